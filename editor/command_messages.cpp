@@ -1,0 +1,68 @@
+#include "command_messages.h"
+
+#include <cstdio>
+
+namespace sorv {
+namespace {
+
+// The UTF-8 bytes of a Unicode scalar value, for quoting it in a message.
+std::string utf8Of(std::uint32_t codePoint) {
+  std::string out;
+  if (codePoint < 0x80) {
+    out += static_cast<char>(codePoint);
+  } else if (codePoint < 0x800) {
+    out += static_cast<char>(0xC0 | (codePoint >> 6));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    out += static_cast<char>(0xE0 | (codePoint >> 12));
+    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (codePoint >> 18));
+    out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  }
+  return out;
+}
+
+bool isPrintable(std::uint32_t codePoint) {
+  const bool control = codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0);
+  const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+  return !control && !surrogate && codePoint <= 0x10FFFF;
+}
+
+std::string codePointName(std::uint32_t codePoint) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoint));
+  return name;
+}
+
+}  // namespace
+
+std::string fileErrorMessage(const FileError& error) {
+  std::string what;
+  switch (error.operation()) {
+    case FileError::Operation::Open: what = "ファイルを開けませんでした。"; break;
+    case FileError::Operation::Read: what = "ファイルを読み込めませんでした。"; break;
+    case FileError::Operation::Write: what = "ファイルに書き込めませんでした。"; break;
+  }
+  return what + "\r" + error.path() + "\r理由: " + error.reason();
+}
+
+std::string unencodableMessage(const UnencodableCharacter& error) {
+  const std::uint32_t codePoint = error.codePoint();
+  std::string character = codePointName(codePoint);
+  if (isPrintable(codePoint)) character = "「" + utf8Of(codePoint) + "」(" + character + ")";
+  return "シフトJISで表せない文字 " + character + " が " + std::to_string(error.line()) + " 行 " +
+         std::to_string(error.column()) + " 文字目にあります。\r" +
+         "保存しませんでした。この文字を直してから保存してください。";
+}
+
+std::string undecodableMessage(const UndecodableBytes& undecodable) {
+  return "シフトJISの文字として読めないバイトが " + std::to_string(undecodable.count) +
+         " か所ありました（最初は " + std::to_string(undecodable.firstLine) + " 行目）。\r" +
+         "それらは「" + utf8Of(0xFFFD) + "」で表示しています。";
+}
+
+}  // namespace sorv

@@ -1,0 +1,20 @@
+// The Japanese messages of the file commands.
+#pragma once
+
+#include <string>
+
+#include "file_error.h"
+#include "window_ops.h"
+
+namespace sorv {
+
+// A file that could not be opened, read or written: which, and why.
+std::string fileErrorMessage(const FileError& error);
+
+// A character the save cannot write, where it stands and that nothing was written.
+std::string unencodableMessage(const UnencodableCharacter& error);
+
+// How many places of a loaded plain text file were no character, and where the first is.
+std::string undecodableMessage(const UndecodableBytes& undecodable);
+
+}  // namespace sorv

@@ -1,0 +1,20 @@
+// The state of the editor's window.
+#pragma once
+
+#include <string>
+
+#include "cipher_key.h"
+
+namespace sorv::editor {
+
+struct DocumentState {
+  // "無題" from start-up and after New; afterwards the name the last file
+  // command took from the file dialog, possibly empty.
+  std::string path;
+  // Set by every change of the text area's contents; never cleared.
+  bool modified = false;
+  // The key in force.
+  CipherKey key;
+};
+
+}  // namespace sorv::editor

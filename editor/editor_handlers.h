@@ -1,0 +1,29 @@
+// The editor's event handlers: what each menu command and window event does.
+#pragma once
+
+#include <string_view>
+
+#include "document_state.h"
+#include "window_ops.h"
+
+namespace sorv::editor {
+
+inline constexpr std::string_view kUntitled{"無題"};
+
+void Form_Load(DocumentState& state, WindowOps& window);
+void Form_Resize(DocumentState& state, WindowOps& window);
+// Closing the window by its frame: whether it may close. A modified text is
+// not dropped without the same question Exit asks.
+bool Form_QueryUnload(DocumentState& state, WindowOps& window);
+void Text1_Change(DocumentState& state, WindowOps& window);
+void IDNEW_Click(DocumentState& state, WindowOps& window);
+void IDVER_Click(DocumentState& state, WindowOps& window);
+void exit_Click(DocumentState& state, WindowOps& window);
+void IDKEY_Click(DocumentState& state, WindowOps& window);
+void Command1_Click(DocumentState& state, WindowOps& window);
+void TSAVE_Click(DocumentState& state, WindowOps& window);
+void TLOAD_Click(DocumentState& state, WindowOps& window);
+void MSAVE_Click(DocumentState& state, WindowOps& window);
+void MLOAD_Click(DocumentState& state, WindowOps& window);
+
+}  // namespace sorv::editor

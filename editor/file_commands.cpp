@@ -1,0 +1,71 @@
+#include "file_commands.h"
+
+#include "cipher_file.h"
+#include "command_messages.h"
+#include "text_file.h"
+
+namespace sorv {
+namespace {
+
+bool isSave(FileCommand command) {
+  return command == FileCommand::TSAVE || command == FileCommand::MSAVE;
+}
+
+std::string_view filterOf(FileCommand command) {
+  return command == FileCommand::TSAVE || command == FileCommand::TLOAD ? kTextFilter
+                                                                        : kCipherFilter;
+}
+
+// Runs the command's core operation on `chosen`. Throws FileError or
+// UnencodableCharacter before anything has changed.
+void runOn(FileCommand command, WindowOps& window, const std::string& chosen,
+           const CipherKey& key) {
+  switch (command) {
+    case FileCommand::TSAVE:
+      TextFileWriter::write(chosen, window.text());
+      return;
+    case FileCommand::MSAVE:
+      CipherFileWriter::write(chosen, window.text(), key);
+      return;
+    case FileCommand::TLOAD: {
+      const UndecodableBytes undecodable = window.setText(TextFileReader::read(chosen));
+      if (undecodable.count > 0) {
+        window.showMessage(undecodableMessage(undecodable), MessageStyle::WarningOk);
+      }
+      return;
+    }
+    case FileCommand::MLOAD:
+      // A wrong key gives other characters and no message: the format cannot
+      // tell it from the right one.
+      window.setText(CipherFileReader::read(chosen, key));
+      return;
+  }
+}
+
+}  // namespace
+
+void runFileCommand(FileCommand command, WindowOps& window, std::string& path,
+                    const CipherKey& key) {
+  window.setDialogFilter(filterOf(command));
+  if (isSave(command)) {
+    window.showSaveDialog();
+  } else {
+    window.showOpenDialog();
+  }
+  const std::string chosen = window.dialogFileName();
+  if (!chosen.empty()) {
+    try {
+      runOn(command, window, chosen, key);
+    } catch (const FileError& error) {
+      window.showMessage(fileErrorMessage(error), MessageStyle::WarningOk);
+      return;
+    } catch (const UnencodableCharacter& error) {
+      window.showMessage(unencodableMessage(error), MessageStyle::WarningOk);
+      return;
+    }
+  }
+  path = chosen;
+  window.setCaption(path + std::string(kCaptionSuffix));
+}
+
+}  // namespace sorv

@@ -1,0 +1,35 @@
+// The frame that every file command runs around the file dialog, shared by
+// the editor and the reader.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cipher_key.h"
+#include "window_ops.h"
+
+namespace sorv {
+
+inline constexpr std::string_view kCaptionSuffix{" - Sorvane"};
+inline constexpr std::string_view kTextFilter{
+    "テキストファイル(*.txt)|*.txt|ハイパーテキストファイル(*.html,*.htm)|*.html;*.htm"};
+inline constexpr std::string_view kCipherFilter{"暗号ファイル(*.mqd)|*.mqd"};
+
+enum class FileCommand {
+  TSAVE,  // save the text as a plain text file
+  TLOAD,  // load a plain text file
+  MSAVE,  // save the text as a cipher file with the key in force
+  MLOAD,  // load a cipher file with the key in force
+};
+
+// Sets the command's filter, shows the open or save dialog and runs the
+// command on the chosen file; then `path` is the chosen name and the caption
+// is that name followed by " - Sorvane". Choosing no file empties `path` and
+// touches no file. A command that fails shows a warning naming the file and
+// the reason, and leaves the text area, `path`, the caption and every file as
+// they were. A plain text load that met bytes which are no character says how
+// many and where; a cipher load says nothing, whatever the key.
+void runFileCommand(FileCommand command, WindowOps& window, std::string& path,
+                    const CipherKey& key);
+
+}  // namespace sorv

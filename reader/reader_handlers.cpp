@@ -1,0 +1,28 @@
+#include "reader_handlers.h"
+
+#include "file_commands.h"
+#include "key_panel.h"
+
+namespace sorv::reader {
+
+void Form_Load(DocumentState& state, WindowOps& window) { initKey(window, state.key); }
+
+void Form_Resize(DocumentState&, WindowOps& window) {
+  window.setTextSize(window.clientWidth(), window.clientHeight());
+}
+
+void IDSAVE_Click(DocumentState& state, WindowOps& window) {
+  runFileCommand(FileCommand::TSAVE, window, state.path, state.key);
+}
+
+void IDLOAD_Click(DocumentState& state, WindowOps& window) {
+  runFileCommand(FileCommand::MLOAD, window, state.path, state.key);
+}
+
+void IDKEY_Click(DocumentState&, WindowOps& window) { showKeyPanel(window); }
+
+void Command1_Click(DocumentState& state, WindowOps& window) { applyKey(window, state.key); }
+
+void exit_Click(DocumentState&, WindowOps& window) { window.endProgram(); }
+
+}  // namespace sorv::reader

@@ -1,0 +1,17 @@
+// The reader's event handlers.
+#pragma once
+
+#include "document_state.h"
+#include "window_ops.h"
+
+namespace sorv::reader {
+
+void Form_Load(DocumentState& state, WindowOps& window);
+void Form_Resize(DocumentState& state, WindowOps& window);
+void IDSAVE_Click(DocumentState& state, WindowOps& window);
+void IDLOAD_Click(DocumentState& state, WindowOps& window);
+void IDKEY_Click(DocumentState& state, WindowOps& window);
+void Command1_Click(DocumentState& state, WindowOps& window);
+void exit_Click(DocumentState& state, WindowOps& window);
+
+}  // namespace sorv::reader

@@ -1,0 +1,37 @@
+// Cipher files: every character's code plus a key code, in hexadecimal
+// tokens ended by "q", one file line per line of text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cipher_key.h"
+
+namespace sorv {
+
+class CipherFileWriter {
+ public:
+  // Replaces the file at `path` with `text` (code page 932) enciphered with
+  // `key`: the key position starts at 0 and steps on after every character,
+  // across line ends; each line of splitLines(text) becomes one file line of
+  // upper-case tokens followed by CR LF. The old file stays whole if anything
+  // fails. Throws FileError.
+  static void write(const std::string& path, std::string_view text, const CipherKey& key);
+};
+
+class CipherFileReader {
+ public:
+  // The text deciphered from the file at `path` with `key`, every line followed
+  // by CR LF. A wrong key gives other characters, never an error. Malformed
+  // tokens still use up one key position each: a token of more than four
+  // digits is read as a plain number (and so, like any value that is no
+  // character, deciphers to kNoCharacter); digits stop at the first other
+  // character; an empty token counts as 0; bytes after the last "q" of a line
+  // are dropped. Throws FileError.
+  static std::string read(const std::string& path, const CipherKey& key);
+
+  // The same over a file's bytes already in memory.
+  static std::string decipher(std::string_view bytes, const CipherKey& key);
+};
+
+}  // namespace sorv

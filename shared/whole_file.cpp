@@ -1,0 +1,41 @@
+#include "whole_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "file_error.h"
+#include "unique_fd.h"
+
+namespace sorv {
+
+std::string readWholeFile(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) throw FileError(path, FileError::Operation::Open, errno);
+
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) throw FileError(path, FileError::Operation::Read, errno);
+  if (S_ISDIR(info.st_mode)) throw FileError(path, FileError::Operation::Read, EISDIR);
+
+  std::string bytes;
+  // The size is a hint only: the file may grow or shrink while it is read.
+  std::size_t capacity = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 4096;
+  bytes.resize(capacity);
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+    const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw FileError(path, FileError::Operation::Read, errno);
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+}  // namespace sorv

@@ -1,0 +1,12 @@
+// Reading a whole file into memory.
+#pragma once
+
+#include <string>
+
+namespace sorv {
+
+// The bytes of the file at `path`. Throws FileError (Open or Read) with the
+// system's reason; a folder is refused with EISDIR.
+std::string readWholeFile(const std::string& path);
+
+}  // namespace sorv

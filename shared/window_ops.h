@@ -1,0 +1,85 @@
+// The operations of the window toolkit that the programs' logic relies on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace sorv {
+
+// The kinds of message box the logic shows.
+enum class MessageStyle {
+  InformationOk,  // information icon and an OK button
+  OkCancel,       // OK and Cancel buttons, no icon
+  WarningOk,      // warning icon and an OK button: a command that failed
+};
+
+// The button that closed a message box; OK is 1, as the logic compares it.
+enum class MessageButton { Ok = 1, Cancel = 2 };
+
+// Raised when a text of the window holds a character that code page 932
+// cannot represent. Line and column count from 1, in characters.
+class UnencodableCharacter : public std::runtime_error {
+ public:
+  UnencodableCharacter(std::size_t line, std::size_t column, std::uint32_t codePoint);
+  std::size_t line() const noexcept { return line_; }
+  std::size_t column() const noexcept { return column_; }
+  // The character's Unicode scalar value, for naming it in a message.
+  std::uint32_t codePoint() const noexcept { return codePoint_; }
+
+ private:
+  std::size_t line_;
+  std::size_t column_;
+  std::uint32_t codePoint_;
+};
+
+// What setting the text found in bytes that form no code page 932 character:
+// each such place is shown as a replacement character.
+struct UndecodableBytes {
+  std::size_t count = 0;      // places replaced
+  std::size_t firstLine = 0;  // line of the first one, from 1; 0 when count is 0
+};
+
+// Text of the text area and the key box crosses this interface as code page
+// 932 bytes with CR LF line breaks. Captions, messages, filter strings and
+// file names are UTF-8, the desktop's own encoding for them.
+class WindowOps {
+ public:
+  virtual ~WindowOps() = default;
+
+  // Main window (Form1).
+  virtual void setCaption(std::string_view caption) = 0;
+  virtual int clientWidth() const = 0;
+  virtual int clientHeight() const = 0;
+
+  // Text area (Text1). text() throws UnencodableCharacter. setText replaces the
+  // whole contents in one step and raises Text1_Change if they changed.
+  virtual std::string text() const = 0;
+  virtual UndecodableBytes setText(std::string_view text) = 0;
+  virtual void setTextSize(int width, int height) = 0;
+
+  // Key panel (Frame1) and its key box (Text2). keyBoxText() throws
+  // UnencodableCharacter.
+  virtual void setPanelEnabled(bool enabled) = 0;
+  virtual void setPanelVisible(bool visible) = 0;
+  virtual std::string keyBoxText() const = 0;
+  virtual void setKeyBoxText(std::string_view text) = 0;
+
+  // File dialog (CommonDialog1): description and pattern parts separated by
+  // "|", several patterns in one part by ";". The chosen name is a full path,
+  // empty when the user chose none.
+  virtual void setDialogFilter(std::string_view filter) = 0;
+  virtual void showOpenDialog() = 0;
+  virtual void showSaveDialog() = 0;
+  virtual std::string dialogFileName() const = 0;
+
+  // Message box titled with the program's title; a CR in `text` starts a new line.
+  virtual MessageButton showMessage(std::string_view text, MessageStyle style) = 0;
+
+  // Ends the program at once: no further events are handled and nothing is asked.
+  virtual void endProgram() = 0;
+};
+
+}  // namespace sorv

@@ -1,0 +1,22 @@
+// How the contents of the text area map to and from code page 932 text with
+// CR LF line breaks.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cp932_codec.h"
+
+namespace sorv {
+
+// The text area's contents for `text`: each CR LF becomes one LF, the text
+// area's line break; a lone CR or lone LF, which is an ordinary character of
+// its line, shows as the symbol U+240D or U+240A so that it survives a save.
+// Undecodable lines are counted as lines of the text (by CR LF).
+DecodedText textAreaFromCp932(std::string_view text);
+
+// The inverse: every line break (U+2029, U+2028 or LF) becomes CR LF, U+240D
+// and U+240A become CR and LF. Throws UnencodableCharacter.
+std::string cp932FromTextArea(std::u16string_view contents);
+
+}  // namespace sorv
