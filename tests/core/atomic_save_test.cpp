@@ -1,0 +1,166 @@
+// Saving never leaves a half-written file: every failure keeps the old file
+// byte for byte and leaves no temporary file behind.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "child_process.h"
+#include "cipher_file.h"
+#include "file_error.h"
+#include "temp_folder.h"
+#include "text_file.h"
+
+namespace sorv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ChildLimits;
+using testing::readBytes;
+using testing::runInChild;
+using testing::TempFolder;
+using testing::writeBytes;
+
+const std::string kOldContents = "old contents\r\n";
+
+// A text large enough to cross every buffer of the writer.
+std::string largeText() {
+  std::string text;
+  while (text.size() < 300000) text += "\x93\xFA\x96\x7B\x8C\xEA abc\r\n";  // 日本語 abc
+  return text;
+}
+
+// Saves `text` to `path` both ways and checks each save fails with
+// `errorNumber`, keeps `path`'s old bytes and leaves `folder`'s listing as it
+// was. Returns what went wrong, empty when all held.
+std::string expectFailedSaves(const std::string& path, const std::string& folder, int errorNumber) {
+  const auto listingOf = [&] {
+    std::string names;
+    for (const auto& entry : fs::directory_iterator(folder)) names += entry.path().filename().string() + " ";
+    return names;
+  };
+  const std::string before = listingOf();
+  const bool existed = fs::exists(path);
+  const std::string old = existed && !fs::is_directory(path) ? readBytes(path) : "";
+  const auto key = std::get<CipherKey>(acceptKey("quillbex"));
+  const std::function<void()> saves[] = {
+      [&] { TextFileWriter::write(path, largeText()); },
+      [&] { CipherFileWriter::write(path, largeText(), key); },
+  };
+  for (const auto& save : saves) {
+    try {
+      save();
+      return "the save succeeded";
+    } catch (const FileError& error) {
+      if (error.errorNumber() != errorNumber) {
+        return "errno " + std::to_string(error.errorNumber()) + " (" + error.reason() + ")";
+      }
+      if (error.path() != path) return "the error names " + error.path();
+    }
+    if (existed && !fs::is_directory(path) && readBytes(path) != old) return "the old file changed";
+    if (listingOf() != before) return "the folder now holds: " + listingOf();
+  }
+  return "";
+}
+
+TEST(AtomicSave, FailuresKeepTheOldFileAndLeaveNoTemporaryFile) {
+  TempFolder folder;
+  fs::create_directory(folder.file("a folder"));
+  EXPECT_EQ(expectFailedSaves(folder.file("a folder"), folder.path(), EISDIR), "") << "target is a folder";
+  EXPECT_EQ(expectFailedSaves(folder.file("missing/out.txt"), folder.path(), ENOENT), "")
+      << "folder does not exist";
+}
+
+TEST(AtomicSave, FailuresWithoutRights) {
+  TempFolder folder;
+  fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+
+  // A folder the saver may not write to, holding a file it may not write either.
+  const std::string locked = folder.file("locked");
+  fs::create_directory(locked);
+  writeBytes(locked + "/kept.txt", kOldContents);
+  fs::permissions(locked + "/kept.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+
+  // A read-only file in a folder everyone may write to.
+  const std::string open = folder.file("open");
+  fs::create_directory(open);
+  fs::permissions(open, fs::perms::all);
+  writeBytes(open + "/readonly.txt", kOldContents);
+  fs::permissions(open + "/readonly.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+  struct Case {
+    const char* description;
+    std::string path;
+    std::string folder;
+  };
+  const Case cases[] = {
+      {"existing file in a folder without write permission", locked + "/kept.txt", locked},
+      {"new file in a folder without write permission", locked + "/new.txt", locked},
+      {"read-only file", open + "/readonly.txt", open},
+  };
+  for (const auto& c : cases) {
+    const std::string result = runInChild(ChildLimits{.dropRoot = true}, [&] {
+      return expectFailedSaves(c.path, c.folder, EACCES);
+    });
+    EXPECT_EQ(result, "") << c.description;
+  }
+  EXPECT_EQ(readBytes(locked + "/kept.txt"), kOldContents);
+}
+
+TEST(AtomicSave, DiskFullKeepsTheOldFile) {
+  TempFolder folder;
+  const std::string path = folder.file("full.txt");
+  writeBytes(path, kOldContents);
+  const std::string result = runInChild(ChildLimits{.fileSizeLimit = 64 * 1024}, [&] {
+    return expectFailedSaves(path, folder.path(), EFBIG);
+  });
+  EXPECT_EQ(result, "");
+  EXPECT_EQ(readBytes(path), kOldContents);
+}
+
+TEST(AtomicSave, KeepsPermissionBits) {
+  TempFolder folder;
+  const std::string path = folder.file("private.txt");
+  writeBytes(path, kOldContents);
+  ::chmod(path.c_str(), 0640);
+  TextFileWriter::write(path, "new\r\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(readBytes(path), "new\r\n");
+}
+
+TEST(AtomicSave, NewFilesFollowTheUmask) {
+  TempFolder folder;
+  const mode_t old = ::umask(022);
+  TextFileWriter::write(folder.file("new.txt"), "x");
+  ::umask(old);
+  struct stat info {};
+  ASSERT_EQ(::stat(folder.file("new.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+TEST(AtomicSave, ThroughASymbolicLinkReplacesItsFileAndKeepsTheLink) {
+  TempFolder folder;
+  fs::create_directory(folder.file("real"));
+  writeBytes(folder.file("real/target.txt"), kOldContents);
+  fs::create_symlink("real/target.txt", folder.file("link.txt"));
+  fs::create_symlink("real/absent.txt", folder.file("dangling.txt"));
+
+  TextFileWriter::write(folder.file("link.txt"), "new\r\n");
+  TextFileWriter::write(folder.file("dangling.txt"), "made\r\n");
+
+  EXPECT_TRUE(fs::is_symlink(folder.file("link.txt")));
+  EXPECT_EQ(readBytes(folder.file("real/target.txt")), "new\r\n");
+  EXPECT_TRUE(fs::is_symlink(folder.file("dangling.txt")));
+  EXPECT_EQ(readBytes(folder.file("real/absent.txt")), "made\r\n");
+  EXPECT_EQ(folder.listing(), "dangling.txt\nlink.txt\nreal\n");
+}
+
+}  // namespace
+}  // namespace sorv

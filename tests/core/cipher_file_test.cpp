@@ -1,0 +1,149 @@
+#include "cipher_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "temp_folder.h"
+#include "text_lines.h"
+
+namespace sorv {
+namespace {
+
+using testing::readBytes;
+using testing::TempFolder;
+using testing::writeBytes;
+
+CipherKey keyOf(const std::string& typed) { return std::get<CipherKey>(acceptKey(typed)); }
+
+struct WriteCase {
+  const char* description;
+  std::string text;
+  std::string key;
+  std::string file;
+};
+
+TEST(CipherFileWriter, WritesTheFormatToTheByte) {
+  const WriteCase cases[] = {
+      {"empty text", "", "quillbex", ""},
+      {"sum 10 is one digit", "\x05", "\x05", "Aq\r\n"},
+      {"sum 162", "Q", "Q", "A2q\r\n"},
+      {"largest sum 510", "\xFF", "\xFF", "1FEq\r\n"},
+      {"hiragana a with the fallback key", "\x82\xA0", "quillbex", "8311q\r\n"},  // あ: -32096 + 113
+      {"sum -31996", "\x82\xC3", "A", "8304q\r\n"},  // っ: -32061 + 65
+      {"smallest two-byte sum", "\x81\x40", std::string(1, '\0'), "8140q\r\n"},  // 　
+      {"last line without CR LF", "a\r\nb", std::string(1, '\0'), "61q\r\n62q\r\n"},
+      {"empty line gives an empty file line", "a\r\n\r\nb\r\n", std::string(1, '\0'),
+       "61q\r\n\r\n62q\r\n"},
+      {"lone LF is enciphered like any character", "a\nb", std::string(1, '\0'), "61qAq62q\r\n"},
+      {"key positions run across line ends", "AA\r\nAAAA", "\x01\x02\x03",
+       "42q43q\r\n44q42q43q44q\r\n"},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    const std::string path = folder.file("out.mqd");
+    CipherFileWriter::write(path, c.text, keyOf(c.key));
+    EXPECT_EQ(readBytes(path), c.file) << c.description;
+  }
+}
+
+struct ReadCase {
+  const char* description;
+  std::string file;
+  std::string key;
+  std::string text;
+};
+
+TEST(CipherFileReader, ReadsEveryTokenWithTheKeyInStep) {
+  const std::string nul(1, '\0');
+  const std::string no(kNoCharacter);
+  const ReadCase cases[] = {
+      {"empty file", "", "quillbex", ""},
+      {"one-digit token", "Aq", "\x05", std::string("\x05\r\n")},
+      {"four-digit token is a 16-bit number", "8304q", "A", "\x82\xC3\r\n"},  // っ
+      {"lower-case digits", "8311q", "quillbex", "\x82\xA0\r\n"},
+      {"lower-case digits too", "8a9fq", nul, "\x8A\x9F\r\n"},
+      {"line without q is empty", "41\r\n42q", nul, "\r\nB\r\n"},
+      {"bytes after the last q are dropped", "41q42", nul, "A\r\n"},
+      {"lines ended by lone CR", "41q\r42q\r", nul, "A\r\nB\r\n"},
+      {"digits stop at the first other character", "41G7q", nul, "A\r\n"},
+      {"empty token counts 0 and uses a key position", "q41q", "\x01\x02", no + "?\r\n"},
+      {"five digits with leading zero are read as their value", "00041q", nul, "A\r\n"},
+      {"five significant digits are no character", "10041q", nul, no + "\r\n"},
+      {"very long token", "FFFFFFFFFFFFFFFFFFFFq41q", nul, no + "A\r\n"},
+      {"FFFF minus a key is no character", "FFFFq", "q", no + "\r\n"},
+      {"positions run across lines", "42q43q\r\n44q42q43q44q\r\n", "\x01\x02\x03", "AA\r\nAAAA\r\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CipherFileReader::decipher(c.file, keyOf(c.key)), c.text) << c.description;
+  }
+}
+
+TEST(CipherFileReader, ReadsTheFileAtPath) {
+  TempFolder folder;
+  writeBytes(folder.file("in.mqd"), "8311q\r\n");
+  EXPECT_EQ(CipherFileReader::read(folder.file("in.mqd"), keyOf("quillbex")), "\x82\xA0\r\n");
+}
+
+// Every character a text can hold: all single bytes but CR, and every lead and
+// trail byte pair. A space after each keeps a single lead byte from pairing
+// with the next character.
+std::string everyCharacter() {
+  std::string text;
+  int onLine = 0;
+  auto add = [&](std::string character) {
+    text += character;
+    text += ' ';
+    if (++onLine == 40) {
+      text += "\r\n";
+      onLine = 0;
+    }
+  };
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte != '\r') add(std::string(1, static_cast<char>(byte)));
+  }
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!isLeadByte(static_cast<unsigned char>(lead))) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (isTrailByte(static_cast<unsigned char>(trail))) {
+        add(std::string{static_cast<char>(lead), static_cast<char>(trail)});
+      }
+    }
+  }
+  return text;
+}
+
+TEST(CipherFile, EveryCharacterComesBackWithTheSameKey) {
+  const std::string text = everyCharacter();
+  const std::string keys[] = {"k", "\xB1z\xDF", "quillbex", "0123456789", "\xFF\xFE\xFD\xA0\x80!~ \x01\xDF"};
+  TempFolder folder;
+  const std::string path = folder.file("all.mqd");
+  for (const auto& typed : keys) {
+    const CipherKey key = keyOf(typed);
+    CipherFileWriter::write(path, text, key);
+    const std::string file = readBytes(path);
+    ASSERT_EQ(file.find_first_not_of("0123456789ABCDEFq\r\n"), std::string::npos) << typed;
+    EXPECT_EQ(CipherFileReader::read(path, key), joinLines(splitLines(text))) << typed;
+  }
+}
+
+TEST(CipherFile, TwoByteCharactersGiveFourDigitTokens) {
+  TempFolder folder;
+  const std::string path = folder.file("kanji.mqd");
+  CipherFileWriter::write(path, "\x81\x40\xFC\xFC", keyOf("\xFF"));  // ideographic space, last code
+  EXPECT_EQ(readBytes(path), "823Fq" "FDFBq\r\n");
+}
+
+TEST(CipherFile, AnotherKeyGivesOtherCharactersWithoutError) {
+  TempFolder folder;
+  const std::string path = folder.file("secret.mqd");
+  const std::string text = "\x93\xFA\x96\x7B\x8C\xEA abc\r\n";  // 日本語 abc
+  CipherFileWriter::write(path, text, keyOf("quillbex"));
+  std::string other;
+  ASSERT_NO_THROW(other = CipherFileReader::read(path, keyOf("wrongkey")));
+  EXPECT_NE(other, text);
+  EXPECT_EQ(splitLines(other).size(), 1u);
+}
+
+}  // namespace
+}  // namespace sorv
