@@ -1,0 +1,151 @@
+#include "file_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "editor_session.h"
+
+namespace sorv::editor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::EditorSession;
+using testing::readBytes;
+using testing::RecordingWindow;
+using testing::writeBytes;
+
+const std::string kText = "\x93\xFA\x96\x7B\x8C\xEA\r\nabc";  // 日本語 / abc
+
+struct CommandCase {
+  const char* description;
+  void (*handler)(DocumentState&, WindowOps&);
+  std::string_view filter;
+  RecordingWindow::Dialog dialog;
+};
+
+const CommandCase kCommands[] = {
+    {"TSAVE", TSAVE_Click, kTextFilter, RecordingWindow::Dialog::Save},
+    {"TLOAD", TLOAD_Click, kTextFilter, RecordingWindow::Dialog::Open},
+    {"MSAVE", MSAVE_Click, kCipherFilter, RecordingWindow::Dialog::Save},
+    {"MLOAD", MLOAD_Click, kCipherFilter, RecordingWindow::Dialog::Open},
+};
+
+TEST(FileCommands, ChoosingNoFileEmptiesThePathAndTouchesNoFile) {
+  for (const auto& c : kCommands) {
+    EditorSession session;
+    session.type(kText);
+    session.run(c.handler, "");
+    EXPECT_EQ(session.window.filter, c.filter) << c.description;
+    EXPECT_EQ(session.window.lastDialog, c.dialog) << c.description;
+    EXPECT_EQ(session.state.path, "") << c.description;
+    EXPECT_EQ(session.window.caption, " - Sorvane") << c.description;
+    EXPECT_EQ(session.window.textArea, kText) << c.description;
+    EXPECT_EQ(session.folder.listing(), "") << c.description;
+  }
+}
+
+TEST(FileCommands, CaptionIsTheFullPathOfTheChosenFile) {
+  for (const auto& c : kCommands) {
+    EditorSession session;
+    writeBytes(session.folder.file("file"), "");
+    session.run(c.handler, "file");
+    EXPECT_EQ(session.state.path, session.folder.file("file")) << c.description;
+    EXPECT_EQ(session.window.caption, session.folder.file("file") + " - Sorvane") << c.description;
+    EXPECT_TRUE(session.window.messages.empty()) << c.description;
+  }
+}
+
+// A failed command shows one warning naming the file and leaves the window
+// and every file as they were.
+TEST(FileCommands, AFailureChangesNothingAndSaysWhy) {
+  for (const auto& c : kCommands) {
+    for (const std::string name : {"missing/file", "folder"}) {
+      EditorSession session;
+      fs::create_directory(session.folder.file("folder"));
+      writeBytes(session.folder.file("before.txt"), "");
+      session.run(TLOAD_Click, "before.txt");
+      session.type(kText);
+      const std::string listing = session.folder.listing();
+
+      session.run(c.handler, name);
+
+      EXPECT_EQ(session.window.textArea, kText) << c.description << " " << name;
+      EXPECT_EQ(session.state.path, session.folder.file("before.txt")) << c.description << " " << name;
+      EXPECT_EQ(session.window.caption, session.folder.file("before.txt") + " - Sorvane") << c.description;
+      EXPECT_EQ(session.folder.listing(), listing) << c.description << " " << name;
+      ASSERT_EQ(session.window.messages.size(), 1u) << c.description << " " << name;
+      EXPECT_EQ(session.window.messages[0].style, MessageStyle::WarningOk);
+      EXPECT_NE(session.window.messages[0].text.find(session.folder.file(name)), std::string::npos)
+          << session.window.messages[0].text;
+    }
+  }
+}
+
+TEST(FileCommands, CipherSaveAndLoadGiveBackTheTextWithCrLfAtTheEnd) {
+  EditorSession session;
+  session.type(kText);
+  session.run(MSAVE_Click, "a.mqd");
+  IDNEW_Click(session.state, session.window);
+  session.run(MLOAD_Click, "a.mqd");
+  EXPECT_EQ(session.window.textArea, kText + "\r\n");
+  EXPECT_TRUE(session.window.messages.empty());
+}
+
+TEST(FileCommands, CipherLoadWithAnotherKeyGivesOtherCharactersWithoutAMessage) {
+  EditorSession session;
+  session.type(kText);
+  session.run(MSAVE_Click, "a.mqd");
+  IDKEY_Click(session.state, session.window);
+  session.window.keyBox = "other";
+  Command1_Click(session.state, session.window);
+  session.run(MLOAD_Click, "a.mqd");
+  EXPECT_NE(session.window.textArea, kText + "\r\n");
+  EXPECT_TRUE(session.window.messages.empty());
+}
+
+TEST(FileCommands, TextSaveAndLoadShowTheSameLines) {
+  EditorSession session;
+  session.type(kText);
+  session.run(TSAVE_Click, "a.txt");
+  EXPECT_EQ(readBytes(session.folder.file("a.txt")), kText + "\r\n");
+  IDNEW_Click(session.state, session.window);
+  session.run(TLOAD_Click, "a.txt");
+  EXPECT_EQ(session.window.textArea, kText + "\r\n");
+}
+
+TEST(FileCommands, SavingACharacterOutsideCodePage932WritesNothingAndSaysWhere) {
+  for (const auto handler : {TSAVE_Click, MSAVE_Click}) {
+    EditorSession session;
+    writeBytes(session.folder.file("old.txt"), "old\r\n");
+    session.type("abc");
+    session.window.unencodable.emplace(2, 5, 0x1F600);  // 😀
+
+    session.run(handler, "old.txt");
+
+    EXPECT_EQ(readBytes(session.folder.file("old.txt")), "old\r\n");
+    EXPECT_EQ(session.folder.listing(), "old.txt\n");
+    EXPECT_EQ(session.state.path, "無題");
+    ASSERT_EQ(session.window.messages.size(), 1u);
+    const std::string& message = session.window.messages[0].text;
+    EXPECT_NE(message.find("U+1F600"), std::string::npos) << message;
+    EXPECT_NE(message.find("2 行 5 文字目"), std::string::npos) << message;
+  }
+}
+
+TEST(FileCommands, TextLoadSaysHowManyBytesWereNoCharacterAndWhere) {
+  EditorSession session;
+  // Line 2 holds a lead byte before CR LF, line 3 an unassigned pair.
+  writeBytes(session.folder.file("odd.txt"), "ok\r\nx\x82\r\n\x85\x40\r\n");
+  session.run(TLOAD_Click, "odd.txt");
+  EXPECT_EQ(session.window.textArea, "ok\r\nx\x82\r\n\x85\x40\r\n");
+  ASSERT_EQ(session.window.messages.size(), 1u);
+  const std::string& message = session.window.messages[0].text;
+  EXPECT_NE(message.find(" 2 か所"), std::string::npos) << message;
+  EXPECT_NE(message.find("最初は 2 行目"), std::string::npos) << message;
+  EXPECT_EQ(session.window.caption, session.folder.file("odd.txt") + " - Sorvane");
+}
+
+}  // namespace
+}  // namespace sorv::editor

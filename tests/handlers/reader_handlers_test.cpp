@@ -1,0 +1,100 @@
+#include "reader_handlers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "editor_session.h"
+#include "recording_window.h"
+#include "temp_folder.h"
+
+namespace sorv::reader {
+namespace {
+
+using testing::EditorSession;
+using testing::readBytes;
+using testing::RecordingWindow;
+
+const std::string kText = "\x93\xFA\x96\x7B\x8C\xEA\r\n\xB1\xB2 abc";  // 日本語 / ｱｲ abc
+
+struct ReaderSession {
+  DocumentState state;
+  RecordingWindow window;
+  ReaderSession() { Form_Load(state, window); }
+  template <typename Handler>
+  void run(Handler command, const std::string& path) {
+    window.chosenFile = path;
+    command(state, window);
+  }
+};
+
+// A cipher file the editor wrote with its start-up key, or with `key`.
+std::string editorCipherFile(EditorSession& editor, const std::string& key = "") {
+  if (!key.empty()) {
+    editor::IDKEY_Click(editor.state, editor.window);
+    editor.window.keyBox = key;
+    editor::Command1_Click(editor.state, editor.window);
+  }
+  editor.type(kText);
+  editor.run(editor::MSAVE_Click, "from-editor.mqd");
+  return editor.folder.file("from-editor.mqd");
+}
+
+TEST(Reader, StartsWithAnEmptyPathAndTheDefaultKey) {
+  ReaderSession reader;
+  EXPECT_EQ(reader.state.path, "");
+  EXPECT_EQ(reader.window.caption, "Sorvane");
+  EXPECT_FALSE(reader.window.panelVisible);
+  EXPECT_EQ(reader.state.key, std::get<CipherKey>(acceptKey("quillbex")));
+}
+
+TEST(Reader, OpensTheEditorsFileRightAfterStartUp) {
+  EditorSession editor;
+  const std::string path = editorCipherFile(editor);
+  ReaderSession reader;
+  reader.run(IDLOAD_Click, path);
+  EXPECT_EQ(reader.window.textArea, kText + "\r\n");
+  EXPECT_EQ(reader.window.caption, path + " - Sorvane");
+  EXPECT_EQ(reader.window.filter, "暗号ファイル(*.mqd)|*.mqd");
+  EXPECT_EQ(reader.window.lastDialog, RecordingWindow::Dialog::Open);
+}
+
+TEST(Reader, AnotherKeyShowsOtherCharactersUntilItIsEnteredAndTheFileReloaded) {
+  EditorSession editor;
+  const std::string path = editorCipherFile(editor, "\xB6\xB7z");  // ｶｷz
+  ReaderSession reader;
+  reader.run(IDLOAD_Click, path);
+  EXPECT_NE(reader.window.textArea, kText + "\r\n");
+  EXPECT_TRUE(reader.window.messages.empty());
+
+  IDKEY_Click(reader.state, reader.window);
+  reader.window.keyBox = "\xB6\xB7z";
+  Command1_Click(reader.state, reader.window);
+  reader.run(IDLOAD_Click, path);
+  EXPECT_EQ(reader.window.textArea, kText + "\r\n");
+}
+
+TEST(Reader, SavesThePlainTextInCodePage932WithCrLfAfterEveryLine) {
+  EditorSession editor;
+  const std::string path = editorCipherFile(editor);
+  ReaderSession reader;
+  reader.run(IDLOAD_Click, path);
+  reader.window.textArea += "\x82\xA0";  // the user adds あ on a new last line
+  const std::string saved = editor.folder.file("plain.txt");
+  reader.run(IDSAVE_Click, saved);
+  EXPECT_EQ(readBytes(saved), kText + "\r\n\x82\xA0\r\n");
+  EXPECT_EQ(reader.window.filter, "テキストファイル(*.txt)|*.txt|ハイパーテキストファイル(*.html,*.htm)|*.html;*.htm");
+  EXPECT_EQ(reader.window.lastDialog, RecordingWindow::Dialog::Save);
+  EXPECT_EQ(reader.window.caption, saved + " - Sorvane");
+}
+
+TEST(Reader, ExitNeverAsks) {
+  ReaderSession reader;
+  reader.window.textArea = "edited";
+  exit_Click(reader.state, reader.window);
+  EXPECT_TRUE(reader.window.ended);
+  EXPECT_TRUE(reader.window.messages.empty());
+}
+
+}  // namespace
+}  // namespace sorv::reader
