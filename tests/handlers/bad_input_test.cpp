@@ -1,0 +1,94 @@
+// Files from elsewhere that are not what the commands expect: they load
+// without crashing, every byte is kept in the text, and only a plain text
+// load says that some bytes were no character.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "char_code.h"
+#include "editor_session.h"
+#include "text_lines.h"
+
+namespace sorv::editor {
+namespace {
+
+using testing::EditorSession;
+using testing::writeBytes;
+
+struct TextCase {
+  const char* description;
+  std::string file;
+  std::size_t minimumCount;  // places that are no character, at least
+  std::size_t firstLine;     // of the first such place; 0 when not checked
+};
+
+TEST(BadInput, PlainTextLoadKeepsTheBytesAndSaysWhereCharactersAreBroken) {
+  const TextCase cases[] = {
+      {"UTF-8 Japanese", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\r\n", 1, 1},  // 日本語 in UTF-8
+      {"random binary with NUL bytes", std::string("\x00\x82\x00\xFF\x81\x0A\x9F", 7), 2, 1},
+      {"truncated character at the end of a line", "ok\r\n\x82\xA0\x82\r\nok\r\n", 1, 2},  // あ + half
+      {"truncated character at the end of the file", "ok\r\nok\r\n\x82", 1, 3},
+      {"unassigned pair", "\x85\x40", 1, 1},
+  };
+  for (const auto& c : cases) {
+    EditorSession session;
+    writeBytes(session.folder.file("in.txt"), c.file);
+    session.run(TLOAD_Click, "in.txt");
+
+    std::vector<std::string> lines;
+    forEachFileLine(c.file, [&](std::string_view line) { lines.emplace_back(line); });
+    EXPECT_EQ(session.window.textArea, joinLines(lines)) << c.description;
+    ASSERT_EQ(session.window.messages.size(), 1u) << c.description;
+    const std::string& message = session.window.messages[0].text;
+    EXPECT_NE(message.find("最初は " + std::to_string(c.firstLine) + " 行目"), std::string::npos)
+        << c.description << ": " << message;
+    const auto count = std::stoul(message.substr(message.find("バイトが ") + std::string("バイトが ").size()));
+    EXPECT_GE(count, c.minimumCount) << c.description << ": " << message;
+  }
+}
+
+TEST(BadInput, UTF16WithAByteOrderMarkLoadsAsTheCharactersItsBytesSpell) {
+  EditorSession session;
+  // 日本 in UTF-16LE with a byte-order mark: every byte happens to be or pair into a character.
+  writeBytes(session.folder.file("in.txt"), std::string("\xFF\xFE\xE5\x65\x2C\x67", 6));
+  session.run(TLOAD_Click, "in.txt");
+  EXPECT_EQ(session.window.textArea, std::string("\xFF\xFE\xE5\x65\x2C\x67\r\n", 8));
+  EXPECT_TRUE(session.window.messages.empty());
+}
+
+struct CipherCase {
+  const char* description;
+  std::string file;
+  std::string text;  // with the key "\0": each token is its character's code
+};
+
+TEST(BadInput, CipherLoadOfOddTokensSaysNothingAndKeepsTheKeyInStep) {
+  const std::string no(kNoCharacter);
+  const CipherCase cases[] = {
+      {"five-digit tokens", "10041q41q\r\n", no + "A\r\n"},
+      {"empty tokens count as 0", "qq41q\r\n", std::string("\0\0A\r\n", 5)},
+      {"lower-case digits", "8a9fq61q\r\n", "\x8A\x9F" "a\r\n"},
+      {"tokens after the last q", "41q42\r\n43q44", "A\r\nC\r\n"},
+      {"not a cipher file at all", "Hello, world\r\n", "\r\n"},
+  };
+  for (const auto& c : cases) {
+    EditorSession session;
+    IDKEY_Click(session.state, session.window);
+    session.window.keyBox = std::string(1, '\0');
+    Command1_Click(session.state, session.window);
+    writeBytes(session.folder.file("in.mqd"), c.file);
+
+    session.run(MLOAD_Click, "in.mqd");
+
+    EXPECT_EQ(session.window.textArea, c.text) << c.description;
+    EXPECT_TRUE(session.window.messages.empty()) << c.description;
+    const auto qs = static_cast<std::size_t>(std::count(c.file.begin(), c.file.end(), 'q'));
+    std::size_t characters = 0;
+    forEachLineOf(session.window.textArea, [&](std::string_view line) { characters += characterCount(line); });
+    EXPECT_LE(characters, qs) << c.description;
+  }
+}
+
+}  // namespace
+}  // namespace sorv::editor
