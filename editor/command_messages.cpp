@@ -59,6 +59,13 @@ std::string unencodableMessage(const UnencodableCharacter& error) {
          "保存しませんでした。この文字を直してから保存してください。";
 }
 
+std::string tooLargeMessage(const std::string& path, std::uint64_t size, std::uint64_t largest) {
+  constexpr std::uint64_t kMegabyte = 1024 * 1024;
+  return "ファイルが大きすぎるため読み込みませんでした。\r" + path + "\r大きさ: " +
+         std::to_string((size + kMegabyte - 1) / kMegabyte) + " MB（読み込めるのは " +
+         std::to_string(largest / kMegabyte) + " MB まで）";
+}
+
 std::string undecodableMessage(const UndecodableBytes& undecodable) {
   return "シフトJISの文字として読めないバイトが " + std::to_string(undecodable.count) +
          " か所ありました（最初は " + std::to_string(undecodable.firstLine) + " 行目）。\r" +

@@ -1,6 +1,7 @@
 // The Japanese messages of the file commands.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "file_error.h"
@@ -13,6 +14,9 @@ std::string fileErrorMessage(const FileError& error);
 
 // A character the save cannot write, where it stands and that nothing was written.
 std::string unencodableMessage(const UnencodableCharacter& error);
+
+// A file too large to load into the text area: its size and the largest that loads.
+std::string tooLargeMessage(const std::string& path, std::uint64_t size, std::uint64_t largest);
 
 // How many places of a loaded plain text file were no character, and where the first is.
 std::string undecodableMessage(const UndecodableBytes& undecodable);

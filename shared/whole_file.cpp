@@ -38,4 +38,10 @@ std::string readWholeFile(const std::string& path) {
   return bytes;
 }
 
+std::uint64_t fileSizeOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) throw FileError(path, FileError::Operation::Open, errno);
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
 }  // namespace sorv

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "char_code.h"
@@ -87,6 +88,25 @@ TEST(BadInput, CipherLoadOfOddTokensSaysNothingAndKeepsTheKeyInStep) {
     std::size_t characters = 0;
     forEachLineOf(session.window.textArea, [&](std::string_view line) { characters += characterCount(line); });
     EXPECT_LE(characters, qs) << c.description;
+  }
+}
+
+// A file far beyond what the text area can hold is refused at once, before
+// it is read, for both kinds of load; a sparse file stands in for a gigabyte.
+TEST(BadInput, AnOversizedFileIsRefusedBeforeItIsRead) {
+  for (const auto handler : {TLOAD_Click, MLOAD_Click}) {
+    EditorSession session;
+    session.type("kept");
+    writeBytes(session.folder.file("huge.txt"), "");
+    std::filesystem::resize_file(session.folder.file("huge.txt"), std::uintmax_t{1} << 30);
+
+    session.run(handler, "huge.txt");
+
+    EXPECT_EQ(session.window.textArea, "kept");
+    EXPECT_EQ(session.state.path, "無題");
+    ASSERT_EQ(session.window.messages.size(), 1u);
+    EXPECT_NE(session.window.messages[0].text.find("1024 MB"), std::string::npos)
+        << session.window.messages[0].text;
   }
 }
 
