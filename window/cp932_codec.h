@@ -15,13 +15,21 @@ struct DecodedText {
 };
 
 // Decodes code page 932 bytes as Windows does, never failing: a byte sequence
-// that is no character becomes U+FFFD and is counted. Lines for the report are
-// counted from 1, a new one after every CR LF, lone CR or lone LF.
+// that is no character becomes one U+FFFD and is counted. Characters are cut
+// as characterLength cuts them, so a lead byte without its trail byte is one
+// U+FFFD and the byte after it is read normally. Lines for the report are
+// counted from 1, a new one after every CR LF, lone CR or lone LF. The single
+// bytes 0x80, 0xA0, 0xFD, 0xFE and 0xFF give U+0080 and U+F8F0 to U+F8F3, as
+// on Windows. Throws std::system_error only if iconv itself fails.
 DecodedText decodeCp932(std::string_view bytes);
 
-// Encodes UTF-16 text as code page 932 bytes as Windows does. Throws
+// Encodes UTF-16 text as code page 932 bytes, the inverse of decodeCp932. A
+// character with several codes (the NEC and IBM duplicates) takes the one
+// Windows writes, and a few look-alikes that Unix text uses (U+301C, U+2212,
+// U+00A5 and others) take the code of the Windows character. Throws
 // UnencodableCharacter for the first character code page 932 cannot hold
-// (lines as for decodeCp932, columns in characters from 1); nothing is returned then.
+// (lines as for decodeCp932, columns in characters from 1, a surrogate pair
+// being one); nothing is returned then.
 std::string encodeCp932(std::u16string_view text);
 
 }  // namespace sorv

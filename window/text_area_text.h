@@ -12,11 +12,13 @@ namespace sorv {
 // The text area's contents for `text`: each CR LF becomes one LF, the text
 // area's line break; a lone CR or lone LF, which is an ordinary character of
 // its line, shows as the symbol U+240D or U+240A so that it survives a save.
-// Undecodable lines are counted as lines of the text (by CR LF).
+// The undecodable report counts lines as decodeCp932 does (CR LF, lone CR and
+// lone LF each end one).
 DecodedText textAreaFromCp932(std::string_view text);
 
 // The inverse: every line break (U+2029, U+2028 or LF) becomes CR LF, U+240D
-// and U+240A become CR and LF. Throws UnencodableCharacter.
+// and U+240A become CR and LF. Throws UnencodableCharacter with the line and
+// column in the text area's own lines, which only its line breaks end.
 std::string cp932FromTextArea(std::u16string_view contents);
 
 }  // namespace sorv
