@@ -1,0 +1,279 @@
+#include "cp932_codec.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <bit>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "char_code.h"
+
+namespace sorv {
+namespace {
+
+constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+
+// glibc's CP932 table read directly, one character at a time: the reference
+// the codec's results are checked against.
+class GlibcCp932 {
+ public:
+  GlibcCp932() : decoder_(iconv_open(kUtf16, "CP932")), encoder_(iconv_open("CP932", kUtf16)) {
+    const auto failed = reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1));
+    if (decoder_ == failed || encoder_ == failed) throw std::runtime_error("no CP932 in iconv");
+  }
+  ~GlibcCp932() {
+    iconv_close(decoder_);
+    iconv_close(encoder_);
+  }
+  GlibcCp932(const GlibcCp932&) = delete;
+  GlibcCp932& operator=(const GlibcCp932&) = delete;
+
+  // The unit glibc decodes `bytes` to when they are exactly one character.
+  std::optional<char16_t> decode(std::string bytes) {
+    char16_t unit = 0;
+    char* in = bytes.data();
+    std::size_t inLeft = bytes.size();
+    char* out = reinterpret_cast<char*>(&unit);
+    std::size_t outLeft = sizeof unit;
+    iconv(decoder_, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(decoder_, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) return std::nullopt;
+    if (inLeft != 0 || outLeft != 0) return std::nullopt;
+    return unit;
+  }
+
+  // The bytes glibc encodes `unit` to.
+  std::optional<std::string> encode(char16_t unit) {
+    char bytes[4];
+    char* in = reinterpret_cast<char*>(&unit);
+    std::size_t inLeft = sizeof unit;
+    char* out = bytes;
+    std::size_t outLeft = sizeof bytes;
+    iconv(encoder_, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(encoder_, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) return std::nullopt;
+    return std::string(bytes, sizeof bytes - outLeft);
+  }
+
+ private:
+  iconv_t decoder_;
+  iconv_t encoder_;
+};
+
+std::string hex(const std::string& bytes) {
+  std::string text;
+  for (const char byte : bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const auto b = static_cast<unsigned char>(byte);
+    text += kDigits[b >> 4];
+    text += kDigits[b & 0xF];
+  }
+  return text;
+}
+
+struct BothWaysCase {
+  const char* description;
+  std::string bytes;
+  std::u16string text;
+};
+
+TEST(Cp932Codec, DecodesAndEncodesBothWays) {
+  const BothWaysCase cases[] = {
+      {"empty", "", u""},
+      {"ASCII with CR LF", "ab\r\nc", u"ab\r\nc"},
+      {"backslash stays a backslash", "\x5C", u"\u005C"},    // \ (a yen sign in Japanese fonts)
+      {"tilde stays a tilde", "\x7E", u"\u007E"},            // ~
+      {"half-width katakana", "\xB1\xDF", u"\uFF71\uFF9F"},  // ｱﾟ
+      {"hiragana", "\x82\xA0\x82\xA2", u"\u3042\u3044"},     // あい
+      {"wave dash is the full-width tilde", "\x81\x60", u"\uFF5E"},  // ～
+      {"first user-defined character", "\xF0\x40", u"\uE000"},
+      {"last user-defined character", "\xF9\xFC", u"\uE757"},
+      {"IBM extension kanji", "\xFA\x5C", u"\u7E8A"},  // 纊
+      {"Windows-only 0x80", "\x80", u"\u0080"},
+      {"Windows-only 0xA0", "\xA0", u"\uF8F0"},
+      {"Windows-only 0xFD", "\xFD", u"\uF8F1"},
+      {"Windows-only 0xFE", "\xFE", u"\uF8F2"},
+      {"Windows-only 0xFF", "\xFF", u"\uF8F3"},
+      {"Windows-only bytes amid text", "a\x80\x82\xA0\xFF" "b", u"a\u0080\u3042\uF8F3b"},  // a あ b
+      {"Windows-only bytes in a row", "\xFD\xFE\xFF\xA0", u"\uF8F1\uF8F2\uF8F3\uF8F0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    const DecodedText decoded = decodeCp932(c.bytes);
+    EXPECT_EQ(decoded.text, c.text);
+    EXPECT_EQ(decoded.undecodable.count, 0u);
+    EXPECT_EQ(decoded.undecodable.firstLine, 0u);
+    EXPECT_EQ(hex(encodeCp932(c.text)), hex(c.bytes));
+  }
+}
+
+// Every single byte and every lead and trail pair that glibc maps comes back
+// as the same bytes, except the codes of characters that have two codes: those
+// come back as the code glibc (like Windows) writes for the character.
+TEST(Cp932Codec, EveryCharacterComesBackOrTakesItsOtherCode) {
+  GlibcCp932 glibc;
+  std::vector<std::string> characters;
+  std::set<std::string> duplicatesByGlibc;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (!isLeadByte(static_cast<unsigned char>(byte))) characters.emplace_back(1, static_cast<char>(byte));
+  }
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!isLeadByte(static_cast<unsigned char>(lead))) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (!isTrailByte(static_cast<unsigned char>(trail))) continue;
+      const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+      const std::optional<char16_t> unit = glibc.decode(pair);
+      if (!unit) continue;
+      characters.push_back(pair);
+      if (glibc.encode(*unit) != pair) duplicatesByGlibc.insert(pair);
+    }
+  }
+  ASSERT_TRUE(duplicatesByGlibc.contains("\xED\x40")) << "NEC-selected IBM extensions are duplicates";
+
+  std::set<std::string> duplicates;
+  std::string allBytes;
+  std::u16string allText;
+  std::string allBack;
+  for (const std::string& character : characters) {
+    SCOPED_TRACE(hex(character));
+    const DecodedText decoded = decodeCp932(character);
+    ASSERT_EQ(decoded.text.size(), 1u);
+    ASSERT_EQ(decoded.undecodable.count, 0u);
+    if (const std::optional<char16_t> unit = glibc.decode(character)) {
+      EXPECT_EQ(decoded.text[0], *unit);
+    }
+
+    const std::string back = encodeCp932(decoded.text);
+    if (back != character) {
+      duplicates.insert(character);
+      EXPECT_EQ(back.size(), 2u);
+      EXPECT_EQ(decodeCp932(back).text, decoded.text) << "other code " << hex(back);
+    }
+    allBytes += character;
+    allText += decoded.text;
+    allBack += back;
+  }
+  EXPECT_EQ(duplicates, duplicatesByGlibc);
+  RecordProperty("duplicate_codes", static_cast<int>(duplicates.size()));
+
+  // The same in one call each way, through iconv's long runs.
+  EXPECT_EQ(decodeCp932(allBytes).text, allText);
+  EXPECT_EQ(encodeCp932(allText), allBack);
+}
+
+// Characters that Unix text uses where Windows has a look-alike are saved as
+// the look-alike's code, which then loads as the Windows character.
+struct LookAlikeCase {
+  const char* description;
+  std::u16string text;
+  std::string bytes;
+  std::u16string loaded;
+};
+
+TEST(Cp932Codec, LookAlikesAreSavedAsTheWindowsCharacter) {
+  const LookAlikeCase cases[] = {
+      {"wave dash", u"\u301C", "\x81\x60", u"\uFF5E"},              // 〜 -> ～
+      {"minus sign", u"\u2212", "\x81\x7C", u"\uFF0D"},             // − -> －
+      {"double vertical line", u"\u2016", "\x81\x61", u"\u2225"},  // ‖ -> ∥
+      {"yen sign", u"\u00A5", "\x5C", u"\u005C"},                  // ¥ -> backslash
+      {"overline", u"\u203E", "\x7E", u"\u007E"},                  // ‾ -> ~
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    EXPECT_EQ(hex(encodeCp932(c.text)), hex(c.bytes));
+    EXPECT_EQ(decodeCp932(c.bytes).text, c.loaded);
+  }
+}
+
+// Saving what a save wrote and then loaded gives the same bytes, for every
+// character the codec accepts (user-defined and Windows-only ones included).
+TEST(Cp932Codec, EveryEncodableCharacterSavesTheSameTwice) {
+  int encodable = 0;
+  for (std::uint32_t value = 0; value <= 0xFFFF; ++value) {
+    if (value >= 0xD800 && value <= 0xDFFF) continue;
+    const std::u16string text(1, static_cast<char16_t>(value));
+    std::string bytes;
+    try {
+      bytes = encodeCp932(text);
+    } catch (const UnencodableCharacter&) {
+      continue;
+    }
+    ++encodable;
+    const DecodedText loaded = decodeCp932(bytes);
+    ASSERT_EQ(loaded.undecodable.count, 0u) << value;
+    ASSERT_EQ(encodeCp932(loaded.text), bytes) << value;
+  }
+  EXPECT_GT(encodable, 0);
+}
+
+struct UndecodableCase {
+  const char* description;
+  std::string bytes;
+  std::u16string text;
+  std::size_t count;
+  std::size_t firstLine;
+};
+
+TEST(Cp932Codec, UndecodableBytesBecomeReplacementCharacters) {
+  const UndecodableCase cases[] = {
+      {"lead byte at the end", "a\x82", u"a\uFFFD", 1, 1},
+      {"lead byte before CR LF keeps the line break", "\x82\r\nb", u"\uFFFD\r\nb", 1, 1},
+      {"lead byte before LF", "\x82\nb", u"\uFFFD\nb", 1, 1},
+      {"lead byte before 0x7F", "\x82\x7F", u"\uFFFD\u007F", 1, 1},
+      {"lead byte before a space", "\x82 \x82\xA0", u"\uFFFD \u3042", 1, 1},  // あ
+      {"unmapped lead and a katakana byte are one pair", "\x85\xB1", u"\uFFFD", 1, 1},
+      {"unmapped pair is one character", "\x85\x40", u"\uFFFD", 1, 1},
+      {"the core's no-character marker", std::string(kNoCharacter), u"\uFFFD", 1, 1},
+      {"unmapped row", "\xEF\x40\xEF\xFC", u"\uFFFD\uFFFD", 2, 1},
+      {"lead bytes in a row", "\x81\x81\x81", u"\uFF1D\uFFFD", 1, 1},  // ＝
+      {"first on the fourth line", "a\r\nb\rc\nd\x85\x40\r\n\x85", u"a\r\nb\rc\nd\uFFFD\r\n\uFFFD", 2, 4},
+      {"after a lone CR at the start", "\r\x82", u"\r\uFFFD", 1, 2},
+      {"after a Windows-only byte", "\xFF\n\x80\x85\x40", u"\uF8F3\n\u0080\uFFFD", 1, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    const DecodedText decoded = decodeCp932(c.bytes);
+    EXPECT_EQ(decoded.text, c.text);
+    EXPECT_EQ(decoded.undecodable.count, c.count);
+    EXPECT_EQ(decoded.undecodable.firstLine, c.firstLine);
+  }
+}
+
+struct UnencodableCase {
+  const char* description;
+  std::u16string text;
+  std::size_t line;
+  std::size_t column;
+  std::uint32_t codePoint;
+};
+
+TEST(Cp932Codec, ReportsTheFirstUnencodableCharacter) {
+  const UnencodableCase cases[] = {
+      {"accented letter", u"\u00E9", 1, 1, 0xE9},                               // é
+      {"emoji as a surrogate pair", u"ab\U0001F600", 1, 3, 0x1F600},          // 😀
+      {"the first of two", u"\u3042\u00E9\U0001F600", 1, 2, 0xE9},            // あ é 😀
+      {"lone high surrogate", u"a\xD800z", 1, 2, 0xD800},
+      {"lone high surrogate at the end", u"ab\xD83D", 1, 3, 0xD83D},
+      {"lone low surrogate", u"\xDE00", 1, 1, 0xDE00},
+      {"after Windows-only characters", u"\u0080\uF8F0\u00E9", 1, 3, 0xE9},
+      {"on a later line", u"a\r\nb\rc\nxy\U0001F600", 4, 3, 0x1F600},
+      {"after CR LF at the end of a line", u"a\r\n\u00E9", 2, 1, 0xE9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    try {
+      encodeCp932(c.text);
+      ADD_FAILURE() << "no exception";
+    } catch (const UnencodableCharacter& e) {
+      EXPECT_EQ(e.line(), c.line);
+      EXPECT_EQ(e.column(), c.column);
+      EXPECT_EQ(e.codePoint(), c.codePoint);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sorv

@@ -1,0 +1,101 @@
+#include "text_area_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace sorv {
+namespace {
+
+struct MappingCase {
+  const char* description;
+  std::string bytes;
+  std::u16string contents;
+};
+
+TEST(TextAreaText, LineBreaksMapBothWays) {
+  const MappingCase cases[] = {
+      {"empty", "", u""},
+      {"CR LF is the text area's line break", "a\r\nb", u"a\nb"},
+      {"final CR LF", "a\r\n", u"a\n"},
+      {"empty lines", "\r\n\r\n", u"\n\n"},
+      {"lone CR shows as its symbol", "a\rb", u"a\u240Db"},   // a␍b
+      {"lone LF shows as its symbol", "a\nb", u"a\u240Ab"},   // a␊b
+      {"CR before CR LF", "\r\r\n", u"\u240D\n"},
+      {"LF CR is no line break", "\n\r", u"\u240A\u240D"},
+      {"Japanese lines", "\x82\xA0\r\n\x82\xA2", u"\u3042\n\u3044"},  // あ / い
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    const DecodedText decoded = textAreaFromCp932(c.bytes);
+    EXPECT_EQ(decoded.text, c.contents);
+    EXPECT_EQ(decoded.undecodable.count, 0u);
+    EXPECT_EQ(cp932FromTextArea(c.contents), c.bytes);
+  }
+}
+
+TEST(TextAreaText, OtherLineBreaksAreSavedAsCrLf) {
+  const MappingCase cases[] = {
+      {"paragraph separator", "a\r\nb", u"a\u2029b"},
+      {"line separator", "a\r\nb", u"a\u2028b"},
+      {"CR and LF symbols side by side", "\r\n", u"\u240D\u240A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    EXPECT_EQ(cp932FromTextArea(c.contents), c.bytes);
+  }
+}
+
+struct UndecodableCase {
+  const char* description;
+  std::string bytes;
+  std::u16string contents;
+  std::size_t count;
+  std::size_t firstLine;
+};
+
+TEST(TextAreaText, ReportsUndecodableBytesByTheFileLines) {
+  const UndecodableCase cases[] = {
+      {"lead byte before CR LF", "\x82\r\nb", u"\uFFFD\nb", 1, 1},
+      {"lone CR and LF end lines of the file", "a\rb\nc\r\n\x85\x40", u"a\u240Db\u240Ac\n\uFFFD", 1, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    const DecodedText decoded = textAreaFromCp932(c.bytes);
+    EXPECT_EQ(decoded.text, c.contents);
+    EXPECT_EQ(decoded.undecodable.count, c.count);
+    EXPECT_EQ(decoded.undecodable.firstLine, c.firstLine);
+  }
+}
+
+struct UnencodableCase {
+  const char* description;
+  std::u16string contents;
+  std::size_t line;
+  std::size_t column;
+  std::uint32_t codePoint;
+};
+
+TEST(TextAreaText, PlacesUnencodableCharactersInTheTextAreaLines) {
+  const UnencodableCase cases[] = {
+      {"first character", u"\u00E9", 1, 1, 0xE9},                                     // é
+      {"after line breaks of every kind", u"a\nb\u2029c\u2028d\U0001F600", 4, 2, 0x1F600},  // 😀
+      {"CR and LF symbols end no line", u"a\u240Db\u240A\u00E9", 1, 5, 0xE9},
+      {"symbols that save as CR LF end no line", u"x\n\u240D\u240A\u00E9", 2, 3, 0xE9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    try {
+      cp932FromTextArea(c.contents);
+      ADD_FAILURE() << "no exception";
+    } catch (const UnencodableCharacter& e) {
+      EXPECT_EQ(e.line(), c.line);
+      EXPECT_EQ(e.column(), c.column);
+      EXPECT_EQ(e.codePoint(), c.codePoint);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sorv
