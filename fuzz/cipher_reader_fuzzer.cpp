@@ -1,0 +1,207 @@
+// Fuzzes the cipher file reader and writer. The first byte picks a key length
+// of 1 to 10, the next bytes spell the key as it would be typed, and the rest
+// is used twice: as the bytes of a cipher file to decipher, and as a text to
+// encipher, write, and read back.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "char_code.h"
+#include "cipher_file.h"
+#include "cipher_key.h"
+#include "fuzz_check.h"
+#include "scratch_folder.h"
+#include "text_lines.h"
+
+namespace sorv::fuzz {
+namespace {
+
+bool holdsTwoByteCharacter(std::string_view typed) {
+  for (std::size_t pos = 0; pos < typed.size(); pos += characterLength(typed, pos)) {
+    if (characterLength(typed, pos) == 2) return true;
+  }
+  return false;
+}
+
+// The key spelled by `typed`, which acceptKey must take or refuse exactly as
+// the rules for a typed key say. A lead byte that would pair with the byte
+// after it loses its high bit, so every input still yields a key to fuzz with
+// and single lead bytes (a lone 0x81 at the end, say) stay possible key codes.
+bool deriveKey(std::string typed, CipherKey& key) {
+  const auto raw = acceptKey(typed);
+  if (typed.empty()) {
+    expectTrue("an empty key is refused as empty",
+               std::holds_alternative<KeyRefusal>(raw) && std::get<KeyRefusal>(raw) == KeyRefusal::Empty,
+               [&] { return hexBytes(typed); });
+    return false;
+  }
+  if (holdsTwoByteCharacter(typed)) {
+    expectTrue("a key holding a two-byte character is refused as such",
+               std::holds_alternative<KeyRefusal>(raw) &&
+                   std::get<KeyRefusal>(raw) == KeyRefusal::TwoByteCharacter,
+               [&] { return hexBytes(typed); });
+    for (std::size_t pos = 0; pos < typed.size(); ++pos) {
+      if (characterLength(typed, pos) == 2) typed[pos] = static_cast<char>(typed[pos] & 0x7F);
+    }
+  }
+  const auto accepted = acceptKey(typed);
+  expectTrue("a key of 1 to 10 single-byte characters is accepted",
+             std::holds_alternative<CipherKey>(accepted), [&] { return hexBytes(typed); });
+  key = std::get<CipherKey>(accepted);
+  expectTrue("the key is as long as its characters", key.length == typed.size(), [&] { return hexBytes(typed); });
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    expectTrue("each key code is the code of its byte",
+               key.codes[i] == static_cast<unsigned char>(typed[i]), [&] { return hexBytes(typed); });
+  }
+  return true;
+}
+
+// The key as seen from `position` onwards: deciphering a file line alone with
+// it must give what that line gives inside the whole file.
+CipherKey rotatedKey(const CipherKey& key, std::size_t position) {
+  CipherKey rotated = key;
+  for (std::size_t i = 0; i < key.length; ++i) {
+    rotated.codes[i] = key.codes[(position + i) % key.length];
+  }
+  return rotated;
+}
+
+std::size_t countTokenEnds(std::string_view line) {
+  std::size_t count = 0;
+  for (const char c : line) count += c == 'q' ? 1 : 0;
+  return count;
+}
+
+// Every file line gives CR LF after its deciphered text, and each "q" one
+// character of one or two bytes (a value that is no character gives the
+// two-byte kNoCharacter), so a line of n tokens gives at most n characters.
+// The key position carries on across line ends.
+void checkLineByLine(std::string_view bytes, const CipherKey& key, const std::string& text) {
+  std::string joined;
+  std::size_t position = 0;
+  forEachFileLine(bytes, [&](std::string_view line) {
+    const std::size_t tokens = countTokenEnds(line);
+    const std::string piece =
+        line.empty() ? std::string(kLineBreak) : CipherFileReader::decipher(line, rotatedKey(key, position));
+    expectTrue("a deciphered line ends with CR LF",
+               piece.size() >= kLineBreak.size() && piece.ends_with(kLineBreak), [&] { return hexBytes(piece); });
+    const std::string_view body = std::string_view(piece).substr(0, piece.size() - kLineBreak.size());
+    const auto counts = [&] {
+      return "tokens " + std::to_string(tokens) + ", bytes " + std::to_string(body.size()) +
+             ", characters " + std::to_string(characterCount(body)) + ": " + hexBytes(line);
+    };
+    expectTrue("a line of n tokens deciphers to n to 2n bytes",
+               body.size() >= tokens && body.size() <= 2 * tokens, counts);
+    expectTrue("a line of n tokens deciphers to at most n characters",
+               characterCount(body) <= tokens, counts);
+    joined += piece;
+    position = (position + tokens) % key.length;
+  });
+  expectBytes("the whole file deciphers as its lines do one by one", joined, text);
+}
+
+// Hexadecimal digits are read in either case.
+std::string swapHexCase(std::string_view bytes) {
+  std::string swapped(bytes);
+  for (char& c : swapped) {
+    if (c >= 'a' && c <= 'f') {
+      c = static_cast<char>(c - 'a' + 'A');
+    } else if (c >= 'A' && c <= 'F') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return swapped;
+}
+
+bool endsWithLineEnd(std::string_view bytes) {
+  return bytes.ends_with('\r') || bytes.ends_with(kLineBreak);
+}
+
+void checkDecipher(std::string_view bytes, const CipherKey& key, const ScratchFolder& folder) {
+  const std::string text = CipherFileReader::decipher(bytes, key);
+  checkLineByLine(bytes, key, text);
+
+  expectBytes("hexadecimal digits read alike in either case", text,
+              CipherFileReader::decipher(swapHexCase(bytes), key));
+
+  // Bytes after the last "q" of the last line are dropped; after a line end
+  // they open one more, empty line.
+  const std::string expectedWithTail =
+      bytes.empty() || endsWithLineEnd(bytes) ? text + std::string(kLineBreak) : text;
+  expectBytes("bytes after the last token are dropped", expectedWithTail,
+              CipherFileReader::decipher(std::string(bytes) + "Z9", key));
+
+  const std::string path = folder.file("given.mqd");
+  writeRawFile(path, bytes);
+  expectBytes("reading the file deciphers its bytes", text, CipherFileReader::read(path, key));
+}
+
+// What the writer puts in a file: per line of the text, one token per
+// character, each of one to four upper-case digits without leading zeros
+// and a "q", the line followed by CR LF; nothing else.
+void checkWrittenFormat(std::string_view written, std::string_view text) {
+  const auto lines = splitLines(text);
+  std::size_t lineIndex = 0;
+  std::size_t start = 0;
+  while (start < written.size()) {
+    const std::size_t end = written.find(kLineBreak, start);
+    expectTrue("every written line ends with CR LF", end != std::string_view::npos, [&] { return hexBytes(written); });
+    expectTrue("one written line per line of text", lineIndex < lines.size(), [&] { return hexBytes(written); });
+    const std::string_view fileLine = written.substr(start, end - start);
+    std::size_t tokens = 0;
+    std::size_t tokenStart = 0;
+    for (std::size_t pos = 0; pos < fileLine.size(); ++pos) {
+      const char c = fileLine[pos];
+      if (c == 'q') {
+        const std::string_view digits = fileLine.substr(tokenStart, pos - tokenStart);
+        expectTrue("a token has one to four digits", !digits.empty() && digits.size() <= 4,
+                   [&] { return hexBytes(fileLine); });
+        expectTrue("a token has no leading zero", digits.size() == 1 || digits[0] != '0',
+                   [&] { return hexBytes(fileLine); });
+        ++tokens;
+        tokenStart = pos + 1;
+        continue;
+      }
+      const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+      expectTrue("only upper-case hexadecimal digits and q are written", hex, [&] { return hexBytes(fileLine); });
+    }
+    expectTrue("a written line ends with a token", tokenStart == fileLine.size(), [&] { return hexBytes(fileLine); });
+    expectTrue("one token per character of the line", tokens == characterCount(lines[lineIndex]),
+               [&] { return hexBytes(lines[lineIndex]) + " -> " + hexBytes(fileLine); });
+    ++lineIndex;
+    start = end + kLineBreak.size();
+  }
+  expectTrue("every line of the text is written", lineIndex == lines.size(), [&] { return hexBytes(written); });
+}
+
+void checkRoundTrip(std::string_view text, const CipherKey& key, const ScratchFolder& folder) {
+  const std::string path = folder.file("written.mqd");
+  CipherFileWriter::write(path, text, key);
+  const std::string written = readRawFile(path);
+  checkWrittenFormat(written, text);
+  expectBytes("reading back what was written with the same key gives the text's lines",
+              joinLines(splitLines(text)), CipherFileReader::read(path, key));
+}
+
+}  // namespace
+}  // namespace sorv::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace sorv;
+  static const fuzz::ScratchFolder folder;
+
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  if (input.empty()) return 0;
+  const std::size_t keyLength =
+      std::min<std::size_t>(1 + static_cast<unsigned char>(input[0]) % kMaxKeyLength, input.size() - 1);
+  CipherKey key;
+  if (!fuzz::deriveKey(std::string(input.substr(1, keyLength)), key)) return 0;
+  const std::string_view rest = input.substr(1 + keyLength);
+
+  fuzz::checkDecipher(rest, key, folder);
+  fuzz::checkRoundTrip(rest, key, folder);
+  return 0;
+}
