@@ -1,0 +1,166 @@
+#include "cp932_reference.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "char_code.h"
+
+namespace sorv::fuzz {
+namespace {
+
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(::iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+      throw std::system_error(errno, std::generic_category(), std::string("iconv_open ") + from);
+    }
+  }
+  ~Converter() { ::iconv_close(cd_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // The whole of `in` converted, or false when iconv refuses any of it.
+  bool convert(std::string_view in, std::string& out) {
+    ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char buffer[32];
+    char* input = const_cast<char*>(in.data());
+    std::size_t inputLeft = in.size();
+    char* output = buffer;
+    std::size_t outputLeft = sizeof buffer;
+    if (::iconv(cd_, &input, &inputLeft, &output, &outputLeft) == static_cast<std::size_t>(-1)) return false;
+    if (::iconv(cd_, nullptr, nullptr, &output, &outputLeft) == static_cast<std::size_t>(-1)) return false;
+    out.assign(buffer, output);
+    return true;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+// The one code point of iconv's UTF-32LE output; all bits set when it gave
+// none or several.
+std::uint32_t onlyCodePoint(const std::string& utf32) {
+  if (utf32.size() != 4) return 0xFFFFFFFF;
+  std::uint32_t value = 0;
+  for (std::size_t i = 4; i-- > 0;) value = value * 256 + static_cast<unsigned char>(utf32[i]);
+  return value;
+}
+
+}  // namespace
+
+CodePoint codePointAt(std::u16string_view text, std::size_t pos) {
+  const char16_t unit = text[pos];
+  if (unit >= 0xD800 && unit <= 0xDBFF && pos + 1 < text.size() && text[pos + 1] >= 0xDC00 &&
+      text[pos + 1] <= 0xDFFF) {
+    return {0x10000 + ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) +
+                (static_cast<std::uint32_t>(text[pos + 1]) - 0xDC00),
+            2};
+  }
+  return {unit, 1};
+}
+
+void appendCodePoint(std::uint32_t value, std::u16string& out) {
+  if (value >= 0x10000) {
+    out.push_back(static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF)));
+  } else {
+    out.push_back(static_cast<char16_t>(value));
+  }
+}
+
+Cp932Reference::Cp932Reference()
+    : pair_(65536, kNone), preferredPair_(65536, 0), decoded_(65536, false) {
+  Converter decoder("UTF-32LE", "CP932");
+  Converter encoder("CP932", "UTF-32LE");
+  std::string out;
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    const std::string in(1, static_cast<char>(byte));
+    single_[byte] = decoder.convert(in, out) ? onlyCodePoint(out) : kNone;
+  }
+  // Windows decodes these five and iconv does not; the codec follows Windows.
+  constexpr std::pair<unsigned char, std::uint32_t> kWindowsOnly[] = {
+      {0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3}};
+  for (const auto& [byte, codePoint] : kWindowsOnly) {
+    if (single_[byte] == kNone) single_[byte] = codePoint;
+  }
+  for (const std::uint32_t codePoint : single_) {
+    if (codePoint < decoded_.size()) decoded_[codePoint] = true;
+  }
+
+  for (unsigned lead = 0; lead < 256; ++lead) {
+    if (!isLeadByte(static_cast<unsigned char>(lead))) continue;
+    for (unsigned trail = 0; trail < 256; ++trail) {
+      if (!isTrailByte(static_cast<unsigned char>(trail))) continue;
+      const std::string in{static_cast<char>(lead), static_cast<char>(trail)};
+      if (!decoder.convert(in, out)) continue;
+      const std::uint32_t codePoint = onlyCodePoint(out);
+      if (codePoint == kNone) continue;
+      const std::size_t index = pairIndex(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail));
+      pair_[index] = codePoint;
+      if (codePoint < decoded_.size()) decoded_[codePoint] = true;
+      // A code that iconv encodes back to another pair is a duplicate.
+      std::string back;
+      if (encoder.convert(out, back) && back.size() == 2 && back != in) {
+        preferredPair_[index] = static_cast<std::uint16_t>(static_cast<unsigned char>(back[0]) * 256 +
+                                                           static_cast<unsigned char>(back[1]));
+        ++duplicateCount_;
+      }
+    }
+  }
+}
+
+ReferenceDecoding Cp932Reference::decode(std::string_view bytes) const {
+  ReferenceDecoding result;
+  result.text.reserve(bytes.size());
+  std::size_t line = 1;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const std::size_t length = characterLength(bytes, pos);
+    const auto first = static_cast<unsigned char>(bytes[pos]);
+    std::uint32_t codePoint = length == 1
+                                  ? single_[first]
+                                  : pair_[pairIndex(first, static_cast<unsigned char>(bytes[pos + 1]))];
+    if (codePoint == kNone) {
+      codePoint = kReplacement;
+      if (result.undecodable++ == 0) result.firstUndecodableLine = line;
+    }
+    appendCodePoint(codePoint, result.text);
+    pos += length;
+    if (first == '\r' && pos < bytes.size() && bytes[pos] == '\n') {
+      result.text.push_back(u'\n');
+      ++pos;
+    }
+    if (first == '\r' || first == '\n') ++line;
+  }
+  return result;
+}
+
+std::string Cp932Reference::normalise(std::string_view bytes) const {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const std::size_t length = characterLength(bytes, pos);
+    if (length == 2) {
+      const std::uint16_t preferred = preferredPair_[pairIndex(static_cast<unsigned char>(bytes[pos]),
+                                                               static_cast<unsigned char>(bytes[pos + 1]))];
+      if (preferred != 0) {
+        out.push_back(static_cast<char>(preferred >> 8));
+        out.push_back(static_cast<char>(preferred & 0xFF));
+        pos += 2;
+        continue;
+      }
+    }
+    out.append(bytes.substr(pos, length));
+    pos += length;
+  }
+  return out;
+}
+
+bool Cp932Reference::isDecoded(std::uint32_t codePoint) const {
+  return codePoint < decoded_.size() && decoded_[codePoint];
+}
+
+}  // namespace sorv::fuzz
