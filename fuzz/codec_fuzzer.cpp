@@ -3,6 +3,7 @@
 // UTF-16 code units (little-endian pairs of bytes).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -242,6 +243,17 @@ void checkUnits(std::u16string_view text) {
 
 }  // namespace
 }  // namespace sorv::fuzz
+
+// Builds the tables before the first input, so that their cost is not charged
+// to it, and makes sure iconv gave what the comparisons rely on.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const auto& tables = sorv::fuzz::reference();
+  std::fprintf(stderr, "code page 932 tables from iconv: %zu duplicate two-byte codes\n",
+               tables.duplicateCount());
+  sorv::fuzz::expectTrue("iconv knows the NEC and IBM duplicates of code page 932",
+                         tables.duplicateCount() > 0, [] { return "none found"; });
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
