@@ -1,0 +1,28 @@
+// The key both programs start with: the defaultKey setting when it names an
+// acceptable key, otherwise kFallbackKey.
+#pragma once
+
+#include <QString>
+
+namespace sorv {
+
+struct DefaultKey {
+  QString key;        // the key box's initial text
+  QString complaint;  // why the setting was not used, naming the file; empty when it was or there
+                      // was none
+};
+
+// settings.conf in the folder "sorvane" of the user's configuration folder
+// ($XDG_CONFIG_HOME, else ~/.config).
+QString settingsFilePath();
+
+// Reads defaultKey from the INI file at `path`, never writing to it. A missing
+// file or a file without the setting gives kFallbackKey without complaint; an
+// unreadable or malformed file, or a value that is no acceptable key (one
+// code page 932 cannot hold included), gives kFallbackKey with a complaint.
+DefaultKey readDefaultKey(const QString& path);
+
+// readDefaultKey(settingsFilePath()), with any complaint written to standard error.
+QString startupDefaultKey();
+
+}  // namespace sorv

@@ -1,0 +1,53 @@
+// A main window together with the state its handlers work on, for the whole
+// run: each program's main builds one and hands every event to its handler.
+#pragma once
+
+#include <QAction>
+#include <QObject>
+#include <QString>
+#include <string_view>
+
+#include "form_layout.h"
+#include "qt_window.h"
+
+namespace sorv {
+
+template <class State>
+class Form {
+ public:
+  using Handler = void (*)(State&, WindowOps&);
+  using Query = bool (*)(State&, WindowOps&);
+
+  Form(const FormLayout& layout, const QString& keyBoxText) : window_(layout, keyBoxText) {}
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  // Runs `handler` on every emission of the window's `event`.
+  void on(void (QtWindow::*event)(), Handler handler) {
+    QObject::connect(&window_, event, &window_, [this, handler] { handler(state_, window_); });
+  }
+
+  // Runs `handler` when the menu command `name` is chosen; throws
+  // std::invalid_argument when there is no such command.
+  void onCommand(std::string_view name, Handler handler) {
+    QObject::connect(window_.command(name), &QAction::triggered, &window_,
+                     [this, handler] { handler(state_, window_); });
+  }
+
+  // Asks `query` whether a close by the window's frame may go ahead.
+  void onClose(Query query) {
+    window_.setCloseQuery([this, query] { return query(state_, window_); });
+  }
+
+  // Runs `handler` now: the start-up, once every control exists.
+  void load(Handler handler) { handler(state_, window_); }
+
+  QtWindow& window() { return window_; }
+  const State& state() const { return state_; }
+
+ private:
+  State state_{};  // outlives the window, whose last events still reach it
+  QtWindow window_;
+};
+
+}  // namespace sorv

@@ -1,0 +1,26 @@
+// The key box (Text2): a line edit that hides the key unless asked to show it.
+#pragma once
+
+#include <QLineEdit>
+
+class QAction;
+
+namespace sorv {
+
+class KeyBox : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  explicit KeyBox(QWidget* parent = nullptr);
+
+  // The checkable eye at the right end of the box: checked shows the key as
+  // typed, unchecked masks it. Starts unchecked.
+  QAction* echoToggle() const { return echoToggle_; }
+
+ private:
+  void showEcho(bool shown);
+
+  QAction* echoToggle_;
+};
+
+}  // namespace sorv

@@ -1,0 +1,121 @@
+#include "qt_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QThread>
+#include <stdexcept>
+
+#include "cp932_codec.h"
+#include "form_font.h"
+#include "key_box.h"
+#include "key_panel_frame.h"
+#include "menu_builder.h"
+#include "message_box.h"
+#include "qt_strings.h"
+#include "text_area_edit.h"
+
+namespace sorv {
+QtWindow::QtWindow(const FormLayout& form, const QString& keyBoxText, QWidget* parent)
+    : QMainWindow(parent), commonDialog1_(this) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Sorvane"));
+
+  // The client area holds its controls at fixed places, not in a layout: the
+  // text area is sized by Form_Resize and the key panel never moves.
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("client"));
+  setCentralWidget(client);
+
+  text1_ = new TextAreaEdit(client);
+  text1_->setGeometry(0, 0, form.textWidth, form.textHeight);
+
+  frame1_ = new KeyPanelFrame(client);
+  frame1_->raise();
+  frame1_->keyBox()->setText(keyBoxText);
+
+  setTabOrder(text1_, frame1_->keyBox());
+  setTabOrder(frame1_->keyBox(), frame1_->button());
+  text1_->setFocus();
+
+  buildMenuBar(*menuBar(), form.menu);
+
+  connect(text1_, &TextAreaEdit::contentsChanged, this, &QtWindow::textChanged);
+  connect(frame1_->button(), &QPushButton::clicked, this, &QtWindow::keyButtonClicked);
+
+  move(250, 155);
+  resize(form.clientWidth, form.clientHeight + menuBar()->heightForWidth(form.clientWidth));
+}
+
+QAction* QtWindow::command(std::string_view name) const {
+  auto* action = findChild<QAction*>(fromUtf8(name));
+  if (!action) throw std::invalid_argument("no menu command named " + std::string(name));
+  return action;
+}
+
+void QtWindow::setCaption(std::string_view caption) {
+  // "[*]" is Qt's mark for the modified flag; a file name may hold it.
+  setWindowTitle(fromUtf8(caption).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
+}
+
+int QtWindow::clientWidth() const { return centralWidget()->width(); }
+
+int QtWindow::clientHeight() const { return centralWidget()->height(); }
+
+std::string QtWindow::text() const { return text1_->cp932Text(); }
+
+UndecodableBytes QtWindow::setText(std::string_view text) { return text1_->setCp932Text(text); }
+
+void QtWindow::setTextSize(int width, int height) { text1_->resize(width, height); }
+
+void QtWindow::setPanelEnabled(bool enabled) { frame1_->setEnabled(enabled); }
+
+void QtWindow::setPanelVisible(bool visible) {
+  frame1_->setVisible(visible);
+  if (visible) frame1_->raise();
+}
+
+std::string QtWindow::keyBoxText() const { return encodeCp932(utf16Of(frame1_->keyBox()->text())); }
+
+void QtWindow::setKeyBoxText(std::string_view text) {
+  const DecodedText decoded = decodeCp932(text);
+  frame1_->keyBox()->setText(fromUtf16(decoded.text));
+}
+
+void QtWindow::setDialogFilter(std::string_view filter) { commonDialog1_.setFilter(filter); }
+
+void QtWindow::showOpenDialog() { commonDialog1_.showOpen(); }
+
+void QtWindow::showSaveDialog() { commonDialog1_.showSave(); }
+
+std::string QtWindow::dialogFileName() const { return commonDialog1_.fileName(); }
+
+MessageButton QtWindow::showMessage(std::string_view text, MessageStyle style) {
+  return showMessageBox(this, text, style);
+}
+
+void QtWindow::endProgram() {
+  ending_ = true;
+  close();
+  // Outside any event loop, exit() would do nothing but make every later
+  // loop, a dialog's included, return at once.
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
+}
+
+void QtWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  emit resized();
+}
+
+void QtWindow::closeEvent(QCloseEvent* event) {
+  if (ending_ || !closeQuery_ || closeQuery_()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+}  // namespace sorv
