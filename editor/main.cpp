@@ -1,0 +1,38 @@
+// Sorvane, the editor: builds the window and hands each of its events to the
+// handler of the same name.
+#include <QApplication>
+#include <QIcon>
+
+#include "application_setup.h"
+#include "default_key.h"
+#include "document_state.h"
+#include "editor_form.h"
+#include "editor_handlers.h"
+#include "form.h"
+
+int main(int argc, char* argv[]) {
+  using namespace sorv::editor;
+  using sorv::QtWindow;
+
+  QApplication app(argc, argv);
+  sorv::prepareApplication(app, QStringLiteral("sorvane"));
+
+  sorv::Form<DocumentState> form(kEditorForm, sorv::startupDefaultKey());
+  form.window().setWindowIcon(QIcon(QStringLiteral(":/sorvane.svg")));
+  form.on(&QtWindow::resized, Form_Resize);
+  form.on(&QtWindow::textChanged, Text1_Change);
+  form.on(&QtWindow::keyButtonClicked, Command1_Click);
+  form.onClose(Form_QueryUnload);
+  form.onCommand("IDNEW", IDNEW_Click);
+  form.onCommand("TSAVE", TSAVE_Click);
+  form.onCommand("TLOAD", TLOAD_Click);
+  form.onCommand("MSAVE", MSAVE_Click);
+  form.onCommand("MLOAD", MLOAD_Click);
+  form.onCommand("IDKEY", IDKEY_Click);
+  form.onCommand("exit", exit_Click);
+  form.onCommand("IDVER", IDVER_Click);
+  form.load(Form_Load);
+
+  form.window().show();
+  return QApplication::exec();
+}
