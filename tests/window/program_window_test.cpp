@@ -1,0 +1,236 @@
+// The two programs' windows as their mains build them: menus, the exit
+// shortcut, icons, and a picture of each for a person to look at.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <string>
+
+#include "editor/document_state.h"
+#include "editor/editor_form.h"
+#include "editor/editor_handlers.h"
+#include "form.h"
+#include "key_panel_frame.h"
+#include "reader/document_state.h"
+#include "reader/reader_form.h"
+#include "reader/reader_handlers.h"
+#include "text_area_edit.h"
+
+namespace {
+
+using sorv::QtWindow;
+
+// "name:caption" per item, a menu's items in brackets, a shortcut in parentheses.
+std::string describe(const QList<QAction*>& actions) {
+  std::string out;
+  for (QAction* action : actions) {
+    if (!out.empty()) out += ", ";
+    if (QMenu* menu = action->menu()) {
+      out += menu->objectName().toStdString() + ":" + menu->title().toStdString() + "[" +
+             describe(menu->actions()) + "]";
+      continue;
+    }
+    out += action->objectName().toStdString() + ":" +
+           (action->isSeparator() ? std::string("-") : action->text().toStdString());
+    if (!action->shortcut().isEmpty()) {
+      out += "(" + action->shortcut().toString(QKeySequence::PortableText).toStdString() + ")";
+    }
+  }
+  return out;
+}
+
+TEST(ProgramWindowTest, MenusHaveTheirCaptionsNamesAndShortcut) {
+  struct Program {
+    const char* name;
+    const sorv::FormLayout& form;
+    std::string menu;
+  };
+  const Program programs[] = {
+      {"sorvane", sorv::editor::kEditorForm,
+       "IDFILES:ファイル[IDNEW:新規作成, IDTEXT:テキストファイル[TSAVE:保存, TLOAD:読込], "
+       "IDMQN:暗号ファイル[MSAVE:保存, MLOAD:読込], IDKEY:キーの変更, SEP:-, exit:終了(Ctrl+E)], "
+       "IDVER:バージョン"},
+      {"sorvread", sorv::reader::kReaderForm,
+       "IDFILES:ファイル[IDSAVE:テキストファイル保存, IDLOAD:暗号ファイル読込, IDKEY:キーの変更, "
+       "SEP:-, "
+       "exit:終了(Ctrl+E)]"},
+  };
+  for (const auto& program : programs) {
+    QtWindow window(program.form, QStringLiteral("quillbex"));
+    EXPECT_EQ(describe(window.menuBar()->actions()), program.menu) << program.name;
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Sorvane")) << program.name;
+  }
+}
+
+TEST(ProgramWindowTest, VersionIsACommandOfTheMenuBarItself) {
+  QtWindow window(sorv::editor::kEditorForm, QStringLiteral("quillbex"));
+  QAction* version = window.command("IDVER");
+  EXPECT_EQ(version->menu(), nullptr);
+  EXPECT_TRUE(window.menuBar()->actions().contains(version));
+  EXPECT_THROW(window.command("IDNONE"), std::invalid_argument);
+}
+
+TEST(ProgramWindowTest, ClientAreasHaveTheirProgramsSizes) {
+  struct Program {
+    const sorv::FormLayout& form;
+    QSize client;
+    QSize text;
+  };
+  for (const auto& [form, client, text] :
+       {Program{sorv::editor::kEditorForm, {649, 465}, {649, 465}},
+        Program{sorv::reader::kReaderForm, {634, 465}, {633, 465}}}) {
+    QtWindow window(form, QStringLiteral("quillbex"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.centralWidget()->size(), client);
+    EXPECT_EQ(window.textArea()->size(), text);
+    EXPECT_EQ(window.pos(), QPoint(250, 155));
+  }
+}
+
+// Clicks `press` on the next message box and records its text.
+void answerNextMessage(QMessageBox::StandardButton press, QString& text) {
+  QTimer::singleShot(0, [press, &text] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) {
+      ADD_FAILURE() << "no message box";
+      return;
+    }
+    text = box->text();
+    box->button(press)->click();
+  });
+}
+
+void pressCtrlE(QtWindow& window) {
+  QTest::keyClick(window.textArea(), Qt::Key_E, Qt::ControlModifier);
+}
+
+class EditorExitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    using namespace sorv::editor;
+    form.on(&QtWindow::textChanged, Text1_Change);
+    form.onClose(Form_QueryUnload);
+    form.onCommand("exit", exit_Click);
+    form.load(Form_Load);
+    form.window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form.window()));
+    form.window().textArea()->setFocus();
+  }
+
+  sorv::Form<sorv::editor::DocumentState> form{sorv::editor::kEditorForm,
+                                               QStringLiteral("quillbex")};
+};
+
+TEST_F(EditorExitTest, CtrlEEndsAnUnmodifiedEditorAtOnce) {
+  pressCtrlE(form.window());
+  EXPECT_FALSE(form.window().isVisible());
+}
+
+TEST_F(EditorExitTest, CtrlEAsksAfterTypingAndCancelKeepsEverything) {
+  QTest::keyClicks(form.window().textArea(), "memo");
+  ASSERT_TRUE(form.state().modified);
+
+  QString question;
+  answerNextMessage(QMessageBox::Cancel, question);
+  pressCtrlE(form.window());
+  EXPECT_EQ(question, QStringLiteral("内容が変更されています。\n終了しますか？"));
+  EXPECT_TRUE(form.window().isVisible());
+  EXPECT_EQ(form.window().text(), "memo");
+
+  // Closing the box gives the activation back to the window, as a window
+  // manager does.
+  form.window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form.window()));
+  question.clear();
+  answerNextMessage(QMessageBox::Ok, question);
+  pressCtrlE(form.window());
+  EXPECT_FALSE(question.isEmpty());
+  EXPECT_FALSE(form.window().isVisible());
+}
+
+TEST_F(EditorExitTest, ClosingTheModifiedEditorByItsFrameAsksToo) {
+  QTest::keyClicks(form.window().textArea(), "memo");
+  QString question;
+  answerNextMessage(QMessageBox::Cancel, question);
+  form.window().close();
+  EXPECT_FALSE(question.isEmpty());
+  EXPECT_TRUE(form.window().isVisible());
+}
+
+TEST(ReaderExitTest, CtrlEEndsTheReaderAtOnceAfterEdits) {
+  using namespace sorv::reader;
+  sorv::Form<DocumentState> form(kReaderForm, QStringLiteral("quillbex"));
+  form.onCommand("exit", exit_Click);
+  form.load(Form_Load);
+  form.window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form.window()));
+  form.window().textArea()->setFocus();
+  QTest::keyClicks(form.window().textArea(), "memo");
+  pressCtrlE(form.window());
+  EXPECT_FALSE(form.window().isVisible());
+}
+
+TEST(ProgramWindowTest, IconsRender) {
+  for (const char* file :
+       {SORV_SOURCE_DIR "/editor/sorvane.svg", SORV_SOURCE_DIR "/reader/sorvread.svg"}) {
+    const QImage image = QIcon(QString::fromUtf8(file)).pixmap(64, 64).toImage();
+    ASSERT_FALSE(image.isNull()) << file;
+    int opaque = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) opaque += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+    }
+    EXPECT_GT(opaque, 64 * 64 / 4) << file;
+  }
+}
+
+// Saves a picture of each window with the key panel open into the build
+// folder, for a person to check that no caption is cut off or drawn in a
+// fallback face; the test itself checks that the panel was drawn.
+TEST(ProgramWindowTest, PicturesWithTheKeyPanelOpen) {
+  struct Program {
+    const char* file;
+    const sorv::FormLayout& form;
+  };
+  for (const auto& [file, form] : {Program{"grab-sorvane.png", sorv::editor::kEditorForm},
+                                   Program{"grab-sorvread.png", sorv::reader::kReaderForm}}) {
+    QtWindow window(form, QStringLiteral("quillbex"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.setTextSize(window.clientWidth(), window.clientHeight());
+    // 日本語のテキスト CR LF 二行目
+    window.setText(
+        "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67\r\n\x93\xF1\x8D\x73\x96"
+        "\xDA");
+    window.setPanelEnabled(true);
+    window.setPanelVisible(true);
+    QTest::qWait(50);
+
+    const QImage picture = window.grab().toImage();
+    const std::string path = std::string(SORV_TEST_OUTPUT_DIR) + "/" + file;
+    EXPECT_TRUE(picture.save(QString::fromStdString(path))) << path;
+
+    const QPoint panel = window.keyPanel()->mapTo(&window, QPoint(0, 0));
+    const QColor panelColour = picture.pixelColor(panel + QPoint(2, 2));
+    EXPECT_NE(panelColour, QColor(Qt::white))
+        << file << ": the panel shows through to the text area";
+    const QRect label = window.keyPanel()->label()->geometry().translated(panel);
+    bool inked = false;
+    for (int y = label.top(); y <= label.bottom() && !inked; ++y) {
+      for (int x = label.left(); x <= label.right() && !inked; ++x)
+        inked = picture.pixelColor(x, y) != panelColour;
+    }
+    EXPECT_TRUE(inked) << file << ": the label drew nothing";
+  }
+}
+
+}  // namespace

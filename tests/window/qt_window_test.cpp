@@ -1,0 +1,457 @@
+#include "qt_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QFontInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <array>
+#include <functional>
+#include <string>
+
+#include "file_commands.h"
+#include "key_box.h"
+#include "key_panel_frame.h"
+#include "temp_folder.h"
+#include "text_area_edit.h"
+
+namespace {
+
+using sorv::MessageButton;
+using sorv::MessageStyle;
+using sorv::QtWindow;
+
+constexpr std::array kMenu{
+    sorv::MenuEntry{"IDFILES", "ファイル", ""},
+    sorv::MenuEntry{"exit", "終了", "IDFILES", "Ctrl+E"},
+};
+// A text area narrower than the client area, as the reader has, shows that
+// the two sizes are kept apart.
+constexpr sorv::FormLayout kForm{649, 465, 633, 465, kMenu};
+
+// Runs `inspect` on the modal dialog that the next blocking call opens.
+void whenModalOpens(std::function<void(QWidget*)> inspect) {
+  QTimer::singleShot(0, [inspect] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) {
+      ADD_FAILURE() << "no modal dialog opened";
+      return;
+    }
+    inspect(modal);
+    // A failed check must not leave the dialog waiting for a click.
+    if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible())
+      dialog->reject();
+  });
+}
+
+class QtWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+
+  sorv::TextAreaEdit* text1() const { return window.textArea(); }
+  sorv::KeyPanelFrame* frame1() const { return window.keyPanel(); }
+
+  QtWindow window{kForm, QStringLiteral("quillbex")};
+};
+
+TEST_F(QtWindowTest, PlacesTheWindowAndTheTextArea) {
+  EXPECT_EQ(window.pos(), QPoint(250, 155));
+  EXPECT_EQ(window.clientWidth(), 649);
+  EXPECT_EQ(window.clientHeight(), 465);
+  // The menu bar is above the client area, not over it.
+  EXPECT_EQ(window.centralWidget()->y(), window.menuBar()->height());
+  EXPECT_EQ(text1()->geometry(), QRect(0, 0, 633, 465));
+  EXPECT_EQ(text1()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(text1()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(text1()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_EQ(text1()->palette().color(QPalette::Base), QColor(Qt::white));
+  EXPECT_EQ(QApplication::focusWidget(), text1());
+}
+
+TEST_F(QtWindowTest, LaysOutTheKeyPanelDisabledAndHidden) {
+  struct Placed {
+    QWidget* control;
+    QRect geometry;
+  };
+  const Placed placed[] = {
+      {frame1(), QRect(96, 32, 201, 105)},
+      {frame1()->label(), QRect(8, 16, 185, 33)},
+      {frame1()->keyBox(), QRect(8, 64, 129, 25)},
+      {frame1()->button(), QRect(136, 64, 57, 25)},
+  };
+  for (const auto& [control, geometry] : placed) {
+    EXPECT_EQ(control->geometry(), geometry) << control->objectName().toStdString();
+  }
+  EXPECT_EQ(frame1()->parentWidget(), window.centralWidget());
+  EXPECT_EQ(frame1()->frameShape(), QFrame::NoFrame);
+  EXPECT_FALSE(frame1()->isVisible());
+  EXPECT_FALSE(frame1()->isEnabled());
+  EXPECT_EQ(frame1()->label()->text(),
+            QStringLiteral("　キーを半角１０文字以内で入力してください。"));
+  EXPECT_TRUE(frame1()->label()->wordWrap());
+  EXPECT_EQ(frame1()->button()->text(), QStringLiteral("登録"));
+  EXPECT_EQ(frame1()->keyBox()->text(), QStringLiteral("quillbex"));
+}
+
+TEST_F(QtWindowTest, TheKeyPanelLiesOverTheTextAreaAndStaysPutOnResize) {
+  window.setPanelEnabled(true);
+  window.setPanelVisible(true);
+  EXPECT_TRUE(frame1()->isVisible());
+  EXPECT_TRUE(frame1()->isEnabled());
+  QWidget* onTop = window.centralWidget()->childAt(frame1()->geometry().center());
+  EXPECT_TRUE(onTop == frame1() || frame1()->isAncestorOf(onTop));
+
+  QSignalSpy resized(&window, &QtWindow::resized);
+  for (QSize size : {QSize(120, 90), QSize(900, 700), QSize(649, 465)}) {
+    window.resize(size);
+    QTest::qWait(0);
+    EXPECT_EQ(frame1()->geometry(), QRect(96, 32, 201, 105))
+        << size.width() << "x" << size.height();
+    EXPECT_TRUE(frame1()->isVisible());
+  }
+  EXPECT_GE(resized.count(), 3);
+
+  window.setPanelVisible(false);
+  window.setPanelEnabled(false);
+  EXPECT_FALSE(frame1()->isVisible());
+  EXPECT_FALSE(frame1()->isEnabled());
+}
+
+TEST_F(QtWindowTest, ClientSizeFollowsTheWindowAndSetTextSizeFitsTheTextArea) {
+  window.resize(800, 600);
+  QTest::qWait(0);
+  EXPECT_EQ(window.clientWidth(), 800);
+  EXPECT_EQ(window.clientHeight(), 600 - window.menuBar()->height());
+  window.setTextSize(window.clientWidth(), window.clientHeight());
+  EXPECT_EQ(text1()->size(), window.centralWidget()->size());
+}
+
+TEST_F(QtWindowTest, EveryFontIsTheJapaneseGothicFace) {
+  struct Expected {
+    QWidget* control;
+    qreal points;
+  };
+  const Expected expected[] = {
+      {text1(), 12},
+      {frame1(), 14.25},
+      {frame1()->label(), 12},
+      {frame1()->keyBox(), 14.25},
+      {frame1()->button(), 12},
+      {window.menuBar(), window.menuBar()->font().pointSizeF()},
+  };
+  for (const auto& [control, points] : expected) {
+    const QFontInfo used(control->font());
+    EXPECT_EQ(control->font().family(), QStringLiteral("ＭＳ Ｐゴシック"))
+        << control->objectName().toStdString();
+    EXPECT_EQ(used.family(), QStringLiteral("IPAPGothic")) << control->objectName().toStdString();
+    EXPECT_DOUBLE_EQ(control->font().pointSizeF(), points) << control->objectName().toStdString();
+  }
+}
+
+TEST_F(QtWindowTest, NoCaptionOfThePanelIsCutOff) {
+  QLabel* label = frame1()->label();
+  EXPECT_LE(label->heightForWidth(label->width()), label->height());
+  QPushButton* button = frame1()->button();
+  EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width() - 8);
+  // A line edit draws its text clipped to the contents rectangle its style
+  // leaves inside the frame; the font's whole line must fit in it.
+  QLineEdit* keyBox = frame1()->keyBox();
+  QStyleOptionFrame panel;
+  panel.initFrom(keyBox);
+  panel.rect = keyBox->rect();
+  panel.lineWidth = keyBox->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, keyBox);
+  panel.state |= QStyle::State_Sunken;
+  const QRect contents =
+      keyBox->style()->subElementRect(QStyle::SE_LineEditContents, &panel, keyBox);
+  EXPECT_GE(contents.height(), keyBox->fontMetrics().height());
+}
+
+TEST_F(QtWindowTest, ALongestKeyFitsTheKeyBoxMaskedOrNot) {
+  window.setPanelEnabled(true);
+  window.setPanelVisible(true);
+  sorv::KeyBox* keyBox = frame1()->keyBox();
+  // A box too narrow for its text scrolls it to keep the cursor in view, so
+  // the picture with the cursor at the end differs from the one with the
+  // cursor at the start. Without focus no cursor is drawn.
+  for (const QString& key : {QStringLiteral("quillbexqu"), QStringLiteral("MMMMMMMMMM")}) {
+    keyBox->setText(key);
+    for (bool shown : {false, true}) {
+      keyBox->echoToggle()->setChecked(shown);
+      keyBox->setCursorPosition(0);
+      const QImage atStart = keyBox->grab().toImage();
+      keyBox->setCursorPosition(static_cast<int>(key.size()));
+      const QImage atEnd = keyBox->grab().toImage();
+      if (!shown || key != QStringLiteral("MMMMMMMMMM")) {
+        EXPECT_EQ(atStart, atEnd) << key.toStdString() << (shown ? " shown" : " masked");
+      }
+    }
+  }
+}
+
+TEST_F(QtWindowTest, TypingRaisesTheChangeOncePerEdit) {
+  QSignalSpy changes(&window, &QtWindow::textChanged);
+  QTest::keyClicks(text1(), "ab");
+  EXPECT_EQ(changes.count(), 2);
+  QTest::sendKeyEvent(QTest::Click, text1(), Qt::Key_unknown, QStringLiteral("鍵"), Qt::NoModifier);
+  EXPECT_EQ(changes.count(), 3);
+  QTest::keyClick(text1(), Qt::Key_Return);
+  QTest::keyClick(text1(), Qt::Key_Backspace);
+  EXPECT_EQ(changes.count(), 5);
+  QTest::keyClick(text1(), Qt::Key_Left);
+  EXPECT_EQ(changes.count(), 5) << "moving the cursor changes nothing";
+  EXPECT_EQ(window.text(), "ab\x8C\xAE");
+}
+
+TEST_F(QtWindowTest, SettingTheTextRaisesTheChangeOnlyWhenTheContentsDiffer) {
+  QSignalSpy changes(&window, &QtWindow::textChanged);
+  struct Step {
+    const char* what;
+    std::string text;
+    int changesAfter;
+  };
+  const Step steps[] = {
+      {"empty over empty", "", 0},
+      {"a text over empty", "\x93\xFA\x96\x7B\r\nabc", 1},
+      {"the same text again", "\x93\xFA\x96\x7B\r\nabc", 1},
+      {"the same length, other characters", "\x93\xFA\x96\x7B\r\nabd", 2},
+      {"the same characters, a line break moved",
+       "\x93\xFA\x96\x7B"
+       "a\r\nbd",
+       3},
+      {"a longer text",
+       "\x93\xFA\x96\x7B"
+       "a\r\nbd\r\n",
+       4},
+      {"empty again", "", 5},
+  };
+  for (const auto& step : steps) {
+    window.setText(step.text);
+    EXPECT_EQ(changes.count(), step.changesAfter) << step.what;
+  }
+}
+
+TEST_F(QtWindowTest, JapaneseTextWithCrLfComesBackAsItWasSet) {
+  // 日本語 CR LF テキスト CR LF
+  const std::string text = "\x93\xFA\x96\x7B\x8C\xEA\r\n\x83\x65\x83\x4C\x83\x58\x83\x67\r\n";
+  const sorv::UndecodableBytes undecodable = window.setText(text);
+  EXPECT_EQ(undecodable.count, 0u);
+  EXPECT_EQ(text1()->toPlainText(), QStringLiteral("日本語\nテキスト\n"));
+  EXPECT_EQ(window.text(), text);
+}
+
+TEST_F(QtWindowTest, LinesTypedWithEnterLeaveAsCrLf) {
+  text1()->setFocus();
+  QTest::keyClicks(text1(), "ab");
+  QTest::keyClick(text1(), Qt::Key_Return);
+  QTest::keyClicks(text1(), "c");
+  EXPECT_EQ(window.text(), "ab\r\nc");
+}
+
+TEST_F(QtWindowTest, TextTheCodePageCannotHoldIsReportedWithItsPlace) {
+  text1()->setPlainText(QStringLiteral("ok\nx\U0001F600"));
+  try {
+    (void)window.text();
+    FAIL() << "an emoji was encoded";
+  } catch (const sorv::UnencodableCharacter& error) {
+    EXPECT_EQ(error.line(), 2u);
+    EXPECT_EQ(error.column(), 2u);
+    EXPECT_EQ(error.codePoint(), 0x1F600u);
+  }
+}
+
+TEST_F(QtWindowTest, BytesThatAreNoCharacterAreCountedWhenSet) {
+  // A lead byte before a CR has no trail byte.
+  const sorv::UndecodableBytes undecodable = window.setText("ok\r\n\x93\r\n");
+  EXPECT_EQ(undecodable.count, 1u);
+  EXPECT_EQ(undecodable.firstLine, 2u);
+}
+
+TEST_F(QtWindowTest, TheKeyBoxCrossesInTheCodePage) {
+  window.setKeyBoxText(
+      "\x82\xA0"
+      "bc");  // あbc
+  EXPECT_EQ(frame1()->keyBox()->text(), QStringLiteral("あbc"));
+  EXPECT_EQ(window.keyBoxText(),
+            "\x82\xA0"
+            "bc");
+  frame1()->keyBox()->setText(QStringLiteral("k\U0001F511"));
+  EXPECT_THROW((void)window.keyBoxText(), sorv::UnencodableCharacter);
+}
+
+TEST_F(QtWindowTest, TheKeyBoxMasksTheKeyUntilTheEyeIsPressed) {
+  sorv::KeyBox* keyBox = frame1()->keyBox();
+  QAction* eye = keyBox->echoToggle();
+  EXPECT_EQ(keyBox->echoMode(), QLineEdit::Password);
+  ASSERT_TRUE(eye->isCheckable());
+  EXPECT_FALSE(eye->isChecked());
+  EXPECT_TRUE(keyBox->actions().contains(eye));
+  const qint64 maskedIcon = eye->icon().cacheKey();
+
+  eye->trigger();
+  EXPECT_EQ(keyBox->echoMode(), QLineEdit::Normal);
+  EXPECT_NE(eye->icon().cacheKey(), maskedIcon);
+  eye->trigger();
+  EXPECT_EQ(keyBox->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(keyBox->text(), QStringLiteral("quillbex"));
+
+  // The eye sits at the right end inside the box.
+  window.setPanelEnabled(true);
+  window.setPanelVisible(true);
+  QWidget* button = nullptr;
+  for (QObject* object : eye->associatedObjects()) {
+    if (auto* widget = qobject_cast<QWidget*>(object); widget && widget->parentWidget() == keyBox)
+      button = widget;
+  }
+  ASSERT_NE(button, nullptr);
+  EXPECT_GT(button->geometry().left(), keyBox->width() / 2);
+  EXPECT_LE(button->geometry().right(), keyBox->width());
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(keyBox->echoMode(), QLineEdit::Normal);
+}
+
+TEST_F(QtWindowTest, TheButtonIsForwarded) {
+  QSignalSpy clicks(&window, &QtWindow::keyButtonClicked);
+  window.setPanelEnabled(true);
+  window.setPanelVisible(true);
+  QTest::mouseClick(frame1()->button(), Qt::LeftButton);
+  EXPECT_EQ(clicks.count(), 1);
+}
+
+TEST_F(QtWindowTest, TheCaptionIsShownAsGivenEvenWithQtsModifiedMark) {
+  for (const char* caption :
+       {"Sorvane", "/tmp/メモ.txt - Sorvane", "/tmp/a[*]b.txt - Sorvane", " - Sorvane"}) {
+    window.setCaption(caption);
+    EXPECT_EQ(window.windowHandle()->title().toStdString(), caption);
+  }
+}
+
+TEST_F(QtWindowTest, MessageBoxesHaveTheTitleIconAndButtonsOfTheirStyle) {
+  struct Case {
+    MessageStyle style;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton press;
+    MessageButton expected;
+  };
+  const Case cases[] = {
+      {MessageStyle::InformationOk, QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok,
+       MessageButton::Ok},
+      {MessageStyle::OkCancel, QMessageBox::NoIcon, QMessageBox::Ok | QMessageBox::Cancel,
+       QMessageBox::Ok, MessageButton::Ok},
+      {MessageStyle::OkCancel, QMessageBox::NoIcon, QMessageBox::Ok | QMessageBox::Cancel,
+       QMessageBox::Cancel, MessageButton::Cancel},
+      {MessageStyle::WarningOk, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok,
+       MessageButton::Ok},
+  };
+  for (const auto& row : cases) {
+    QString shownText;
+    whenModalOpens([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->windowTitle(), QStringLiteral("Sorvane"));
+      EXPECT_EQ(box->icon(), row.icon);
+      EXPECT_EQ(box->standardButtons(), row.buttons);
+      EXPECT_EQ(box->textFormat(), Qt::PlainText);
+      shownText = box->text();
+      box->button(row.press)->click();
+    });
+    EXPECT_EQ(window.showMessage("内容が変更されています。\r終了しますか？ <b>", row.style),
+              row.expected);
+    EXPECT_EQ(shownText, QStringLiteral("内容が変更されています。\n終了しますか？ <b>"));
+  }
+}
+
+TEST_F(QtWindowTest, ClosingByTheFrameAsksTheQueryAndEndProgramDoesNot) {
+  int asked = 0;
+  bool allow = false;
+  window.setCloseQuery([&] {
+    ++asked;
+    return allow;
+  });
+  window.close();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(window.isVisible());
+  allow = true;
+  window.close();
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(window.isVisible());
+
+  window.show();
+  allow = false;
+  window.endProgram();
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(QtWindowTest, ClosingWithoutAQueryClosesAtOnce) {
+  window.close();
+  EXPECT_FALSE(window.isVisible());
+}
+
+class FileDialogTest : public QtWindowTest {
+ protected:
+  sorv::testing::TempFolder folder;
+};
+
+TEST_F(FileDialogTest, OpenOffersTheFiltersAndGivesTheChosenPathInUtf8) {
+  const std::string chosen = folder.file("日記.txt");
+  sorv::testing::writeBytes(chosen, "x");
+  sorv::testing::writeBytes(folder.file("page.htm"), "x");
+
+  window.setDialogFilter(sorv::kTextFilter);
+  whenModalOpens([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(dialog->nameFilters().size(), 2);
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    // What Qt made of the patterns after the descriptions' own parentheses.
+    EXPECT_EQ(model->nameFilters(), QStringList{QStringLiteral("*.txt")});
+    dialog->selectNameFilter(dialog->nameFilters().at(1));
+    EXPECT_EQ(model->nameFilters(),
+              (QStringList{QStringLiteral("*.html"), QStringLiteral("*.htm")}));
+    dialog->setDirectory(QString::fromStdString(folder.path().string()));
+    dialog->selectFile(QStringLiteral("日記.txt"));
+    static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own accept checks the name
+  });
+  window.showOpenDialog();
+  EXPECT_EQ(window.dialogFileName(), chosen);
+}
+
+TEST_F(FileDialogTest, SaveGivesANewNameAndCancelGivesNone) {
+  window.setDialogFilter(sorv::kCipherFilter);
+  whenModalOpens([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("暗号ファイル(*.mqd) (*.mqd)")});
+    dialog->setDirectory(QString::fromStdString(folder.path().string()));
+    dialog->selectFile(QStringLiteral("新しい.mqd"));
+    static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own accept checks the name
+  });
+  window.showSaveDialog();
+  EXPECT_EQ(window.dialogFileName(), folder.file("新しい.mqd"));
+
+  whenModalOpens([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+  window.showSaveDialog();
+  EXPECT_EQ(window.dialogFileName(), "");
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#!/bin/sh
+# screenshot.sh PROGRAM GRABBER OUTPUT.png X,Y...: starts PROGRAM on the X
+# display of the caller (an Xvfb of its own), waits until its window is
+# mapped, has GRABBER save the screen once it is drawn (each X,Y white), and
+# ends the program, which must still be running by then.
+set -u
+program=$1 grabber=$2 output=$3
+shift 3
+name=$(basename "$program")
+
+config=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  rm -rf "$config"
+}
+trap cleanup EXIT
+
+# A settings file of the user's must not change what the picture shows.
+export XDG_CONFIG_HOME="$config"
+export QT_QPA_PLATFORM=xcb
+
+"$program" &
+pid=$!
+
+tries=0
+until xwininfo -name Sorvane 2>/dev/null | grep -q 'Map State: IsViewable'; do
+  if ! kill -0 "$pid" 2>/dev/null; then
+    echo "$name ended before its window was mapped" >&2
+    exit 1
+  fi
+  tries=$((tries + 1))
+  if [ "$tries" -gt 150 ]; then
+    echo "$name mapped no window within 15 s" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+
+"$grabber" "$output" "$@" || exit 1
+
+if ! kill -0 "$pid" 2>/dev/null; then
+  echo "$name ended while its picture was taken" >&2
+  exit 1
+fi
+kill "$pid"
+wait "$pid" 2>/dev/null
+pid=
+echo "saved $output"
