@@ -1,8 +1,9 @@
 #!/bin/sh
 # screenshot.sh PROGRAM GRABBER OUTPUT.png X,Y...: starts PROGRAM on the X
 # display of the caller (an Xvfb of its own), waits until its window is
-# mapped, has GRABBER save the screen once it is drawn (each X,Y white), and
-# ends the program, which must still be running by then.
+# mapped, checks that it carries an icon, has GRABBER save the screen once it
+# is drawn (each X,Y white), and ends the program, which must still be
+# running by then.
 set -u
 program=$1 grabber=$2 output=$3
 shift 3
@@ -36,6 +37,12 @@ until xwininfo -name Sorvane 2>/dev/null | grep -q 'Map State: IsViewable'; do
   fi
   sleep 0.1
 done
+
+# The icon is an SVG compiled into the program, drawn by Qt's SVG icon engine.
+if ! xprop -name Sorvane _NET_WM_ICON | grep -q 'Icon ('; then
+  echo "$name set no window icon" >&2
+  exit 1
+fi
 
 "$grabber" "$output" "$@" || exit 1
 
