@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libqt6svg6
   fonts-ipafont-gothic
   libgtest-dev
-  xvfb xauth
+  xvfb xauth x11-utils qt6-translations-l10n
   clang libclang-rt-14-dev
 )
 if [[ "${1:-}" == "--bench" ]]; then packages+=(libbenchmark-dev); fi
