@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <system_error>
 
 #include "char_code.h"
@@ -97,15 +98,24 @@ constexpr bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 
 
 DecodedText decodeCp932(std::string_view bytes) {
   DecodedText decoded;
-  if (bytes.empty()) return decoded;
-
   // Every character takes at least one byte and decodes to one UTF-16 unit.
   decoded.text.resize(bytes.size());
+  const DecodedSize written = decodeCp932Into(bytes, decoded.text);
+  decoded.text.resize(written.size);
+  decoded.undecodable = written.undecodable;
+  return decoded;
+}
+
+DecodedSize decodeCp932Into(std::string_view bytes, std::span<char16_t> target) {
+  DecodedSize decoded;
+  if (bytes.empty()) return decoded;
+  if (target.size() < bytes.size()) throw std::length_error("decodeCp932Into: output too small");
+
   Converter converter(kUtf16, "CP932");
   char* in = const_cast<char*>(bytes.data());  // iconv takes char** but only reads
   std::size_t inLeft = bytes.size();
-  char* out = reinterpret_cast<char*>(decoded.text.data());
-  std::size_t outLeft = decoded.text.size() * sizeof(char16_t);
+  char* out = reinterpret_cast<char*>(target.data());
+  std::size_t outLeft = bytes.size() * sizeof(char16_t);
 
   while (!converter.convert(in, inLeft, out, outLeft)) {
     const std::size_t pos = bytes.size() - inLeft;
@@ -126,7 +136,7 @@ DecodedText decodeCp932(std::string_view bytes) {
     in += length;
     inLeft -= length;
   }
-  decoded.text.resize(decoded.text.size() - outLeft / sizeof(char16_t));
+  decoded.size = bytes.size() - outLeft / sizeof(char16_t);
   return decoded;
 }
 

@@ -1,6 +1,8 @@
 // The one crossing between the toolkit's text (UTF-16) and code page 932.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,19 @@ struct DecodedText {
 // bytes 0x80, 0xA0, 0xFD, 0xFE and 0xFF give U+0080 and U+F8F0 to U+F8F3, as
 // on Windows. Throws std::system_error only if iconv itself fails.
 DecodedText decodeCp932(std::string_view bytes);
+
+// What decodeCp932Into wrote: the number of UTF-16 units and the report.
+struct DecodedSize {
+  std::size_t size = 0;
+  UndecodableBytes undecodable;
+};
+
+// decodeCp932 into `out`, which must hold at least bytes.size() units (no
+// byte gives more than one); nothing past the units written is touched. For
+// a caller whose string may stay uninitialised until written, so that a long
+// text is neither cleared first nor copied afterwards. Throws
+// std::length_error when `out` is shorter, std::system_error as decodeCp932.
+DecodedSize decodeCp932Into(std::string_view bytes, std::span<char16_t> out);
 
 // Encodes UTF-16 text as code page 932 bytes, the inverse of decodeCp932. A
 // character with several codes (the NEC and IBM duplicates) takes the one

@@ -32,8 +32,13 @@ std::string TextAreaEdit::cp932Text() const {
 }
 
 UndecodableBytes TextAreaEdit::setCp932Text(std::string_view text) {
-  const DecodedText decoded = textAreaFromCp932(text);
-  const QString contents = fromUtf16(decoded.text);
+  // Decoded straight into the string the document takes: a long text is
+  // then written once, and the part of the storage that a two-byte character
+  // leaves unused is never touched.
+  QString contents(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
+  const DecodedSize decoded = textAreaFromCp932Into(
+      text, {reinterpret_cast<char16_t*>(contents.data()), static_cast<std::size_t>(contents.size())});
+  contents.truncate(static_cast<qsizetype>(decoded.size));
 
   // The document holds a paragraph separator where the text has a line feed,
   // and one more at its end; the length tells most replacements apart before

@@ -1,7 +1,5 @@
 #include "text_area_text.h"
 
-#include <algorithm>
-
 #include "cp932_encoding.h"
 
 namespace sorv {
@@ -37,14 +35,22 @@ constexpr bool isLineBreak(char16_t unit) { return unit == u'\n' || unit == u'\u
 }  // namespace
 
 DecodedText textAreaFromCp932(std::string_view text) {
-  DecodedText decoded = decodeCp932(text);
-  std::u16string& units = decoded.text;
+  DecodedText decoded;
+  decoded.text.resize(text.size());
+  const DecodedSize written = textAreaFromCp932Into(text, decoded.text);
+  decoded.text.resize(written.size);
+  decoded.undecodable = written.undecodable;
+  return decoded;
+}
+
+DecodedSize textAreaFromCp932Into(std::string_view text, std::span<char16_t> out) {
+  DecodedSize decoded = decodeCp932Into(text, out);
   // In place: the text area form is never longer than the decoded text.
   std::size_t to = 0;
-  for (std::size_t from = 0; from < units.size(); ++from) {
-    char16_t unit = units[from];
+  for (std::size_t from = 0; from < decoded.size; ++from) {
+    char16_t unit = out[from];
     if (unit == u'\r') {
-      if (from + 1 < units.size() && units[from + 1] == u'\n') {
+      if (from + 1 < decoded.size && out[from + 1] == u'\n') {
         unit = u'\n';
         ++from;
       } else {
@@ -53,32 +59,47 @@ DecodedText textAreaFromCp932(std::string_view text) {
     } else if (unit == u'\n') {
       unit = kLfSymbol;
     }
-    units[to++] = unit;
+    out[to++] = unit;
   }
-  units.resize(to);
+  decoded.size = to;
   return decoded;
 }
 
 std::string cp932FromTextArea(std::u16string_view contents) {
-  const auto breaks = static_cast<std::size_t>(std::count_if(contents.begin(), contents.end(), isLineBreak));
-  std::u16string crlf(contents.size() + breaks, u'\0');
-  std::size_t to = 0;
-  for (const char16_t unit : contents) {
-    if (isLineBreak(unit)) {
-      crlf[to++] = u'\r';
-      crlf[to++] = u'\n';
-    } else if (unit == kCrSymbol) {
-      crlf[to++] = u'\r';
-    } else if (unit == kLfSymbol) {
-      crlf[to++] = u'\n';
-    } else {
-      crlf[to++] = unit;
-    }
-  }
-
+  // The CR LF form goes to iconv a piece at a time, so a long text is never
+  // held whole a second time. The bytes go into storage reserved up front for
+  // the most they can take, so they are written once and never moved: two a
+  // unit (a line break gives CR LF), plus the room appendCp932 asks for
+  // beyond its output for one piece.
   std::string bytes;
-  const std::size_t stop = detail::appendCp932(crlf, bytes);
-  if (stop < crlf.size()) throwUnencodable(contents, stop);
+  bytes.reserve(2 * contents.size() + 2 * kTextAreaPieceUnits);
+  // Large enough that iconv's cost per call vanishes, small enough to stay
+  // in the processor's cache.
+  std::u16string piece(kTextAreaPieceUnits, u'\0');
+  std::size_t encoded = 0;  // units of the CR LF form before this piece
+  std::size_t from = 0;
+  while (from < contents.size()) {
+    std::size_t to = 0;
+    // A line break takes two units; the piece ends before one that would not fit.
+    for (; from < contents.size() && to + 2 <= piece.size(); ++from) {
+      const char16_t unit = contents[from];
+      if (isLineBreak(unit)) {
+        piece[to++] = u'\r';
+        piece[to++] = u'\n';
+      } else if (unit == kCrSymbol) {
+        piece[to++] = u'\r';
+      } else if (unit == kLfSymbol) {
+        piece[to++] = u'\n';
+      } else {
+        piece[to++] = unit;
+      }
+    }
+    // A surrogate pair cut by the piece's end stops the piece there, which is
+    // right: no character outside the Basic Multilingual Plane has a code.
+    const std::size_t stop = detail::appendCp932(std::u16string_view(piece.data(), to), bytes);
+    if (stop < to) throwUnencodable(contents, encoded + stop);
+    encoded += to;
+  }
   return bytes;
 }
 

@@ -2,6 +2,8 @@
 // CR LF line breaks.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,13 @@ namespace sorv {
 // The undecodable report counts lines as decodeCp932 does (CR LF, lone CR and
 // lone LF each end one).
 DecodedText textAreaFromCp932(std::string_view text);
+
+// textAreaFromCp932 into `out`, which must hold at least text.size() units, as
+// decodeCp932Into does; returns the units written and the report.
+DecodedSize textAreaFromCp932Into(std::string_view text, std::span<char16_t> out);
+
+// How many units of the CR LF form cp932FromTextArea hands to iconv at once.
+inline constexpr std::size_t kTextAreaPieceUnits = std::size_t{32} * 1024;
 
 // The inverse: every line break (U+2029, U+2028 or LF) becomes CR LF, U+240D
 // and U+240A become CR and LF. Throws UnencodableCharacter with the line and

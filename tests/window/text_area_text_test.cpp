@@ -97,5 +97,48 @@ TEST(TextAreaText, PlacesUnencodableCharactersInTheTextAreaLines) {
   }
 }
 
+// A long text goes to iconv in pieces: whatever stands at a piece's edge
+// must come out as it does in a short text, and a character that fails there
+// or pieces later must be placed in the whole text's lines.
+TEST(TextAreaText, LongTextsEncodeAcrossPieceEdges) {
+  struct EdgeCase {
+    const char* description;
+    std::u16string item;
+    std::string bytes;
+  };
+  const EdgeCase cases[] = {
+      {"line break", u"\n", "\r\n"},
+      {"two-byte character", u"\u3042", "\x82\xA0"},  // あ
+      {"CR symbol", u"\u240D", "\r"},                 // ␍
+  };
+  for (std::size_t before = kTextAreaPieceUnits - 2; before <= kTextAreaPieceUnits; ++before) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.description) + " after " + std::to_string(before) + " units");
+      const std::u16string contents = std::u16string(before, u'a') + c.item + u"b";
+      EXPECT_EQ(cp932FromTextArea(contents), std::string(before, 'a') + c.bytes + "b");
+    }
+    SCOPED_TRACE("surrogate pair after " + std::to_string(before) + " units");
+    try {
+      cp932FromTextArea(std::u16string(before, u'a') + u"\U0001F600b");  // 😀
+      ADD_FAILURE() << "no exception";
+    } catch (const UnencodableCharacter& e) {
+      EXPECT_EQ(e.line(), 1u);
+      EXPECT_EQ(e.column(), before + 1);
+      EXPECT_EQ(e.codePoint(), 0x1F600u);
+    }
+  }
+
+  std::u16string lines;
+  for (std::size_t i = 0; i < kTextAreaPieceUnits; ++i) lines += u"a\n";  // three pieces' worth
+  try {
+    cp932FromTextArea(lines + u"b\u00E9");  // é
+    ADD_FAILURE() << "no exception";
+  } catch (const UnencodableCharacter& e) {
+    EXPECT_EQ(e.line(), kTextAreaPieceUnits + 1);
+    EXPECT_EQ(e.column(), 2u);
+    EXPECT_EQ(e.codePoint(), 0xE9u);
+  }
+}
+
 }  // namespace
 }  // namespace sorv
