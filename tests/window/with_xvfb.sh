@@ -1,0 +1,26 @@
+#!/bin/sh
+# with_xvfb.sh COMMAND ARGS...: runs COMMAND with DISPLAY set to an X server
+# of its own. Xvfb chooses a free display itself (-displayfd), so runs side
+# by side, ours or anyone else's, never race for the same number.
+set -u
+numberfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numberfile" 2>/dev/null &
+server=$!
+trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$numberfile"' EXIT
+
+tries=0
+until [ -s "$numberfile" ] && grep -q '^[0-9][0-9]*$' "$numberfile"; do
+  if ! kill -0 "$server" 2>/dev/null; then
+    echo "Xvfb did not start" >&2
+    exit 1
+  fi
+  tries=$((tries + 1))
+  if [ "$tries" -gt 300 ]; then
+    echo "Xvfb gave no display within 30 s" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+DISPLAY=":$(cat "$numberfile")"
+export DISPLAY
+"$@"
