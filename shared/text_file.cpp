@@ -13,8 +13,27 @@ std::vector<std::string> TextFileReader::readLines(const std::string& path) {
   return lines;
 }
 
+namespace {
+
+// True when every CR of `bytes` is followed by LF: then every line of the
+// file already ends as the text ends it, but perhaps the last.
+bool everyCrBeforeLf(std::string_view bytes) {
+  for (std::size_t cr = bytes.find('\r'); cr != std::string_view::npos; cr = bytes.find('\r', cr + 1)) {
+    if (cr + 1 == bytes.size() || bytes[cr + 1] != '\n') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string TextFileReader::read(const std::string& path) {
   std::string bytes = readWholeFile(path);
+  // Files written with CR LF, nearly all of them, are their own text: no
+  // second buffer of the file's size is filled for them.
+  if (everyCrBeforeLf(bytes)) {
+    if (!bytes.empty() && !bytes.ends_with(kLineBreak)) bytes += kLineBreak;
+    return bytes;
+  }
   // Each line grows by at most one byte (a lone CR becomes CR LF, a missing
   // last terminator is added), so one extra byte per CR and one more suffice.
   std::string text;
