@@ -50,8 +50,25 @@ inline constexpr std::string_view kNoCharacter{"\x85\x40", 2};
 
 // Appends to `out` the character whose code is `value`: 0..255 is that one
 // byte; -32768..-1 is the two bytes of value + 65536 when they form a
-// two-byte character. Any other value appends kNoCharacter.
-void appendCharacterOf(std::int32_t value, std::string& out);
+// two-byte character. Any other value appends kNoCharacter. Inline, as the
+// cipher reader calls it for every character of a file.
+inline void appendCharacterOf(std::int32_t value, std::string& out) {
+  if (value >= 0 && value <= 0xFF) {
+    out.push_back(static_cast<char>(value));
+    return;
+  }
+  if (value >= -32768 && value < 0) {
+    const auto bits = static_cast<std::uint32_t>(value + 65536);
+    const auto lead = static_cast<unsigned char>(bits >> 8);
+    const auto trail = static_cast<unsigned char>(bits & 0xFFu);
+    if (isLeadByte(lead) && isTrailByte(trail)) {
+      out.push_back(static_cast<char>(lead));
+      out.push_back(static_cast<char>(trail));
+      return;
+    }
+  }
+  out.append(kNoCharacter);
+}
 
 // The character whose code is `value`, as appendCharacterOf.
 std::string characterOf(std::int32_t value);

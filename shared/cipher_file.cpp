@@ -1,7 +1,11 @@
 #include "cipher_file.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "atomic_file_writer.h"
 #include "text_lines.h"
@@ -12,21 +16,36 @@ namespace {
 
 constexpr char kTokenEnd = 'q';
 constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+// Small enough to stay in the processor's cache between the read and the deciphering.
+constexpr std::size_t kPieceSize = std::size_t{1} << 18;
 constexpr char kUpperHex[] = "0123456789ABCDEF";
 
-// Appends the token of the enciphered value `t`: a negative t as the four
-// digits of t + 65536, any other as its digits without leading zeros.
-void appendToken(std::int32_t t, std::string& out) {
-  char digits[5];
-  char* end = digits + sizeof digits;
-  char* first = end;
-  auto bits = static_cast<std::uint32_t>(t < 0 ? t + 65536 : t);
-  do {
-    *--first = kUpperHex[bits & 0xFu];
-    bits >>= 4;
-  } while (bits != 0);
-  out.append(first, end);
-  out.push_back(kTokenEnd);
+// The upper-case digits of every byte value, two characters each.
+constexpr std::array<std::array<char, 2>, 256> makeHexPairs() {
+  std::array<std::array<char, 2>, 256> pairs{};
+  for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i] = {kUpperHex[i >> 4], kUpperHex[i & 0xFu]};
+  return pairs;
+}
+constexpr std::array<std::array<char, 2>, 256> kHexPairs = makeHexPairs();
+
+// The sum of two CharCodes lies in -65536..65535, so a token has at most four digits.
+constexpr std::size_t kLongestToken = 5;
+
+// Writes the token of the enciphered value `t` (a sum of two CharCodes) at
+// `out`, which has room for kLongestToken bytes, and returns its end: a
+// negative t as the four digits of t + 65536, any other as its digits
+// without leading zeros, then "q". Within that range both are the low 16 bits
+// of t. Four digits are always written, the significant ones first, and the
+// "q" lands where they end: a loop or a branch on the number of digits would
+// be guessed wrong for every other one-byte character.
+char* putToken(std::int32_t t, char* out) noexcept {
+  const std::uint32_t bits = static_cast<std::uint16_t>(t);
+  const unsigned digits = (static_cast<unsigned>(std::bit_width(bits | 1u)) + 3) / 4;
+  const std::uint32_t aligned = bits << (16 - 4 * digits);
+  std::memcpy(out, kHexPairs[aligned >> 8].data(), 2);
+  std::memcpy(out + 2, kHexPairs[aligned & 0xFFu].data(), 2);
+  out[digits] = kTokenEnd;
+  return out + digits + 1;
 }
 
 constexpr std::uint8_t kNotHex = 0xFF;
@@ -74,50 +93,152 @@ class TokenValue {
   bool stopped_ = false;
 };
 
+// Deciphers a cipher file's bytes fed in pieces of any size, as if its lines
+// were cut by forEachFileLine and each read token by token: a token, or a CR
+// and the LF after it, may be split between two pieces.
+class Decipherer {
+ public:
+  Decipherer(const CipherKey& key, std::string& text) noexcept : key_(key), text_(text) {}
+
+  void feed(std::string_view bytes) {
+    const char* next = bytes.data();
+    const char* const end = next + bytes.size();
+    while (next != end) {
+      if (atTokenStart_ && !afterCr_ && end - next >= static_cast<std::ptrdiff_t>(kLongestToken)) {
+        if (const char* after = takeWrittenToken(next)) {
+          next = after;
+          continue;
+        }
+      }
+      takeByte(static_cast<unsigned char>(*next++));
+    }
+  }
+
+  // Ends a last line that has no CR.
+  void finish() {
+    if (lineOpen_) endLine();
+  }
+
+ private:
+  // Takes the token at `at` if it is one the writer writes (one to four
+  // digits and a "q", here at most kLongestToken bytes from `at`, all of which
+  // are in the piece) and returns the byte after it, or returns nullptr and
+  // leaves everything else to takeByte. The digits are looked at all at once:
+  // a token of a one-byte character is shorter than one of a two-byte
+  // character, and a loop over them would end where the processor guesses
+  // wrong.
+  const char* takeWrittenToken(const char* at) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(at);
+    const std::uint32_t d0 = kHexValues[bytes[0]];
+    const std::uint32_t d1 = kHexValues[bytes[1]];
+    const std::uint32_t d2 = kHexValues[bytes[2]];
+    const std::uint32_t d3 = kHexValues[bytes[3]];
+    const unsigned isDigit = unsigned{d0 != kNotHex} | unsigned{d1 != kNotHex} << 1 |
+                             unsigned{d2 != kNotHex} << 2 | unsigned{d3 != kNotHex} << 3;
+    const auto digits = static_cast<unsigned>(std::countr_one(isDigit));
+    if (bytes[digits] != kTokenEnd) return nullptr;
+    // The digits past the token's are shifted out; no digit at all gives 0.
+    const std::uint32_t four = (d0 & 0xFu) << 12 | (d1 & 0xFu) << 8 | (d2 & 0xFu) << 4 | (d3 & 0xFu);
+    const std::uint32_t value = four >> (4 * (4 - digits));
+    // As TokenValue reads at most four digits: a 16-bit two's complement number.
+    const std::int32_t code = static_cast<std::int32_t>(value) - (value >= 0x8000 ? 65536 : 0);
+    appendCharacter(code);
+    lineOpen_ = true;
+    return at + digits + 1;
+  }
+
+  void takeByte(unsigned char byte) {
+    if (afterCr_) {
+      afterCr_ = false;
+      if (byte == '\n') return;  // the rest of a CR LF
+    }
+    if (byte == kTokenEnd) {
+      appendCharacter(token_.value());
+      token_ = TokenValue{};
+      atTokenStart_ = true;
+      lineOpen_ = true;
+    } else if (byte == '\r') {
+      endLine();
+      afterCr_ = true;
+    } else {
+      token_.add(byte);
+      atTokenStart_ = false;
+      lineOpen_ = true;
+    }
+  }
+
+  void appendCharacter(std::int32_t value) {
+    appendCharacterOf(value - key_.keyCode(position_), text_);
+    position_ = key_.nextPosition(position_);
+  }
+
+  // Whatever is left of a token is dropped.
+  void endLine() {
+    token_ = TokenValue{};
+    atTokenStart_ = true;
+    text_ += kLineBreak;
+    lineOpen_ = false;
+  }
+
+  const CipherKey& key_;
+  std::string& text_;
+  TokenValue token_;
+  std::size_t position_ = 0;
+  bool atTokenStart_ = true;  // no byte of the token under way was taken yet
+  bool afterCr_ = false;      // the byte before was a CR
+  bool lineOpen_ = false;     // bytes of a line that has not ended yet were taken
+};
+
+// Room for the text of a file of `fileSize` bytes: a two-byte character takes
+// five bytes in the file and two in the text.
+std::size_t textSizeHint(std::uint64_t fileSize) { return static_cast<std::size_t>(fileSize / 2) + 16; }
+
 }  // namespace
 
 void CipherFileWriter::write(const std::string& path, std::string_view text, const CipherKey& key) {
   AtomicFileWriter file(path);
-  std::string chunk;
-  chunk.reserve(kChunkSize + 64);
+  // Tokens are written straight into a chunk that is handed on once it is
+  // full; the slack holds the token or line break that crosses the mark.
+  std::string chunk(kChunkSize + kLongestToken, '\0');
+  char* const begin = chunk.data();
+  char* out = begin;
+  const auto handOnWhenFull = [&] {
+    if (static_cast<std::size_t>(out - begin) >= kChunkSize) {
+      file.write({begin, static_cast<std::size_t>(out - begin)});
+      out = begin;
+    }
+  };
   std::size_t position = 0;
-  forEachLineOf(text, [&](std::string_view line) {
-    forEachCharacter(line, [&](std::string_view character) {
-      appendToken(std::int32_t{codeOf(character)} + key.keyCode(position), chunk);
-      position = key.nextPosition(position);
-      if (chunk.size() >= kChunkSize) {
-        file.write(chunk);
-        chunk.clear();
-      }
-    });
-    chunk += kLineBreak;
-  });
-  file.write(chunk);
+  forEachCodeOfLines(
+      text,
+      [&](CharCode code) {
+        out = putToken(std::int32_t{code} + key.keyCode(position), out);
+        position = key.nextPosition(position);
+        handOnWhenFull();
+      },
+      [&] {
+        out = std::copy(kLineBreak.begin(), kLineBreak.end(), out);
+        handOnWhenFull();
+      });
+  file.write({begin, static_cast<std::size_t>(out - begin)});
   file.commit();
 }
 
 std::string CipherFileReader::read(const std::string& path, const CipherKey& key) {
-  return decipher(readWholeFile(path), key);
+  std::string text;
+  text.reserve(textSizeHint(fileSizeOf(path)));
+  Decipherer decipherer(key, text);
+  readFileInPieces(path, kPieceSize, [&](std::string_view piece) { decipherer.feed(piece); });
+  decipherer.finish();
+  return text;
 }
 
 std::string CipherFileReader::decipher(std::string_view bytes, const CipherKey& key) {
   std::string text;
-  // A two-byte character takes five bytes in the file and two in the text.
-  text.reserve(bytes.size() / 2 + 16);
-  std::size_t position = 0;
-  forEachFileLine(bytes, [&](std::string_view line) {
-    TokenValue token;
-    for (const char byte : line) {
-      if (byte == kTokenEnd) {
-        appendCharacterOf(token.value() - key.keyCode(position), text);
-        position = key.nextPosition(position);
-        token = TokenValue{};
-      } else {
-        token.add(static_cast<unsigned char>(byte));
-      }
-    }
-    text += kLineBreak;
-  });
+  text.reserve(textSizeHint(bytes.size()));
+  Decipherer decipherer(key, text);
+  decipherer.feed(bytes);
+  decipherer.finish();
   return text;
 }
 

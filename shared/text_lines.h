@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,37 @@ void forEachLineOf(std::string_view text, F&& f) {
     }
   }
   if (lineStart < text.size()) f(text.substr(lineStart));
+}
+
+// Calls code(c) with the CharCode of every character of every line that
+// forEachLineOf emits, cut as forEachCharacter cuts it, and lineEnd() after
+// each of those lines. One walk cuts both, and the length of a character is
+// computed rather than branched on: one- and two-byte characters mix at random
+// in Japanese text, and a wrongly guessed branch costs the processor more than
+// all the rest of the work on a character.
+template <typename OnCode, typename OnLineEnd>
+void forEachCodeOfLines(std::string_view text, OnCode&& code, OnLineEnd&& lineEnd) {
+  const std::size_t size = text.size();
+  std::size_t lineStart = 0;
+  std::size_t pos = 0;
+  while (pos < size) {
+    const auto first = static_cast<unsigned char>(text[pos]);
+    if (first == '\r') {
+      lineEnd();
+      pos += 1;
+      if (pos < size) pos += characterLength(text, pos);
+      lineStart = pos;
+      continue;
+    }
+    // A zero after the last byte is no trail byte: a lead byte there stands alone.
+    const auto second = static_cast<unsigned char>(pos + 1 < size ? text[pos + 1] : '\0');
+    const unsigned pair = unsigned{isLeadByte(first)} & unsigned{isTrailByte(second)};
+    // codeOf: first, or first * 256 + second - 65536 for a pair, selected by a mask.
+    const std::int32_t pairPart = static_cast<std::int32_t>(first * 255u + second) - 65536;
+    code(static_cast<CharCode>(static_cast<std::int32_t>(first) + (-static_cast<std::int32_t>(pair) & pairPart)));
+    pos += 1 + pair;
+  }
+  if (lineStart < size) lineEnd();
 }
 
 // The lines of `text`, by forEachLineOf.

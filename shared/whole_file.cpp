@@ -5,19 +5,29 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "file_error.h"
 #include "unique_fd.h"
 
 namespace sorv {
+namespace {
 
-std::string readWholeFile(const std::string& path) {
+// The file at `path` opened for reading, and its status. A folder is refused:
+// read() would fail on it only after the open had succeeded.
+UniqueFd openToRead(const std::string& path, struct stat& info) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) throw FileError(path, FileError::Operation::Open, errno);
-
-  struct stat info {};
   if (::fstat(fd.get(), &info) != 0) throw FileError(path, FileError::Operation::Read, errno);
   if (S_ISDIR(info.st_mode)) throw FileError(path, FileError::Operation::Read, EISDIR);
+  return fd;
+}
+
+}  // namespace
+
+std::string readWholeFile(const std::string& path) {
+  struct stat info {};
+  const UniqueFd fd = openToRead(path, info);
 
   std::string bytes;
   // The size is a hint only: the file may grow or shrink while it is read.
@@ -36,6 +46,23 @@ std::string readWholeFile(const std::string& path) {
   }
   bytes.resize(filled);
   return bytes;
+}
+
+void readFileInPieces(const std::string& path, std::size_t pieceSize,
+                      const std::function<void(std::string_view)>& onPiece) {
+  struct stat info {};
+  const UniqueFd fd = openToRead(path, info);
+
+  const auto piece = std::make_unique_for_overwrite<char[]>(pieceSize);
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), piece.get(), pieceSize);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw FileError(path, FileError::Operation::Read, errno);
+    }
+    if (got == 0) return;
+    onPiece(std::string_view(piece.get(), static_cast<std::size_t>(got)));
+  }
 }
 
 std::uint64_t fileSizeOf(const std::string& path) {

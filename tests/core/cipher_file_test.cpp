@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "temp_folder.h"
@@ -83,6 +84,26 @@ TEST(CipherFileReader, ReadsTheFileAtPath) {
   TempFolder folder;
   writeBytes(folder.file("in.mqd"), "8311q\r\n");
   EXPECT_EQ(CipherFileReader::read(folder.file("in.mqd"), keyOf("quillbex")), "\x82\xA0\r\n");
+}
+
+// A file is read in pieces: a token, a CR LF, a lone CR and the byte after it
+// may each be cut between two pieces, and must read as if it were whole. The
+// pattern's odd length (13) puts the boundaries of pieces of any power of two
+// at each of its offsets; with the zero key its tokens read as distinct characters.
+TEST(CipherFileReader, ReadsALongFileAsItDeciphersItWhole) {
+  const std::string pattern = "82A0q\r\n41q\rBq";  // あ, A, and 11 after a lone CR
+  std::string file;
+  while (file.size() < (std::size_t{4} << 20)) file += pattern;
+  TempFolder folder;
+  writeBytes(folder.file("long.mqd"), file);
+  const CipherKey key = keyOf(std::string(1, '\0'));
+  const std::string read = CipherFileReader::read(folder.file("long.mqd"), key);
+  const std::string whole = CipherFileReader::decipher(file, key);
+  // Compared by hand: printing a difference of megabytes would swamp the log.
+  const auto difference = std::mismatch(read.begin(), read.end(), whole.begin(), whole.end());
+  EXPECT_TRUE(difference.first == read.end() && difference.second == whole.end())
+      << "texts differ from byte " << (difference.first - read.begin()) << " on; lengths "
+      << read.size() << " and " << whole.size();
 }
 
 // Every character a text can hold: all single bytes but CR, and every lead and

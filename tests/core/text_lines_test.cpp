@@ -48,6 +48,35 @@ TEST(JoinLines, SplittingJoinedLinesGivesThemBack) {
   EXPECT_EQ(splitLines(joinLines(lines)), lines);
 }
 
+// The writer's one-walk cut against the two cuts it stands for: lines by
+// forEachLineOf, then the codes of their characters.
+TEST(CodesOfLines, MatchLinesCutThenCharactersCut) {
+  const std::string texts[] = {
+      "",
+      "a\r\n\r\nb",
+      "a\nb\r\n",                             // lone LF is a character
+      "a\rXb",                                // CR passes over the letter after it
+      "a\r\x82\xA0" "b",                      // ... and over all of a two-byte character
+      "abc\r",                                // CR last
+      "a\x82\r\nb",                           // lead byte before CR stands alone
+      "\x82\xA0\x82\xA2\r\n\x88\xA2\xDF",     // あい / 亜 and a half-width katakana
+      "\xFC\xFC\x81",                         // last code, then a lead byte at the very end
+      "\x81\x7F\x81\x40",                     // 0x7F is no trail byte; 　
+  };
+  for (const std::string& text : texts) {
+    std::vector<std::vector<CharCode>> expected;
+    forEachLineOf(text, [&](std::string_view line) {
+      expected.emplace_back();
+      forEachCharacter(line, [&](std::string_view character) { expected.back().push_back(codeOf(character)); });
+    });
+    std::vector<std::vector<CharCode>> walked(1);
+    forEachCodeOfLines(
+        text, [&](CharCode code) { walked.back().push_back(code); }, [&] { walked.emplace_back(); });
+    walked.pop_back();  // the line after the last line end is never emitted
+    EXPECT_EQ(walked, expected) << ::testing::PrintToString(text);
+  }
+}
+
 struct FileLinesCase {
   const char* description;
   std::string bytes;
