@@ -1,5 +1,7 @@
 #include "text_area_text.h"
 
+#include <algorithm>
+
 #include "cp932_encoding.h"
 
 namespace sorv {
@@ -71,11 +73,14 @@ std::string cp932FromTextArea(std::u16string_view contents) {
   // the most they can take, so they are written once and never moved: two a
   // unit (a line break gives CR LF), plus the room appendCp932 asks for
   // beyond its output for one piece.
+  //
+  // A piece is large enough that iconv's cost per call vanishes and small
+  // enough to stay in the processor's cache; a short text, such as a key,
+  // takes one just large enough for it.
+  const std::size_t pieceUnits = std::clamp<std::size_t>(2 * contents.size(), 2, kTextAreaPieceUnits);
   std::string bytes;
-  bytes.reserve(2 * contents.size() + 2 * kTextAreaPieceUnits);
-  // Large enough that iconv's cost per call vanishes, small enough to stay
-  // in the processor's cache.
-  std::u16string piece(kTextAreaPieceUnits, u'\0');
+  bytes.reserve(2 * contents.size() + 2 * pieceUnits);
+  std::u16string piece(pieceUnits, u'\0');
   std::size_t encoded = 0;  // units of the CR LF form before this piece
   std::size_t from = 0;
   while (from < contents.size()) {
