@@ -75,8 +75,8 @@ std::string cp932FromTextArea(std::u16string_view contents) {
   // beyond its output for one piece.
   //
   // A piece is large enough that iconv's cost per call vanishes and small
-  // enough to stay in the processor's cache; a short text, such as a key,
-  // takes one just large enough for it.
+  // enough to stay in the processor's cache; a short text takes one just
+  // large enough for it.
   const std::size_t pieceUnits = std::clamp<std::size_t>(2 * contents.size(), 2, kTextAreaPieceUnits);
   std::string bytes;
   bytes.reserve(2 * contents.size() + 2 * pieceUnits);
