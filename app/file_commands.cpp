@@ -1,5 +1,8 @@
 #include "file_commands.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "cipher_file.h"
 #include "command_messages.h"
 #include "text_file.h"
@@ -68,7 +71,11 @@ void runFileCommand(FileCommand command, WindowOps& window, std::string& path,
   } else {
     window.showOpenDialog();
   }
-  const std::string chosen = window.dialogFileName();
+  runFileCommandOn(command, window, path, key, window.dialogFileName());
+}
+
+void runFileCommandOn(FileCommand command, WindowOps& window, std::string& path,
+                      const CipherKey& key, const std::string& chosen) {
   if (!chosen.empty()) {
     try {
       runOn(command, window, chosen, key);
@@ -85,6 +92,15 @@ void runFileCommand(FileCommand command, WindowOps& window, std::string& path,
   }
   path = chosen;
   window.setCaption(path + std::string(kCaptionSuffix));
+}
+
+FileCommand editorLoadFor(std::string_view fileName) {
+  constexpr std::string_view kCipherExtension{".mqd"};
+  if (fileName.size() < kCipherExtension.size()) return FileCommand::TLOAD;
+  const std::string_view extension = fileName.substr(fileName.size() - kCipherExtension.size());
+  const bool cipher = std::equal(extension.begin(), extension.end(), kCipherExtension.begin(),
+                                 [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+  return cipher ? FileCommand::MLOAD : FileCommand::TLOAD;
 }
 
 }  // namespace sorv

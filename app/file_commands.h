@@ -32,4 +32,14 @@ enum class FileCommand {
 void runFileCommand(FileCommand command, WindowOps& window, std::string& path,
                     const CipherKey& key);
 
+// The same command on `fileName`, as if the dialog had returned it: for a file
+// named on the command line or dropped on the window. No dialog is shown and
+// no filter is set.
+void runFileCommandOn(FileCommand command, WindowOps& window, std::string& path,
+                      const CipherKey& key, const std::string& fileName);
+
+// The load the editor runs on a file named outside its dialog: MLOAD for a
+// name that ends in ".mqd", in any case, TLOAD for any other.
+FileCommand editorLoadFor(std::string_view fileName);
+
 }  // namespace sorv
