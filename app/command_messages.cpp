@@ -46,8 +46,25 @@ std::string fileErrorMessage(const FileError& error) {
     case FileError::Operation::Open: what = "ファイルを開けませんでした。"; break;
     case FileError::Operation::Read: what = "ファイルを読み込めませんでした。"; break;
     case FileError::Operation::Write: what = "ファイルに書き込めませんでした。"; break;
+    case FileError::Operation::CreateTemporary:
+      what = "保存のための一時ファイルを、このファイルと同じフォルダーに作れませんでした。";
+      break;
   }
   return what + "\r" + error.path() + "\r理由: " + error.reason();
+}
+
+std::string notRegularFileMessage(const NotRegularFile& error) {
+  std::string kind;
+  switch (error.type()) {
+    case FileType::Fifo: kind = "名前付きパイプ"; break;
+    case FileType::CharacterDevice: kind = "キャラクタデバイス"; break;
+    case FileType::BlockDevice: kind = "ブロックデバイス"; break;
+    case FileType::Socket: kind = "ソケット"; break;
+    case FileType::Other: kind = "特殊なファイル"; break;
+  }
+  const std::string what = error.save() ? "通常のファイルではないため、置き換えずに保存をやめました。"
+                                        : "通常のファイルではないため読み込みませんでした。";
+  return what + "\r" + error.path() + "\r種類: " + kind;
 }
 
 std::string unencodableMessage(const UnencodableCharacter& error) {
@@ -59,17 +76,17 @@ std::string unencodableMessage(const UnencodableCharacter& error) {
          "保存しませんでした。この文字を直してから保存してください。";
 }
 
-std::string tooLargeMessage(const std::string& path, std::uint64_t size, std::uint64_t largest) {
+std::string tooLargeMessage(const FileTooLarge& error) {
   constexpr std::uint64_t kMegabyte = 1024 * 1024;
-  return "ファイルが大きすぎるため読み込みませんでした。\r" + path + "\r大きさ: " +
-         std::to_string((size + kMegabyte - 1) / kMegabyte) + " MB（読み込めるのは " +
-         std::to_string(largest / kMegabyte) + " MB まで）";
+  return "ファイルが大きすぎるため読み込みませんでした。\r" + error.path() + "\r大きさ: " +
+         std::to_string((error.size() + kMegabyte - 1) / kMegabyte) + " MB（読み込めるのは " +
+         std::to_string(error.largest() / kMegabyte) + " MB まで）";
 }
 
 std::string undecodableMessage(const UndecodableBytes& undecodable) {
   return "シフトJISの文字として読めないバイトが " + std::to_string(undecodable.count) +
          " か所ありました（最初は " + std::to_string(undecodable.firstLine) + " 行目）。\r" +
-         "それらは「" + utf8Of(0xFFFD) + "」で表示しています。";
+         "それらは元のバイトを表す色付きの記号で表示しています。そのまま保存すると元のバイトのまま書き込みます。";
 }
 
 }  // namespace sorv

@@ -16,9 +16,13 @@ std::string fileErrorMessage(const FileError& error);
 std::string unencodableMessage(const UnencodableCharacter& error);
 
 // A file too large to load into the text area: its size and the largest that loads.
-std::string tooLargeMessage(const std::string& path, std::uint64_t size, std::uint64_t largest);
+std::string tooLargeMessage(const FileTooLarge& error);
 
-// How many places of a loaded plain text file were no character, and where the first is.
+// A pipe, device or socket that a load would not read or a save would not replace.
+std::string notRegularFileMessage(const NotRegularFile& error);
+
+// How many places of a loaded plain text file were no character, where the
+// first is, and that their bytes are kept.
 std::string undecodableMessage(const UndecodableBytes& undecodable);
 
 }  // namespace sorv

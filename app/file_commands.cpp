@@ -6,14 +6,9 @@
 #include "cipher_file.h"
 #include "command_messages.h"
 #include "text_file.h"
-#include "whole_file.h"
 
 namespace sorv {
 namespace {
-
-// Beyond this a load would hold the user for minutes and take gigabytes in
-// the text area; refusing it at once with a clear message is kinder.
-constexpr std::uint64_t kLargestLoad = std::uint64_t{256} * 1024 * 1024;
 
 bool isSave(FileCommand command) {
   return command == FileCommand::TSAVE || command == FileCommand::MSAVE;
@@ -24,21 +19,10 @@ std::string_view filterOf(FileCommand command) {
                                                                         : kCipherFilter;
 }
 
-// A load refused for its size, before a byte of it is read.
-struct FileTooLarge {
-  std::string path;
-  std::uint64_t size;
-};
-
 // Runs the command's core operation on `chosen`. Throws FileError,
-// FileTooLarge or UnencodableCharacter before anything has changed.
+// NotRegularFile, FileTooLarge or UnencodableCharacter before anything has changed.
 void runOn(FileCommand command, WindowOps& window, const std::string& chosen,
            const CipherKey& key) {
-  if (!isSave(command)) {
-    if (const std::uint64_t size = fileSizeOf(chosen); size > kLargestLoad) {
-      throw FileTooLarge{chosen, size};
-    }
-  }
   switch (command) {
     case FileCommand::TSAVE:
       TextFileWriter::write(chosen, window.text());
@@ -82,8 +66,11 @@ void runFileCommandOn(FileCommand command, WindowOps& window, std::string& path,
     } catch (const FileError& error) {
       window.showMessage(fileErrorMessage(error), MessageStyle::WarningOk);
       return;
+    } catch (const NotRegularFile& error) {
+      window.showMessage(notRegularFileMessage(error), MessageStyle::WarningOk);
+      return;
     } catch (const FileTooLarge& error) {
-      window.showMessage(tooLargeMessage(error.path, error.size, kLargestLoad), MessageStyle::WarningOk);
+      window.showMessage(tooLargeMessage(error), MessageStyle::WarningOk);
       return;
     } catch (const UnencodableCharacter& error) {
       window.showMessage(unencodableMessage(error), MessageStyle::WarningOk);

@@ -53,6 +53,8 @@ AtomicFileWriter::AtomicFileWriter(std::string path)
   const bool exists = ::stat(target_.c_str(), &info) == 0;
   if (exists) {
     if (S_ISDIR(info.st_mode)) throw FileError(path_, FileError::Operation::Open, EISDIR);
+    // A rename would put a regular file in the place of a device or a pipe.
+    if (!S_ISREG(info.st_mode)) throw NotRegularFile(path_, fileTypeOf(info.st_mode), true);
     // A rename would get past a read-only file; its owner made it read-only
     // so that it is not replaced.
     if (::access(target_.c_str(), W_OK) != 0) throw FileError(path_, FileError::Operation::Open, errno);
@@ -63,7 +65,7 @@ AtomicFileWriter::AtomicFileWriter(std::string path)
 
   std::string pattern = folderOf(target_) + "/.sorvane-save-XXXXXX";
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) throw FileError(path_, FileError::Operation::Open, errno);
+  if (fd < 0) throw FileError(path_, FileError::Operation::CreateTemporary, errno);
   fd_.reset(fd);
   temporary_ = std::move(pattern);
   if (exists && (info.st_uid != ::geteuid() || info.st_gid != ::getegid())) {

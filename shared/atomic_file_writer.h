@@ -23,8 +23,10 @@ namespace sorv {
 class AtomicFileWriter {
  public:
   // Prepares to replace the file at `path`. Throws FileError (Open) when the
-  // target is a folder, is not writable, or its folder does not exist or
-  // refuses new files.
+  // target is a folder or is not writable, NotRegularFile when it is a
+  // device, a pipe, a socket or anything else but a regular file, and
+  // FileError (CreateTemporary) when no new file can be made in its folder
+  // (the folder is missing, refuses new files, or is no real folder, as in /proc).
   explicit AtomicFileWriter(std::string path);
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;

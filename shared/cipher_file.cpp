@@ -94,8 +94,9 @@ class TokenValue {
 };
 
 // Deciphers a cipher file's bytes fed in pieces of any size, as if its lines
-// were cut by forEachFileLine and each read token by token: a token, or a CR
-// and the LF after it, may be split between two pieces.
+// were cut by forEachFileLine and each read character by character, cut as
+// characterLength cuts them: a token, a two-byte character, or a CR and the
+// LF after it may be split between two pieces.
 class Decipherer {
  public:
   Decipherer(const CipherKey& key, std::string& text) noexcept : key_(key), text_(text) {}
@@ -152,6 +153,12 @@ class Decipherer {
       afterCr_ = false;
       if (byte == '\n') return;  // the rest of a CR LF
     }
+    if (afterLead_) {
+      afterLead_ = false;
+      // The second byte of a two-byte character, which the lead byte already
+      // made no digit of the token: even a "q" here ends nothing.
+      if (isTrailByte(byte)) return;
+    }
     if (byte == kTokenEnd) {
       appendCharacter(token_.value());
       token_ = TokenValue{};
@@ -164,6 +171,7 @@ class Decipherer {
       token_.add(byte);
       atTokenStart_ = false;
       lineOpen_ = true;
+      afterLead_ = isLeadByte(byte);
     }
   }
 
@@ -186,6 +194,7 @@ class Decipherer {
   std::size_t position_ = 0;
   bool atTokenStart_ = true;  // no byte of the token under way was taken yet
   bool afterCr_ = false;      // the byte before was a CR
+  bool afterLead_ = false;    // the byte before was a lead byte inside a token
   bool lineOpen_ = false;     // bytes of a line that has not ended yet were taken
 };
 
@@ -224,11 +233,13 @@ void CipherFileWriter::write(const std::string& path, std::string_view text, con
   file.commit();
 }
 
-std::string CipherFileReader::read(const std::string& path, const CipherKey& key) {
+std::string CipherFileReader::read(const std::string& path, const CipherKey& key,
+                                   std::uint64_t largest) {
+  RegularFileReader file(path, largest);
   std::string text;
-  text.reserve(textSizeHint(fileSizeOf(path)));
+  text.reserve(textSizeHint(file.reportedSize()));
   Decipherer decipherer(key, text);
-  readFileInPieces(path, kPieceSize, [&](std::string_view piece) { decipherer.feed(piece); });
+  file.readPieces(kPieceSize, [&](std::string_view piece) { decipherer.feed(piece); });
   decipherer.finish();
   return text;
 }

@@ -2,10 +2,12 @@
 // tokens ended by "q", one file line per line of text.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "cipher_key.h"
+#include "whole_file.h"
 
 namespace sorv {
 
@@ -27,8 +29,12 @@ class CipherFileReader {
   // digits is read as a plain number (and so, like any value that is no
   // character, deciphers to kNoCharacter); digits stop at the first other
   // character; an empty token counts as 0; bytes after the last "q" of a line
-  // are dropped. Throws FileError.
-  static std::string read(const std::string& path, const CipherKey& key);
+  // are dropped. Characters are cut as characterLength cuts them, so a "q"
+  // that is the trail byte of a two-byte character ends no token. Reads only
+  // a regular file of at most `largest` bytes: throws FileError,
+  // NotRegularFile or FileTooLarge, as RegularFileReader does.
+  static std::string read(const std::string& path, const CipherKey& key,
+                          std::uint64_t largest = kLargestLoad);
 
   // The same over a file's bytes already in memory.
   static std::string decipher(std::string_view bytes, const CipherKey& key);

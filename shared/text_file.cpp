@@ -6,8 +6,8 @@
 
 namespace sorv {
 
-std::vector<std::string> TextFileReader::readLines(const std::string& path) {
-  const std::string bytes = readWholeFile(path);
+std::vector<std::string> TextFileReader::readLines(const std::string& path, std::uint64_t largest) {
+  const std::string bytes = readWholeFile(path, largest);
   std::vector<std::string> lines;
   forEachFileLine(bytes, [&](std::string_view line) { lines.emplace_back(line); });
   return lines;
@@ -26,8 +26,8 @@ bool everyCrBeforeLf(std::string_view bytes) {
 
 }  // namespace
 
-std::string TextFileReader::read(const std::string& path) {
-  std::string bytes = readWholeFile(path);
+std::string TextFileReader::read(const std::string& path, std::uint64_t largest) {
+  std::string bytes = readWholeFile(path, largest);
   // Files written with CR LF, nearly all of them, are their own text: no
   // second buffer of the file's size is filled for them.
   if (everyCrBeforeLf(bytes)) {

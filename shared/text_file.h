@@ -1,20 +1,26 @@
 // Plain text files: lines of code page 932 bytes, each ended by CR LF when written.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "whole_file.h"
 
 namespace sorv {
 
 class TextFileReader {
  public:
   // The lines of the file at `path`, without their CR or CR LF. The bytes are
-  // kept as they are: showing them is the window's business. Throws FileError.
-  static std::vector<std::string> readLines(const std::string& path);
+  // kept as they are: showing them is the window's business. Reads only a
+  // regular file of at most `largest` bytes: throws FileError, NotRegularFile
+  // or FileTooLarge, as RegularFileReader does.
+  static std::vector<std::string> readLines(const std::string& path,
+                                            std::uint64_t largest = kLargestLoad);
 
-  // joinLines(readLines(path)), built without the list of lines. Throws FileError.
-  static std::string read(const std::string& path);
+  // joinLines(readLines(path)), built without the list of lines. Throws as readLines.
+  static std::string read(const std::string& path, std::uint64_t largest = kLargestLoad);
 };
 
 class TextFileWriter {

@@ -4,71 +4,81 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
 #include "file_error.h"
-#include "unique_fd.h"
 
 namespace sorv {
-namespace {
 
-// The file at `path` opened for reading, and its status. A folder is refused:
-// read() would fail on it only after the open had succeeded.
-UniqueFd openToRead(const std::string& path, struct stat& info) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) throw FileError(path, FileError::Operation::Open, errno);
-  if (::fstat(fd.get(), &info) != 0) throw FileError(path, FileError::Operation::Read, errno);
-  if (S_ISDIR(info.st_mode)) throw FileError(path, FileError::Operation::Read, EISDIR);
-  return fd;
+RegularFileReader::RegularFileReader(std::string path, std::uint64_t largest)
+    : path_(std::move(path)), largest_(largest) {
+  fd_.reset(::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat info {};
+  if (!fd_) {
+    const int reason = errno;
+    // A socket cannot be opened at all; saying what it is beats "no such device".
+    if (reason == ENXIO && ::stat(path_.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
+      throw NotRegularFile(path_, FileType::Socket, false);
+    }
+    throw FileError(path_, FileError::Operation::Open, reason);
+  }
+  if (::fstat(fd_.get(), &info) != 0) throw FileError(path_, FileError::Operation::Read, errno);
+  if (S_ISDIR(info.st_mode)) throw FileError(path_, FileError::Operation::Read, EISDIR);
+  if (!S_ISREG(info.st_mode)) throw NotRegularFile(path_, fileTypeOf(info.st_mode), false);
+  reportedSize_ = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  if (reportedSize_ > largest_) throwTooLarge(reportedSize_);
 }
 
-}  // namespace
+std::size_t RegularFileReader::readSome(char* to, std::size_t room) {
+  for (;;) {
+    const ssize_t got = ::read(fd_.get(), to, room);
+    if (got >= 0) {
+      read_ += static_cast<std::uint64_t>(got);
+      // One byte past the limit is asked for, so reaching it means more is there.
+      if (read_ > largest_) throwTooLarge(read_);
+      return static_cast<std::size_t>(got);
+    }
+    if (errno != EINTR) throw FileError(path_, FileError::Operation::Read, errno);
+  }
+}
 
-std::string readWholeFile(const std::string& path) {
-  struct stat info {};
-  const UniqueFd fd = openToRead(path, info);
-
+std::string RegularFileReader::readAll() {
+  // At most the limit and one byte more is ever held: the one byte tells a
+  // file of exactly the limit from a longer one.
+  const std::uint64_t most = largest_ - std::min(read_, largest_) + 1;
   std::string bytes;
-  // The size is a hint only: the file may grow or shrink while it is read.
-  std::size_t capacity = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 4096;
-  bytes.resize(capacity);
+  bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(reportedSize_, 4095) + 1, most)));
   std::size_t filled = 0;
   for (;;) {
-    if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
-    const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw FileError(path, FileError::Operation::Read, errno);
+    if (filled == bytes.size()) {
+      bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{bytes.size()} * 2, most)));
     }
+    const std::size_t got = readSome(bytes.data() + filled, bytes.size() - filled);
     if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
+    filled += got;
   }
   bytes.resize(filled);
   return bytes;
 }
 
-void readFileInPieces(const std::string& path, std::size_t pieceSize,
-                      const std::function<void(std::string_view)>& onPiece) {
-  struct stat info {};
-  const UniqueFd fd = openToRead(path, info);
-
+void RegularFileReader::readPieces(std::size_t pieceSize,
+                                   const std::function<void(std::string_view)>& onPiece) {
   const auto piece = std::make_unique_for_overwrite<char[]>(pieceSize);
   for (;;) {
-    const ssize_t got = ::read(fd.get(), piece.get(), pieceSize);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw FileError(path, FileError::Operation::Read, errno);
-    }
+    // Never more than one byte past the limit, as readAll.
+    const std::uint64_t most = largest_ - std::min(read_, largest_) + 1;
+    const std::size_t got = readSome(piece.get(), static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize, most)));
     if (got == 0) return;
-    onPiece(std::string_view(piece.get(), static_cast<std::size_t>(got)));
+    onPiece(std::string_view(piece.get(), got));
   }
 }
 
-std::uint64_t fileSizeOf(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) throw FileError(path, FileError::Operation::Open, errno);
-  return static_cast<std::uint64_t>(info.st_size);
+void RegularFileReader::throwTooLarge(std::uint64_t seen) const { throw FileTooLarge(path_, seen, largest_); }
+
+std::string readWholeFile(const std::string& path, std::uint64_t largest) {
+  return RegularFileReader(path, largest).readAll();
 }
 
 }  // namespace sorv

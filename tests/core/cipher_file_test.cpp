@@ -74,6 +74,13 @@ TEST(CipherFileReader, ReadsEveryTokenWithTheKeyInStep) {
       {"very long token", "FFFFFFFFFFFFFFFFFFFFq41q", nul, no + "A\r\n"},
       {"FFFF minus a key is no character", "FFFFq", "q", no + "\r\n"},
       {"positions run across lines", "42q43q\r\n44q42q43q44q\r\n", "\x01\x02\x03", "AA\r\nAAAA\r\n"},
+      // Tokens are cut at characters, not bytes: a "q" can be a trail byte.
+      {"q as the trail byte of a two-byte character ends no token", "41\x83qq", nul, "A\r\n"},  // ャ
+      {"two-byte character with a q trail at a token's start", "\x83q41q", nul, nul + "\r\n"},
+      {"lead byte before a non-trail byte stands alone", "\x83 q41q", nul, nul + "A\r\n"},
+      {"lead byte before CR stands alone", "41\x83\r42q", nul, "\r\nB\r\n"},
+      {"lead byte at the end of the file", "41q\x83", nul, "A\r\n"},
+      {"half-width katakana is no lead byte", "41\xB1q", nul, "A\r\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CipherFileReader::decipher(c.file, keyOf(c.key)), c.text) << c.description;
@@ -86,12 +93,13 @@ TEST(CipherFileReader, ReadsTheFileAtPath) {
   EXPECT_EQ(CipherFileReader::read(folder.file("in.mqd"), keyOf("quillbex")), "\x82\xA0\r\n");
 }
 
-// A file is read in pieces: a token, a CR LF, a lone CR and the byte after it
-// may each be cut between two pieces, and must read as if it were whole. The
-// pattern's odd length (13) puts the boundaries of pieces of any power of two
+// A file is read in pieces: a token, a CR LF, a lone CR and the byte after it,
+// and a two-byte character may each be cut between two pieces, and must read as if it were whole. The
+// pattern's odd length (17) puts the boundaries of pieces of any power of two
 // at each of its offsets; with the zero key its tokens read as distinct characters.
 TEST(CipherFileReader, ReadsALongFileAsItDeciphersItWhole) {
-  const std::string pattern = "82A0q\r\n41q\rBq";  // あ, A, and 11 after a lone CR
+  // あ, A, 11 after a lone CR, and 1 in a token holding ャ (0x83 "q").
+  const std::string pattern = "82A0q\r\n41q\rBq1\x83qq";
   std::string file;
   while (file.size() < (std::size_t{4} << 20)) file += pattern;
   TempFolder folder;
