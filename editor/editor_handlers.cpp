@@ -62,4 +62,8 @@ void MLOAD_Click(DocumentState& state, WindowOps& window) {
   runFileCommand(FileCommand::MLOAD, window, state.path, state.key);
 }
 
+void OpenFile(DocumentState& state, WindowOps& window, const std::string& fileName) {
+  runFileCommandOn(editorLoadFor(fileName), window, state.path, state.key, fileName);
+}
+
 }  // namespace sorv::editor

@@ -1,6 +1,7 @@
 // The editor's event handlers: what each menu command and window event does.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "document_state.h"
@@ -25,5 +26,9 @@ void TSAVE_Click(DocumentState& state, WindowOps& window);
 void TLOAD_Click(DocumentState& state, WindowOps& window);
 void MSAVE_Click(DocumentState& state, WindowOps& window);
 void MLOAD_Click(DocumentState& state, WindowOps& window);
+// A file named on the command line or dropped on the window, as a full path:
+// a name ending in ".mqd", in any case, is loaded as MLOAD does, any other as
+// TLOAD does, with the same messages, caption and path.
+void OpenFile(DocumentState& state, WindowOps& window, const std::string& fileName);
 
 }  // namespace sorv::editor

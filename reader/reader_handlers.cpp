@@ -25,4 +25,8 @@ void Command1_Click(DocumentState& state, WindowOps& window) { applyKey(window, 
 
 void exit_Click(DocumentState&, WindowOps& window) { window.endProgram(); }
 
+void OpenFile(DocumentState& state, WindowOps& window, const std::string& fileName) {
+  runFileCommandOn(FileCommand::MLOAD, window, state.path, state.key, fileName);
+}
+
 }  // namespace sorv::reader
