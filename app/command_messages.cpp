@@ -71,6 +71,11 @@ std::string unencodableMessage(const UnencodableCharacter& error) {
   const std::uint32_t codePoint = error.codePoint();
   std::string character = codePointName(codePoint);
   if (isPrintable(codePoint)) character = "「" + utf8Of(codePoint) + "」(" + character + ")";
+  if (error.reason() == UnencodableCharacter::Reason::JoinsRawByte) {
+    return std::to_string(error.line()) + " 行 " + std::to_string(error.column()) + " 文字目の文字 " +
+           character + " は、直前の読めないバイトとつながって別の文字になってしまいます。\r" +
+           "保存しませんでした。間に空白を入れるか、そのバイトを消してから保存してください。";
+  }
   return "シフトJISで表せない文字 " + character + " が " + std::to_string(error.line()) + " 行 " +
          std::to_string(error.column()) + " 文字目にあります。\r" +
          "保存しませんでした。この文字を直してから保存してください。";

@@ -23,7 +23,17 @@ enum class MessageButton { Ok = 1, Cancel = 2 };
 // cannot represent. Line and column count from 1, in characters.
 class UnencodableCharacter : public std::runtime_error {
  public:
-  UnencodableCharacter(std::size_t line, std::size_t column, std::uint32_t codePoint);
+  enum class Reason {
+    NotInCodePage,  // code page 932 has no code for it
+    // It follows a byte kept from the file that opens a two-byte character,
+    // and its first byte would close that character: the file would then
+    // hold a character that nobody wrote.
+    JoinsRawByte,
+  };
+
+  UnencodableCharacter(std::size_t line, std::size_t column, std::uint32_t codePoint,
+                       Reason reason = Reason::NotInCodePage);
+  Reason reason() const noexcept { return reason_; }
   std::size_t line() const noexcept { return line_; }
   std::size_t column() const noexcept { return column_; }
   // The character's Unicode scalar value, for naming it in a message.
@@ -33,10 +43,11 @@ class UnencodableCharacter : public std::runtime_error {
   std::size_t line_;
   std::size_t column_;
   std::uint32_t codePoint_;
+  Reason reason_;
 };
 
 // What setting the text found in bytes that form no code page 932 character:
-// each such place is shown as a replacement character.
+// each such place is shown as a stand-in a byte, which a save writes back.
 struct UndecodableBytes {
   std::size_t count = 0;      // places replaced
   std::size_t firstLine = 0;  // line of the first one, from 1; 0 when count is 0

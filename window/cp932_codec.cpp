@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -17,7 +18,6 @@ namespace sorv {
 namespace {
 
 constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
-constexpr char16_t kReplacement = u'\uFFFD';
 
 // Single bytes that Windows maps but glibc's CP932 rejects. Files written on
 // Windows may hold them, so both directions handle them to let such files
@@ -91,6 +91,12 @@ Place placeOf(std::basic_string_view<Char> text, std::size_t pos) {
   return place;
 }
 
+void putUnit(char16_t unit, char*& out, std::size_t& outLeft) {
+  std::memcpy(out, &unit, sizeof unit);
+  out += sizeof unit;
+  outLeft -= sizeof unit;
+}
+
 constexpr bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 constexpr bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
@@ -120,19 +126,18 @@ DecodedSize decodeCp932Into(std::string_view bytes, std::span<char16_t> target) 
   while (!converter.convert(in, inLeft, out, outLeft)) {
     const std::size_t pos = bytes.size() - inLeft;
     std::size_t length = 1;
-    char16_t unit = kReplacement;
     if (const WindowsOnly* w = windowsOnlyByByte(static_cast<unsigned char>(bytes[pos]))) {
-      unit = w->unit;
+      putUnit(w->unit, out, outLeft);
     } else {
       // Cut as the core cuts characters, so that a broken lead byte never
       // takes a CR or LF with it and the core sees the same characters.
       length = characterLength(bytes, pos);
       if (decoded.undecodable.count == 0) decoded.undecodable.firstLine = placeOf(bytes, pos).line;
       ++decoded.undecodable.count;
+      for (std::size_t i = 0; i < length; ++i) {
+        putUnit(static_cast<char16_t>(kRawByteStandIn + static_cast<unsigned char>(bytes[pos + i])), out, outLeft);
+      }
     }
-    std::memcpy(out, &unit, sizeof unit);
-    out += sizeof unit;
-    outLeft -= sizeof unit;
     in += length;
     inLeft -= length;
   }
@@ -140,20 +145,42 @@ DecodedSize decodeCp932Into(std::string_view bytes, std::span<char16_t> target) 
   return decoded;
 }
 
-std::string encodeCp932(std::u16string_view text) {
+std::string encodeCp932(std::u16string_view text, RawBytes rawBytes) {
   std::string bytes;
-  const std::size_t stop = detail::appendCp932(text, bytes);
+  detail::EncodeState state;
+  const auto [stop, why] = detail::appendCp932(text, bytes, rawBytes, state);
   if (stop < text.size()) {
     const Place place = placeOf(text, stop);
-    throw detail::unencodableAt(text, place.line, place.lineStart, stop);
+    throw detail::unencodableAt(text, place.line, place.lineStart, stop, why);
   }
   return bytes;
 }
 
 namespace detail {
+namespace {
 
-std::size_t appendCp932(std::u16string_view text, std::string& out) {
-  if (text.empty()) return 0;
+// The first byte code page 932 gives the character at `pos` of `text`, or
+// nothing when it has none.
+std::optional<unsigned char> firstByteOf(std::u16string_view text, std::size_t pos) {
+  const std::size_t units = isHighSurrogate(text[pos]) && pos + 1 < text.size() ? 2 : 1;
+  char16_t character[2];
+  std::copy_n(text.begin() + static_cast<std::ptrdiff_t>(pos), units, character);
+  if (const WindowsOnly* w = windowsOnlyByUnit(character[0])) return w->byte;
+  char encoded[4];
+  Converter converter("CP932", kUtf16);
+  char* in = reinterpret_cast<char*>(character);
+  std::size_t inLeft = units * sizeof(char16_t);
+  char* out = encoded;
+  std::size_t outLeft = sizeof encoded;
+  if (!converter.convert(in, inLeft, out, outLeft) || out == encoded) return std::nullopt;
+  return static_cast<unsigned char>(encoded[0]);
+}
+
+}  // namespace
+
+std::pair<std::size_t, EncodeStop> appendCp932(std::u16string_view text, std::string& out,
+                                               RawBytes rawBytes, EncodeState& state) {
+  if (text.empty()) return {0, EncodeStop::None};
 
   const std::size_t start = out.size();
   // A UTF-16 unit that code page 932 holds takes one or two bytes; a
@@ -165,15 +192,36 @@ std::size_t appendCp932(std::u16string_view text, std::string& out) {
   char* outPos = out.data() + start;
   std::size_t outLeft = out.size() - start;
 
-  std::size_t stop = text.size();
-  while (!converter.convert(in, inLeft, outPos, outLeft)) {
+  std::pair<std::size_t, EncodeStop> stop{text.size(), EncodeStop::None};
+  for (;;) {
+    // iconv writes whole characters only, and every stand-in stops it: a lead
+    // byte left open by one is seen to before iconv writes the next character.
     const std::size_t pos = text.size() - inLeft / sizeof(char16_t);
-    const WindowsOnly* w = windowsOnlyByUnit(text[pos]);
-    if (w == nullptr) {
-      stop = pos;
+    if (state.openLead && pos < text.size() && !isRawByteStandIn(text[pos])) {
+      const std::optional<unsigned char> first = firstByteOf(text, pos);
+      if (first && isTrailByte(*first)) {
+        stop = {pos, EncodeStop::JoinsRawByte};
+        break;
+      }
+      state.openLead = false;
+    }
+    if (converter.convert(in, inLeft, outPos, outLeft)) break;
+
+    const std::size_t at = text.size() - inLeft / sizeof(char16_t);
+    unsigned char byte = 0;
+    if (const WindowsOnly* w = windowsOnlyByUnit(text[at])) {
+      byte = w->byte;
+      state.openLead = false;
+    } else if (isRawByteStandIn(text[at]) && rawBytes == RawBytes::Keep) {
+      byte = static_cast<unsigned char>(text[at] - kRawByteStandIn);
+      // As characterLength cuts the bytes: a trail byte after an open lead
+      // byte closes its character, any other lead byte opens one.
+      state.openLead = state.openLead && isTrailByte(byte) ? false : isLeadByte(byte);
+    } else {
+      stop = {at, EncodeStop::NotInCodePage};
       break;
     }
-    *outPos++ = static_cast<char>(w->byte);
+    *outPos++ = static_cast<char>(byte);
     --outLeft;
     in += sizeof(char16_t);
     inLeft -= sizeof(char16_t);
@@ -183,7 +231,7 @@ std::size_t appendCp932(std::u16string_view text, std::string& out) {
 }
 
 UnencodableCharacter unencodableAt(std::u16string_view text, std::size_t line,
-                                   std::size_t lineStart, std::size_t pos) {
+                                   std::size_t lineStart, std::size_t pos, EncodeStop why) {
   // Everything before the first unencodable character was encoded, so holds
   // no surrogate: up to `pos` one unit is one character.
   const std::size_t column = pos - lineStart + 1;
@@ -191,7 +239,9 @@ UnencodableCharacter unencodableAt(std::u16string_view text, std::size_t line,
   if (isHighSurrogate(text[pos]) && pos + 1 < text.size() && isLowSurrogate(text[pos + 1])) {
     codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (static_cast<std::uint32_t>(text[pos + 1]) - 0xDC00);
   }
-  return UnencodableCharacter(line, column, codePoint);
+  return UnencodableCharacter(line, column, codePoint,
+                              why == EncodeStop::JoinsRawByte ? UnencodableCharacter::Reason::JoinsRawByte
+                                                              : UnencodableCharacter::Reason::NotInCodePage);
 }
 
 }  // namespace detail

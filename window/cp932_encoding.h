@@ -6,20 +6,38 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "cp932_codec.h"
 
 #include "window_ops.h"
 
 namespace sorv::detail {
 
+// Where an encoding that went in pieces stands between two of them.
+struct EncodeState {
+  // The last byte written was a stand-in's lead byte that no trail byte
+  // followed yet, so the next character must not begin with a trail byte.
+  bool openLead = false;
+};
+
+// Why an encoding stopped.
+enum class EncodeStop { None, NotInCodePage, JoinsRawByte };
+
 // Appends the code page 932 bytes of `text` to `out` up to the first character
-// that code page 932 cannot hold, and returns that character's index in `text`
-// (text.size() when all of it was encoded). Throws std::system_error when
-// iconv itself fails.
-std::size_t appendCp932(std::u16string_view text, std::string& out);
+// that cannot be written, and returns that character's index in `text`
+// (text.size() when all of it was encoded) and why it stopped. A character
+// cannot be written when code page 932 cannot hold it, when it is a stand-in
+// and `rawBytes` is Refuse, or when its first byte is a trail byte that would
+// close a two-byte character opened by a stand-in's lead byte before it: the
+// file would then hold a character nobody wrote. Throws std::system_error
+// when iconv itself fails.
+std::pair<std::size_t, EncodeStop> appendCp932(std::u16string_view text, std::string& out,
+                                               RawBytes rawBytes, EncodeState& state);
 
 // The error for the first unencodable character, at `pos` of `text`, on line
 // `line` that starts at `lineStart`; its code point joins a surrogate pair.
 UnencodableCharacter unencodableAt(std::u16string_view text, std::size_t line,
-                                   std::size_t lineStart, std::size_t pos);
+                                   std::size_t lineStart, std::size_t pos, EncodeStop why);
 
 }  // namespace sorv::detail

@@ -34,7 +34,7 @@ QString refusalReason(KeyRefusal refusal) {
 QString keyProblem(const QString& value) {
   std::string bytes;
   try {
-    bytes = encodeCp932(utf16Of(value));
+    bytes = encodeCp932(utf16Of(value), RawBytes::Refuse);
   } catch (const UnencodableCharacter& error) {
     const QString codePoint = QString::number(error.codePoint(), 16).toUpper();
     return QStringLiteral("シフトJISで表せない文字 U+%1 を含みます")

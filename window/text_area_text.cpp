@@ -18,7 +18,7 @@ constexpr bool isLineBreak(char16_t unit) { return unit == u'\n' || unit == u'\u
 
 // Throws for the character at `stop` of the CR LF form of `contents`, placed
 // in the text area's lines: a CR LF written for a U+240D U+240A is no break there.
-[[noreturn]] void throwUnencodable(std::u16string_view contents, std::size_t stop) {
+[[noreturn]] void throwUnencodable(std::u16string_view contents, std::size_t stop, detail::EncodeStop why) {
   std::size_t line = 1;
   std::size_t lineStart = 0;
   std::size_t pos = 0;
@@ -31,7 +31,7 @@ constexpr bool isLineBreak(char16_t unit) { return unit == u'\n' || unit == u'\u
       mapped += 1;
     }
   }
-  throw detail::unencodableAt(contents, line, lineStart, pos);
+  throw detail::unencodableAt(contents, line, lineStart, pos, why);
 }
 
 }  // namespace
@@ -82,6 +82,7 @@ std::string cp932FromTextArea(std::u16string_view contents) {
   bytes.reserve(2 * contents.size() + 2 * pieceUnits);
   std::u16string piece(pieceUnits, u'\0');
   std::size_t encoded = 0;  // units of the CR LF form before this piece
+  detail::EncodeState state;
   std::size_t from = 0;
   while (from < contents.size()) {
     std::size_t to = 0;
@@ -101,8 +102,9 @@ std::string cp932FromTextArea(std::u16string_view contents) {
     }
     // A surrogate pair cut by the piece's end stops the piece there, which is
     // right: no character outside the Basic Multilingual Plane has a code.
-    const std::size_t stop = detail::appendCp932(std::u16string_view(piece.data(), to), bytes);
-    if (stop < to) throwUnencodable(contents, encoded + stop);
+    const auto [stop, why] =
+        detail::appendCp932(std::u16string_view(piece.data(), to), bytes, RawBytes::Keep, state);
+    if (stop < to) throwUnencodable(contents, encoded + stop, why);
     encoded += to;
   }
   return bytes;

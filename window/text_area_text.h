@@ -26,8 +26,9 @@ DecodedSize textAreaFromCp932Into(std::string_view text, std::span<char16_t> out
 inline constexpr std::size_t kTextAreaPieceUnits = std::size_t{32} * 1024;
 
 // The inverse: every line break (U+2029, U+2028 or LF) becomes CR LF, U+240D
-// and U+240A become CR and LF. Throws UnencodableCharacter with the line and
-// column in the text area's own lines, which only its line breaks end.
+// and U+240A become CR and LF, a stand-in becomes its byte. Throws
+// UnencodableCharacter with the line and column in the text area's own
+// lines, which only its line breaks end.
 std::string cp932FromTextArea(std::u16string_view contents);
 
 }  // namespace sorv

@@ -197,7 +197,7 @@ TEST(Cp932Codec, EveryEncodableCharacterSavesTheSameTwice) {
     const std::u16string text(1, static_cast<char16_t>(value));
     std::string bytes;
     try {
-      bytes = encodeCp932(text);
+      bytes = encodeCp932(text, RawBytes::Refuse);  // as typed: stand-ins are no characters
     } catch (const UnencodableCharacter&) {
       continue;
     }
@@ -217,21 +217,25 @@ struct UndecodableCase {
   std::size_t firstLine;
 };
 
-TEST(Cp932Codec, UndecodableBytesBecomeReplacementCharacters) {
+// Each byte of a place that is no character becomes the stand-in U+F700 +
+// the byte, and every such text encodes back to its bytes.
+TEST(Cp932Codec, UndecodableBytesBecomeStandInsThatEncodeBack) {
   const UndecodableCase cases[] = {
-      {"lead byte at the end", "a\x82", u"a\uFFFD", 1, 1},
-      {"lead byte before CR LF keeps the line break", "\x82\r\nb", u"\uFFFD\r\nb", 1, 1},
-      {"lead byte before LF", "\x82\nb", u"\uFFFD\nb", 1, 1},
-      {"lead byte before 0x7F", "\x82\x7F", u"\uFFFD\u007F", 1, 1},
-      {"lead byte before a space", "\x82 \x82\xA0", u"\uFFFD \u3042", 1, 1},  // あ
-      {"unmapped lead and a katakana byte are one pair", "\x85\xB1", u"\uFFFD", 1, 1},
-      {"unmapped pair is one character", "\x85\x40", u"\uFFFD", 1, 1},
-      {"the core's no-character marker", std::string(kNoCharacter), u"\uFFFD", 1, 1},
-      {"unmapped row", "\xEF\x40\xEF\xFC", u"\uFFFD\uFFFD", 2, 1},
-      {"lead bytes in a row", "\x81\x81\x81", u"\uFF1D\uFFFD", 1, 1},  // ＝
-      {"first on the fourth line", "a\r\nb\rc\nd\x85\x40\r\n\x85", u"a\r\nb\rc\nd\uFFFD\r\n\uFFFD", 2, 4},
-      {"after a lone CR at the start", "\r\x82", u"\r\uFFFD", 1, 2},
-      {"after a Windows-only byte", "\xFF\n\x80\x85\x40", u"\uF8F3\n\u0080\uFFFD", 1, 2},
+      {"lead byte at the end", "a\x82", u"a\uF782", 1, 1},
+      {"lead byte before CR LF keeps the line break", "\x82\r\nb", u"\uF782\r\nb", 1, 1},
+      {"lead byte before LF", "\x82\nb", u"\uF782\nb", 1, 1},
+      {"lead byte before 0x7F", "\x82\x7F", u"\uF782\u007F", 1, 1},
+      {"lead byte before a space", "\x82 \x82\xA0", u"\uF782 \u3042", 1, 1},  // あ
+      {"unmapped lead and a katakana byte are one pair", "\x85\xB1", u"\uF785\uF7B1", 1, 1},
+      {"unmapped pair is one place of two bytes", "\x85\x40", u"\uF785\uF740", 1, 1},
+      {"the core's no-character marker", std::string(kNoCharacter), u"\uF785\uF740", 1, 1},
+      {"unmapped row", "\xEF\x40\xEF\xFC", u"\uF7EF\uF740\uF7EF\uF7FC", 2, 1},
+      {"lead bytes in a row", "\x81\x81\x81", u"\uFF1D\uF781", 1, 1},  // ＝
+      {"first on the fourth line", "a\r\nb\rc\nd\x85\x40\r\n\x85",
+       u"a\r\nb\rc\nd\uF785\uF740\r\n\uF785", 2, 4},
+      {"after a lone CR at the start", "\r\x82", u"\r\uF782", 1, 2},
+      {"after a Windows-only byte", "\xFF\n\x80\x85\x40", u"\uF8F3\n\u0080\uF785\uF740", 1, 2},
+      {"NUL bytes are characters", std::string("\x00\x82\x00", 3), std::u16string(u"\0\uF782\0", 3), 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
@@ -239,6 +243,7 @@ TEST(Cp932Codec, UndecodableBytesBecomeReplacementCharacters) {
     EXPECT_EQ(decoded.text, c.text);
     EXPECT_EQ(decoded.undecodable.count, c.count);
     EXPECT_EQ(decoded.undecodable.firstLine, c.firstLine);
+    EXPECT_EQ(hex(encodeCp932(decoded.text)), hex(c.bytes));
   }
 }
 
@@ -272,6 +277,54 @@ TEST(Cp932Codec, ReportsTheFirstUnencodableCharacter) {
       EXPECT_EQ(e.column(), c.column);
       EXPECT_EQ(e.codePoint(), c.codePoint);
     }
+  }
+}
+
+struct JoinCase {
+  const char* description;
+  std::u16string text;
+  std::string bytes;        // what a save writes, empty when it must refuse
+  std::size_t column = 0;   // of the refused character
+};
+
+// A lead byte kept from the file must not pair with a character written after
+// it: the file would hold a character that nobody wrote.
+TEST(Cp932Codec, NeverJoinsAKeptLeadByteWithAnotherCharacter) {
+  const JoinCase cases[] = {
+      {"kept lead byte before a space", u"\uF782 ", "\x82 "},
+      {"kept unassigned pair", u"\uF785\uF740", "\x85\x40"},
+      {"kept pair whose trail is a lead byte, then a letter", u"\uF785\uF781A", "\x85\x81" "A"},
+      {"kept lead byte, then a letter that is a trail byte", u"\uF782A", "", 2},
+      {"kept lead byte, then hiragana whose lead is a trail byte", u"x\uF782\u3042", "", 3},  // あ
+      {"kept lead byte, then half-width katakana", u"\uF782\uFF71", "", 2},  // ｱ
+      {"kept lead byte, then a Windows-only byte that is a trail byte", u"\uF782\u0080", "", 2},
+      {"kept lead byte, then a kept trail byte", u"\uF782\uF7A0", "\x82\xA0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    if (!c.bytes.empty()) {
+      EXPECT_EQ(hex(encodeCp932(c.text)), hex(c.bytes));
+      continue;
+    }
+    try {
+      encodeCp932(c.text);
+      ADD_FAILURE() << "no exception";
+    } catch (const UnencodableCharacter& e) {
+      EXPECT_EQ(e.reason(), UnencodableCharacter::Reason::JoinsRawByte);
+      EXPECT_EQ(e.column(), c.column);
+    }
+  }
+}
+
+// Typed text, as the key, never turns a stand-in into a byte.
+TEST(Cp932Codec, RefusesStandInsInTypedText) {
+  try {
+    encodeCp932(u"ab\uF741", RawBytes::Refuse);
+    ADD_FAILURE() << "no exception";
+  } catch (const UnencodableCharacter& e) {
+    EXPECT_EQ(e.reason(), UnencodableCharacter::Reason::NotInCodePage);
+    EXPECT_EQ(e.column(), 3u);
+    EXPECT_EQ(e.codePoint(), 0xF741u);
   }
 }
 

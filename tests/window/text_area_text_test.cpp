@@ -57,8 +57,8 @@ struct UndecodableCase {
 
 TEST(TextAreaText, ReportsUndecodableBytesByTheFileLines) {
   const UndecodableCase cases[] = {
-      {"lead byte before CR LF", "\x82\r\nb", u"\uFFFD\nb", 1, 1},
-      {"lone CR and LF end lines of the file", "a\rb\nc\r\n\x85\x40", u"a\u240Db\u240Ac\n\uFFFD", 1, 4},
+      {"lead byte before CR LF", "\x82\r\nb", u"\uF782\nb", 1, 1},
+      {"lone CR and LF end lines of the file", "a\rb\nc\r\n\x85\x40", u"a\u240Db\u240Ac\n\uF785\uF740", 1, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
