@@ -1,13 +1,34 @@
 #include "text_area_edit.h"
 
+#include <algorithm>
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QSignalBlocker>
 #include <QTextDocument>
 
 #include "form_font.h"
 #include "qt_strings.h"
+#include "raw_byte_highlighter.h"
 #include "text_area_text.h"
 
 namespace sorv {
+namespace {
+
+// `text` with every stand-in of a byte replaced by U+FFFD.
+QString withoutStandIns(QString text) {
+  for (QChar& unit : text) {
+    if (isRawByteStandIn(unit.unicode())) unit = QChar::ReplacementCharacter;
+  }
+  return text;
+}
+
+bool holdsStandIn(const QString& text) {
+  return std::any_of(text.cbegin(), text.cend(), [](QChar unit) { return isRawByteStandIn(unit.unicode()); });
+}
+
+}  // namespace
 
 TextAreaEdit::TextAreaEdit(QWidget* parent) : QPlainTextEdit(parent) {
   setObjectName(QStringLiteral("Text1"));
@@ -53,8 +74,52 @@ UndecodableBytes TextAreaEdit::setCp932Text(std::string_view text) {
     const QSignalBlocker quiet(this);
     setPlainText(contents);
   }
+  if (decoded.undecodable.count > 0 && rawBytes_ == nullptr) {
+    rawBytes_ = new RawByteHighlighter(this);
+    rawBytes_->setDocument(document());
+  } else if (decoded.undecodable.count == 0 && rawBytes_ != nullptr) {
+    delete rawBytes_;
+    rawBytes_ = nullptr;
+  }
   if (changed) emit contentsChanged();
   return decoded.undecodable;
+}
+
+void TextAreaEdit::insertFromMimeData(const QMimeData* source) {
+  if (!source->hasText() || !holdsStandIn(source->text())) {
+    QPlainTextEdit::insertFromMimeData(source);
+    return;
+  }
+  QMimeData plain;
+  plain.setText(withoutStandIns(source->text()));
+  QPlainTextEdit::insertFromMimeData(&plain);
+}
+
+QMimeData* TextAreaEdit::createMimeDataFromSelection() const {
+  QMimeData* data = QPlainTextEdit::createMimeDataFromSelection();
+  if (data->hasText() && holdsStandIn(data->text())) data->setText(withoutStandIns(data->text()));
+  return data;
+}
+
+void TextAreaEdit::inputMethodEvent(QInputMethodEvent* event) {
+  if (!holdsStandIn(event->commitString())) {
+    QPlainTextEdit::inputMethodEvent(event);
+    return;
+  }
+  QInputMethodEvent cleaned(event->preeditString(), event->attributes());
+  cleaned.setCommitString(withoutStandIns(event->commitString()), event->replacementStart(),
+                          event->replacementLength());
+  QPlainTextEdit::inputMethodEvent(&cleaned);
+}
+
+void TextAreaEdit::keyPressEvent(QKeyEvent* event) {
+  if (!holdsStandIn(event->text())) {
+    QPlainTextEdit::keyPressEvent(event);
+    return;
+  }
+  QKeyEvent cleaned(event->type(), event->key(), event->modifiers(), withoutStandIns(event->text()),
+                    event->isAutoRepeat(), static_cast<ushort>(event->count()));
+  QPlainTextEdit::keyPressEvent(&cleaned);
 }
 
 }  // namespace sorv

@@ -8,7 +8,11 @@
 
 #include "window_ops.h"
 
+class QMimeData;
+
 namespace sorv {
+
+class RawByteHighlighter;
 
 class TextAreaEdit : public QPlainTextEdit {
   Q_OBJECT
@@ -26,6 +30,21 @@ class TextAreaEdit : public QPlainTextEdit {
  signals:
   // The contents changed, by the user or by setCp932Text.
   void contentsChanged();
+
+ protected:
+  // What the user brings in by pasting, dropping or through an input method
+  // never holds a stand-in of a byte: only a load makes those. Text copied or
+  // dragged out carries U+FFFD in their place, which other programs show as
+  // what it is; pasted back, it is a character a save refuses.
+  void insertFromMimeData(const QMimeData* source) override;
+  QMimeData* createMimeDataFromSelection() const override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  // Marks the stand-ins while the text holds any; off otherwise, as it would
+  // cost a pass over every line of a long text for nothing.
+  RawByteHighlighter* rawBytes_ = nullptr;
 };
 
 }  // namespace sorv

@@ -1,0 +1,102 @@
+// Bytes of a file that are no character, in the real text area: they show as
+// marked stand-ins, go back to the file as they came, and nothing the user
+// types, pastes or drops ever becomes such a byte.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <array>
+#include <string>
+
+#include "qt_window.h"
+#include "text_area_edit.h"
+
+namespace {
+
+using sorv::QtWindow;
+
+constexpr std::array kMenu{sorv::MenuEntry{"IDFILES", "ファイル", ""}};
+constexpr sorv::FormLayout kForm{649, 465, 649, 465, kMenu};
+
+// Types `text` as one key press that produces it, as an input method or a
+// compose key may.
+void typeText(QWidget* widget, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+  QApplication::sendEvent(widget, &press);
+}
+
+struct RoundTripCase {
+  const char* description;
+  std::string bytes;
+};
+
+TEST(RawBytes, AnUneditedTextGoesBackByteForByte) {
+  const RoundTripCase cases[] = {
+      {"lead byte before a space", "\x82 x\r\n"},
+      {"unassigned pair", "a\x85\x40" "b\r\n"},
+      {"lead byte at the end of a line", "ok\x82\r\nnext\r\n"},
+      {"lead byte at the end of the text", "ok\r\n\x82"},
+      {"the core's no-character marker among text", "\x82\xA0\x85\x40\x82\xA2\r\n"},  // あ ? い
+      {"binary with NUL bytes", std::string("\x00\xFF\x81\x0A\x9F\xEF\x40\r\n", 10)},
+  };
+  QtWindow window(kForm, QStringLiteral("quillbex"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    const sorv::UndecodableBytes report = window.setText(c.bytes);
+    EXPECT_GT(report.count, 0u);
+    EXPECT_EQ(window.text(), c.bytes);
+  }
+}
+
+// The marks are formats the highlighter lays over the stand-ins only.
+TEST(RawBytes, StandInsAreMarkedAndATypedReplacementCharacterIsNot) {
+  QtWindow window(kForm, QStringLiteral("quillbex"));
+  window.show();
+  window.setText("a\x85\x40\r\n");
+  window.textArea()->moveCursor(QTextCursor::End);
+  typeText(window.textArea(), QStringLiteral("\uFFFD"));
+  QApplication::processEvents();
+
+  const QTextBlock block = window.textArea()->document()->firstBlock();
+  ASSERT_EQ(block.text(), QStringLiteral("a\uF785\uF740"));
+  const QList<QTextLayout::FormatRange> marks = block.layout()->formats();
+  ASSERT_EQ(marks.size(), 1);
+  EXPECT_EQ(marks[0].start, 1);
+  EXPECT_EQ(marks[0].length, 2);
+  const QTextBlock typed = block.next();
+  EXPECT_EQ(typed.text(), QStringLiteral("\uFFFD"));
+  EXPECT_TRUE(typed.layout()->formats().isEmpty());
+}
+
+// Copied out and pasted back, a stand-in is U+FFFD: a save refuses it
+// rather than writing a byte the user never loaded there.
+TEST(RawBytes, PastedOrTypedStandInsNeverBecomeBytes) {
+  QtWindow window(kForm, QStringLiteral("quillbex"));
+  window.show();
+  window.setText("\x85\x40\r\n");
+  sorv::TextAreaEdit* area = window.textArea();
+  area->selectAll();
+  area->copy();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("\uFFFD\uFFFD\n"));
+
+  area->moveCursor(QTextCursor::End);
+  QMimeData foreign;
+  foreign.setText(QStringLiteral("x\uF741"));  // as if another program held one
+  QApplication::clipboard()->setMimeData(&foreign, QClipboard::Clipboard);
+  area->paste();
+  typeText(area, QStringLiteral("\uF742"));
+  QInputMethodEvent composed;
+  composed.setCommitString(QStringLiteral("\uF743"));
+  QApplication::sendEvent(area, &composed);
+
+  EXPECT_EQ(area->toPlainText(), QStringLiteral("\uF785\uF740\nx\uFFFD\uFFFD\uFFFD"));
+  EXPECT_THROW(window.text(), sorv::UnencodableCharacter);
+}
+
+}  // namespace
