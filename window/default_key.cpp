@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QStringList>
 #include <iostream>
 #include <string>
@@ -10,10 +11,15 @@
 
 #include "cipher_key.h"
 #include "cp932_codec.h"
+#include "file_error.h"
+#include "whole_file.h"
 #include "qt_strings.h"
 
 namespace sorv {
 namespace {
+
+// A settings file holds a few lines; this is plenty.
+constexpr std::uint64_t kLargestSettingsFile = 64 * 1024;
 
 const QString kFallback =
     QString::fromLatin1(kFallbackKey.data(), static_cast<qsizetype>(kFallbackKey.size()));
@@ -64,6 +70,22 @@ DefaultKey readDefaultKey(const QString& path) {
   if (!file.exists()) return {kFallback, {}};
   if (!file.isFile() || !file.isReadable()) {
     return fallbackBecause(path, QStringLiteral("ファイルを読めません"));
+  }
+  // Read once by the core's bounded reader first: a settings file is a few
+  // lines, and one of gigabytes (or a pipe put in its place) must not hold up
+  // or fill the start-up.
+  std::string bytes;
+  try {
+    bytes = readWholeFile(path.toStdString(), kLargestSettingsFile);
+  } catch (const FileTooLarge&) {
+    return fallbackBecause(path, QStringLiteral("%1 KiB を超えています").arg(kLargestSettingsFile / 1024));
+  } catch (const std::exception&) {
+    return fallbackBecause(path, QStringLiteral("ファイルを読めません"));
+  }
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  const QString decoded = utf8.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  if (utf8.hasError()) {
+    return fallbackBecause(path, QStringLiteral("UTF-8 で書かれていません（シフトJISなど別の文字コードで保存されているようです）"));
   }
 
   const QSettings settings(path, QSettings::IniFormat);

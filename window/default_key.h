@@ -16,10 +16,11 @@ struct DefaultKey {
 // ($XDG_CONFIG_HOME, else ~/.config).
 QString settingsFilePath();
 
-// Reads defaultKey from the INI file at `path`, never writing to it. A missing
-// file or a file without the setting gives kFallbackKey without complaint; an
-// unreadable or malformed file, or a value that is no acceptable key (one
-// code page 932 cannot hold included), gives kFallbackKey with a complaint.
+// Reads defaultKey from the INI file at `path` (UTF-8, at most 64 KiB),
+// never writing to it. A missing file or a file without the setting gives
+// kFallbackKey without complaint; an unreadable, malformed or larger file,
+// one not in UTF-8, or a value that is no acceptable key (one code page 932
+// cannot hold included), gives kFallbackKey with a complaint.
 DefaultKey readDefaultKey(const QString& path);
 
 // readDefaultKey(settingsFilePath()), with any complaint written to standard error.

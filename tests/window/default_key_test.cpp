@@ -36,6 +36,10 @@ const SettingCase kCases[] = {
      QStringLiteral("書式が正しくありません")},
     {"a character code page 932 cannot hold", "defaultKey=k\xF0\x9F\x94\x91\n",
      QStringLiteral("quillbex"), QStringLiteral("U+1F511")},
+    {"a key written in Shift-JIS", "defaultKey=\x82\xA0\n", QStringLiteral("quillbex"),  // あ
+     QStringLiteral("UTF-8 で書かれていません")},
+    {"a file over 64 KiB", "defaultKey=abc\n#" + std::string(64 * 1024, 'x') + "\n",
+     QStringLiteral("quillbex"), QStringLiteral("64 KiB を超えています")},
 };
 
 TEST(DefaultKeyTest, ReadsTheSettingOrFallsBackSayingWhy) {
