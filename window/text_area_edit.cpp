@@ -70,6 +70,13 @@ UndecodableBytes TextAreaEdit::setCp932Text(std::string_view text) {
     stored.replace(u'\n', QChar::ParagraphSeparator);
     changed = document()->toRawText() != stored;
   }
+  // Taken off before the new text comes in, so its marks are cleared from the
+  // old text rather than looked for in the new; put on after it, so the new
+  // text is marked in one pass.
+  if (decoded.undecodable.count == 0) {
+    delete rawBytes_;
+    rawBytes_ = nullptr;
+  }
   {
     const QSignalBlocker quiet(this);
     setPlainText(contents);
@@ -77,9 +84,6 @@ UndecodableBytes TextAreaEdit::setCp932Text(std::string_view text) {
   if (decoded.undecodable.count > 0 && rawBytes_ == nullptr) {
     rawBytes_ = new RawByteHighlighter(this);
     rawBytes_->setDocument(document());
-  } else if (decoded.undecodable.count == 0 && rawBytes_ != nullptr) {
-    delete rawBytes_;
-    rawBytes_ = nullptr;
   }
   if (changed) emit contentsChanged();
   return decoded.undecodable;
