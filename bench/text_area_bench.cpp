@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "application_setup.h"
+#include "bench_timing.h"
 #include "cipher_key.h"
 #include "document_state.h"
 #include "editor_form.h"
@@ -39,8 +40,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using sorv::QtWindow;
+using sorv::bench::Clock;
+using sorv::bench::median;
+using sorv::bench::PaintCounter;
+using sorv::bench::secondsSince;
 using sorv::TextAreaEdit;
 
 struct Settings {
@@ -69,33 +73,6 @@ Settings settingsOf(const QStringList& arguments) {
     }
   }
   return settings;
-}
-
-// Counts the paint events of one widget, to show that a timed keystroke
-// includes the repaint of the text area and not only the edit.
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
-  int count() const { return count_; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++count_;
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  int count_ = 0;
-};
-
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  const std::size_t middle = samples.size() / 2;
-  return samples.size() % 2 == 1 ? samples[middle] : (samples[middle - 1] + samples[middle]) / 2;
 }
 
 // The peak resident set of this process so far, in MiB.

@@ -10,8 +10,12 @@ packages=(
   libgtest-dev
   xvfb xauth x11-utils qt6-translations-l10n
   clang libclang-rt-14-dev
+  # The package and the checks of the desktop files; outside a desktop session
+  # xdg-mime looks types up through libfile-mimeinfo-perl.
+  dpkg-dev lintian desktop-file-utils appstream man-db
+  shared-mime-info xdg-utils libfile-mimeinfo-perl
 )
-if [[ "${1:-}" == "--bench" ]]; then packages+=(libbenchmark-dev); fi
+if [[ "${1:-}" == "--bench" ]]; then packages+=(libbenchmark-dev libxcb-xtest0-dev); fi
 
 missing=()
 for package in "${packages[@]}"; do
