@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QProxyStyle>
+#include <QToolButton>
 
 namespace sorv {
 namespace {
@@ -63,7 +64,27 @@ KeyBox::KeyBox(QWidget* parent) : QLineEdit(parent) {
   echoToggle_->setObjectName(QStringLiteral("Text2EchoToggle"));
   echoToggle_->setCheckable(true);
   connect(echoToggle_, &QAction::toggled, this, &KeyBox::showEcho);
+
+  setAccessibleName(QStringLiteral("キー"));
+  setAccessibleDescription(QStringLiteral(
+      "暗号ファイルの保存と読込に使うキー。半角１０文字以内。ふだんは伏せ字で表示されます。"));
+  // The box draws the action as a tool button of its own; that button is
+  // what a screen reader meets, as a check box. Its name stays "show" while
+  // being checked tells that the key is shown: had the name turned into
+  // "hide" too, "hide, checked" would be read while the key is in view.
+  if (QToolButton* button = echoToggleButton()) {
+    button->setAccessibleName(QStringLiteral("キーを表示"));
+    button->setAccessibleDescription(
+        QStringLiteral("オンにするとキーを文字のまま表示し、オフにすると伏せ字に戻します。"));
+  }
   showEcho(false);
+}
+
+QToolButton* KeyBox::echoToggleButton() const {
+  for (QObject* shown : echoToggle_->associatedObjects()) {
+    if (auto* button = qobject_cast<QToolButton*>(shown)) return button;
+  }
+  return nullptr;
 }
 
 void KeyBox::showEcho(bool shown) {

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 class QAction;
+class QToolButton;
 
 namespace sorv {
 
@@ -16,6 +17,8 @@ class KeyBox : public QLineEdit {
   // The checkable eye at the right end of the box: checked shows the key as
   // typed, unchecked masks it. Starts unchecked.
   QAction* echoToggle() const { return echoToggle_; }
+  // The button the box draws for it.
+  QToolButton* echoToggleButton() const;
 
  private:
   void showEcho(bool shown);

@@ -1,5 +1,7 @@
 #include "key_panel_frame.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPushButton>
 
 #include "form_font.h"
@@ -7,6 +9,16 @@
 #include "prompt_label.h"
 
 namespace sorv {
+namespace {
+
+// Qt gives a plain QFrame the role of a border, which screen readers on Linux
+// take for a window frame; the panel is a group of controls.
+QAccessibleInterface* accessiblePanel(const QString& className, QObject* object) {
+  if (className != QLatin1String(KeyPanelFrame::staticMetaObject.className())) return nullptr;
+  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
+}
+
+}  // namespace
 
 KeyPanelFrame::KeyPanelFrame(QWidget* parent)
     : QFrame(parent),
@@ -34,6 +46,16 @@ KeyPanelFrame::KeyPanelFrame(QWidget* parent)
   button_->setGeometry(136, 64, 57, 25);
   button_->setFont(formFont(12));
   button_->setText(QStringLiteral("登録"));
+
+  // The panel is named after the menu command that opens it; the prompt
+  // labels the key box, which a screen reader then reads with it. Qt keeps
+  // one entry per factory, however many panels install it.
+  QAccessible::installFactory(accessiblePanel);
+  setAccessibleName(QStringLiteral("キーの変更"));
+  setAccessibleDescription(
+      QStringLiteral("新しいキーを入力して［登録］を押すと、そのキーに変わります。"));
+  label_->setBuddy(keyBox_);
+  button_->setAccessibleDescription(QStringLiteral("入力したキーを登録します。"));
 
   setEnabled(false);
   hide();

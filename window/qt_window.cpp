@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -32,6 +33,8 @@ QtWindow::QtWindow(const FormLayout& form, const QString& keyBoxText, QWidget* p
 
   text1_ = new TextAreaEdit(client);
   text1_->setGeometry(0, 0, form.textWidth, form.textHeight);
+  text1_->setAccessibleName(QStringLiteral("本文"));
+  text1_->setAccessibleDescription(QStringLiteral("編集する日本語の文章。"));
 
   frame1_ = new KeyPanelFrame(client);
   frame1_->raise();
@@ -87,14 +90,35 @@ void QtWindow::setKeyBoxText(std::string_view text) {
 
 void QtWindow::setDialogFilter(std::string_view filter) { commonDialog1_.setFilter(filter); }
 
-void QtWindow::showOpenDialog() { commonDialog1_.showOpen(); }
+void QtWindow::showOpenDialog() {
+  QWidget* had = focusWidget();
+  commonDialog1_.showOpen();
+  restoreFocus(had);
+}
 
-void QtWindow::showSaveDialog() { commonDialog1_.showSave(); }
+void QtWindow::showSaveDialog() {
+  QWidget* had = focusWidget();
+  commonDialog1_.showSave();
+  restoreFocus(had);
+}
 
 std::string QtWindow::dialogFileName() const { return commonDialog1_.fileName(); }
 
 MessageButton QtWindow::showMessage(std::string_view text, MessageStyle style) {
-  return showMessageBox(this, text, style);
+  QWidget* had = focusWidget();
+  const MessageButton pressed = showMessageBox(this, text, style);
+  restoreFocus(had);
+  return pressed;
+}
+
+void QtWindow::restoreFocus(QWidget* had) {
+  if (!isVisible()) return;
+  // Whether the window gets the keyboard back when its dialog closes is up to
+  // the window manager and the platform (the offscreen one does not give it);
+  // taken back here, the next key typed goes where the user left off.
+  activateWindow();
+  QWidget* target = had != nullptr && had->isVisible() && had->isEnabled() ? had : text1_;
+  target->setFocus(Qt::OtherFocusReason);
 }
 
 void QtWindow::endProgram() {
@@ -108,6 +132,16 @@ void QtWindow::endProgram() {
 void QtWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   emit resized();
+}
+
+void QtWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // A window manager gives a new window the keyboard; a bare X server does
+  // not, and the keys typed first would go wherever the pointer is.
+  if (!shownBefore_ && !event->spontaneous()) {
+    shownBefore_ = true;
+    activateWindow();
+  }
 }
 
 void QtWindow::closeEvent(QCloseEvent* event) {

@@ -63,13 +63,19 @@ class QtWindow : public QMainWindow, public WindowOps {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
+  // Gives the keyboard back to `had` after a dialog or message box, or to the
+  // text area when `had` is gone or hidden.
+  void restoreFocus(QWidget* had);
+
   TextAreaEdit* text1_;
   KeyPanelFrame* frame1_;
   FileDialog commonDialog1_;
   std::function<bool()> closeQuery_;
   bool ending_ = false;
+  bool shownBefore_ = false;
 };
 
 }  // namespace sorv

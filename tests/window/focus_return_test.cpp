@@ -1,0 +1,183 @@
+// After a file dialog or a message box, the keyboard is back in the window
+// where it was, so the next key typed goes into the text. Run on the
+// offscreen platform and, under Xvfb without any window manager, on X itself,
+// where a key goes to whichever window holds the X input focus.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "editor/editor_form.h"
+#include "key_box.h"
+#include "key_panel_frame.h"
+#include "qt_window.h"
+#include "text_area_edit.h"
+
+#ifdef SORV_HAVE_XCB
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#endif
+
+namespace {
+
+using sorv::MessageStyle;
+using sorv::QtWindow;
+
+// Closes the modal dialog that the next blocking call opens, as a user would:
+// Cancel on a file dialog, OK on a message box.
+void closeNextModal() {
+  QTimer::singleShot(0, [] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) {
+      ADD_FAILURE() << "no modal dialog opened";
+      return;
+    }
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      box->button(QMessageBox::Ok)->click();
+    } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->reject();
+    }
+  });
+}
+
+#ifdef SORV_HAVE_XCB
+xcb_connection_t* xConnection() {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+// The window that holds the X input focus.
+xcb_window_t xFocus(xcb_connection_t* connection) {
+  xcb_get_input_focus_reply_t* reply =
+      xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+  const xcb_window_t focus = reply != nullptr ? reply->focus : XCB_NONE;
+  std::free(reply);
+  return focus;
+}
+
+// The key code the server gives the key symbol `symbol`, 0 when none.
+xcb_keycode_t keyCodeOf(xcb_connection_t* connection, xcb_keysym_t symbol) {
+  const xcb_setup_t* setup = xcb_get_setup(connection);
+  const int count = setup->max_keycode - setup->min_keycode + 1;
+  xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
+      connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, static_cast<uint8_t>(count)),
+      nullptr);
+  if (reply == nullptr) return 0;
+  const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(reply);
+  xcb_keycode_t found = 0;
+  for (int i = 0; i < count * reply->keysyms_per_keycode && found == 0; ++i) {
+    if (symbols[i] == symbol) found = static_cast<xcb_keycode_t>(setup->min_keycode + i / reply->keysyms_per_keycode);
+  }
+  std::free(reply);
+  return found;
+}
+
+// Presses and releases `code` in whichever window holds the X input focus,
+// as the server does with a key typed on the keyboard.
+void typeIntoXFocus(xcb_connection_t* connection, xcb_keycode_t code) {
+  const xcb_window_t focus = xFocus(connection);
+  for (const uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE}) {
+    xcb_key_press_event_t key{};
+    key.response_type = type;
+    key.detail = code;
+    key.time = XCB_CURRENT_TIME;
+    key.root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    key.event = focus;
+    key.child = XCB_NONE;
+    key.same_screen = 1;
+    xcb_send_event(connection, 0, focus,
+                   type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                   reinterpret_cast<const char*>(&key));
+  }
+  xcb_flush(connection);
+}
+#endif
+
+// Types "a" the way the platform delivers a key: on X to the X input focus,
+// elsewhere to the window Qt holds active.
+void typeA() {
+#ifdef SORV_HAVE_XCB
+  if (xcb_connection_t* connection = xConnection()) {
+    const xcb_keycode_t code = keyCodeOf(connection, 'a');
+    ASSERT_NE(code, 0) << "the X server has no key for 'a'";
+    typeIntoXFocus(connection, code);
+    QTest::qWait(200);
+    return;
+  }
+#endif
+  // A key typed now comes after the events already waiting, as the window's
+  // activation may be.
+  QCoreApplication::processEvents();
+  if (QWindow* focus = QGuiApplication::focusWindow()) QTest::keyClick(focus, Qt::Key_A);
+}
+
+TEST(FocusReturn, AWindowTakesTheKeyboardWhenFirstShown) {
+  QtWindow window(sorv::editor::kEditorForm, QStringLiteral("quillbex"));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+#ifdef SORV_HAVE_XCB
+  if (xcb_connection_t* connection = xConnection()) EXPECT_EQ(xFocus(connection), window.winId());
+#endif
+  typeA();
+  EXPECT_EQ(window.textArea()->toPlainText(), QStringLiteral("a"));
+}
+
+struct Command {
+  const char* name;
+  std::function<void(QtWindow&)> run;
+};
+
+const std::vector<Command> kCommands = {
+    {"open dialog", [](QtWindow& w) { w.showOpenDialog(); }},
+    {"save dialog", [](QtWindow& w) { w.showSaveDialog(); }},
+    {"message box", [](QtWindow& w) { w.showMessage("x", MessageStyle::WarningOk); }},
+};
+
+TEST(FocusReturn, AfterEachDialogTheNextKeyGoesIntoTheText) {
+  for (const auto& command : kCommands) {
+    QtWindow window(sorv::editor::kEditorForm, QStringLiteral("quillbex"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << command.name;
+
+    closeNextModal();
+    command.run(window);
+#ifdef SORV_HAVE_XCB
+    if (xcb_connection_t* connection = xConnection()) {
+      EXPECT_EQ(xFocus(connection), window.winId()) << command.name << " (at once)";
+    }
+#endif
+    typeA();
+    EXPECT_EQ(QApplication::activeWindow(), &window) << command.name;
+    EXPECT_EQ(QApplication::focusWidget(), window.textArea()) << command.name;
+    EXPECT_EQ(window.textArea()->toPlainText(), QStringLiteral("a")) << command.name;
+  }
+}
+
+TEST(FocusReturn, FocusInTheKeyBoxStaysThere) {
+  QtWindow window(sorv::editor::kEditorForm, QStringLiteral(""));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  window.setPanelEnabled(true);
+  window.setPanelVisible(true);
+  window.keyPanel()->keyBox()->setFocus();
+
+  closeNextModal();
+  window.showMessage("x", MessageStyle::WarningOk);
+  QTest::qWait(100);
+
+  EXPECT_EQ(QApplication::focusWidget(), window.keyPanel()->keyBox());
+  typeA();
+  EXPECT_EQ(window.keyPanel()->keyBox()->text(), QStringLiteral("a"));
+  EXPECT_EQ(window.textArea()->toPlainText(), QString());
+}
+
+}  // namespace
