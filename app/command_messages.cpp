@@ -40,6 +40,21 @@ std::string codePointName(std::uint32_t codePoint) {
 
 }  // namespace
 
+std::optional<std::string> failureOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const FileError& error) {
+    return fileErrorMessage(error);
+  } catch (const NotRegularFile& error) {
+    return notRegularFileMessage(error);
+  } catch (const FileTooLarge& error) {
+    return tooLargeMessage(error);
+  } catch (const UnencodableCharacter& error) {
+    return unencodableMessage(error);
+  }
+  return std::nullopt;
+}
+
 std::string fileErrorMessage(const FileError& error) {
   std::string what;
   switch (error.operation()) {

@@ -2,12 +2,19 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "file_error.h"
 #include "window_ops.h"
 
 namespace sorv {
+
+// Runs `operation` and returns the message for the failure it throws
+// (FileError, NotRegularFile, FileTooLarge or UnencodableCharacter), or
+// nothing when it succeeded. Any other exception passes through.
+std::optional<std::string> failureOf(const std::function<void()>& operation);
 
 // A file that could not be opened, read or written: which, and why.
 std::string fileErrorMessage(const FileError& error);

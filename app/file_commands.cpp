@@ -61,19 +61,9 @@ void runFileCommand(FileCommand command, WindowOps& window, std::string& path,
 void runFileCommandOn(FileCommand command, WindowOps& window, std::string& path,
                       const CipherKey& key, const std::string& chosen) {
   if (!chosen.empty()) {
-    try {
-      runOn(command, window, chosen, key);
-    } catch (const FileError& error) {
-      window.showMessage(fileErrorMessage(error), MessageStyle::WarningOk);
-      return;
-    } catch (const NotRegularFile& error) {
-      window.showMessage(notRegularFileMessage(error), MessageStyle::WarningOk);
-      return;
-    } catch (const FileTooLarge& error) {
-      window.showMessage(tooLargeMessage(error), MessageStyle::WarningOk);
-      return;
-    } catch (const UnencodableCharacter& error) {
-      window.showMessage(unencodableMessage(error), MessageStyle::WarningOk);
+    const std::optional<std::string> failure = failureOf([&] { runOn(command, window, chosen, key); });
+    if (failure) {
+      window.showMessage(*failure, MessageStyle::WarningOk);
       return;
     }
   }
