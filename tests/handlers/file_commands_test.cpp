@@ -134,6 +134,17 @@ TEST(FileCommands, SavingACharacterOutsideCodePage932WritesNothingAndSaysWhere) 
   }
 }
 
+TEST(FileCommands, ASaveRefusesACharacterThatWouldJoinAKeptByte) {
+  EditorSession session;
+  session.window.unencodable.emplace(1, 3, 'A', UnencodableCharacter::Reason::JoinsRawByte);
+  session.run(TSAVE_Click, "new.txt");
+  EXPECT_EQ(session.folder.listing(), "");
+  ASSERT_EQ(session.window.messages.size(), 1u);
+  const std::string& message = session.window.messages[0].text;
+  EXPECT_NE(message.find("1 行 3 文字目の文字 「A」"), std::string::npos) << message;
+  EXPECT_NE(message.find("読めないバイトとつながって"), std::string::npos) << message;
+}
+
 TEST(FileCommands, TextLoadSaysHowManyBytesWereNoCharacterAndWhere) {
   EditorSession session;
   // Line 2 holds a lead byte before CR LF, line 3 an unassigned pair.
