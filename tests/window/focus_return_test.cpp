@@ -125,7 +125,9 @@ TEST(FocusReturn, AWindowTakesTheKeyboardWhenFirstShown) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 #ifdef SORV_HAVE_XCB
-  if (xcb_connection_t* connection = xConnection()) EXPECT_EQ(xFocus(connection), window.winId());
+  if (xcb_connection_t* connection = xConnection()) {
+    EXPECT_EQ(xFocus(connection), window.winId());
+  }
 #endif
   typeA();
   EXPECT_EQ(window.textArea()->toPlainText(), QStringLiteral("a"));
