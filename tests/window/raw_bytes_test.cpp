@@ -86,9 +86,9 @@ TEST(RawBytes, PastedOrTypedStandInsNeverBecomeBytes) {
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("\uFFFD\uFFFD\n"));
 
   area->moveCursor(QTextCursor::End);
-  QMimeData foreign;
-  foreign.setText(QStringLiteral("x\uF741"));  // as if another program held one
-  QApplication::clipboard()->setMimeData(&foreign, QClipboard::Clipboard);
+  auto* foreign = new QMimeData;  // the clipboard takes it over
+  foreign->setText(QStringLiteral("x\uF741"));  // as if another program held one
+  QApplication::clipboard()->setMimeData(foreign, QClipboard::Clipboard);
   area->paste();
   typeText(area, QStringLiteral("\uF742"));
   QInputMethodEvent composed;
