@@ -1,7 +1,8 @@
-// Sorvane, the editor: builds the window and hands each of its events to the
-// handler of the same name.
+// Sorvane, the editor: reads its command line, builds the window and hands
+// each of its events to the handler of the same name.
 #include <QApplication>
 #include <QIcon>
+#include <string>
 
 #include "application_setup.h"
 #include "default_key.h"
@@ -9,12 +10,14 @@
 #include "editor_form.h"
 #include "editor_handlers.h"
 #include "form.h"
+#include "program_start.h"
 
-int main(int argc, char* argv[]) {
+namespace {
+
+int runEditor(QApplication& app, const std::string& file) {
   using namespace sorv::editor;
   using sorv::QtWindow;
 
-  QApplication app(argc, argv);
   sorv::prepareApplication(app, QStringLiteral("sorvane"));
 
   sorv::Form<DocumentState> form(kEditorForm, sorv::startupDefaultKey());
@@ -34,5 +37,20 @@ int main(int argc, char* argv[]) {
   form.load(Form_Load);
 
   form.window().show();
+  if (!file.empty()) form.openOnceRunning(OpenFile, file);
   return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const sorv::ProgramIdentity program{
+      QStringLiteral("sorvane"),
+      QStringLiteral(SORV_VERSION),
+      QStringLiteral("Sorvane: a Japanese text editor for code page 932 (Shift-JIS) text files and "
+                     "cipher files (.mqd)."),
+      QStringLiteral("The file to open. A name ending in .mqd, in any case, is deciphered with the "
+                     "start-up key; any other is read as code page 932 text."),
+  };
+  return sorv::runProgram(argc, argv, program, runEditor);
 }

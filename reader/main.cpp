@@ -1,21 +1,24 @@
-// Sorvread, the reader: builds the window and hands each of its events to the
-// handler of the same name. It keeps no modified flag, so neither its frame
-// nor Exit asks anything.
+// Sorvread, the reader: reads its command line, builds the window and hands
+// each of its events to the handler of the same name. It keeps no modified
+// flag, so neither its frame nor Exit asks anything.
 #include <QApplication>
 #include <QIcon>
+#include <string>
 
 #include "application_setup.h"
 #include "default_key.h"
 #include "document_state.h"
 #include "form.h"
+#include "program_start.h"
 #include "reader_form.h"
 #include "reader_handlers.h"
 
-int main(int argc, char* argv[]) {
+namespace {
+
+int runReader(QApplication& app, const std::string& file) {
   using namespace sorv::reader;
   using sorv::QtWindow;
 
-  QApplication app(argc, argv);
   sorv::prepareApplication(app, QStringLiteral("sorvread"));
 
   sorv::Form<DocumentState> form(kReaderForm, sorv::startupDefaultKey());
@@ -29,5 +32,19 @@ int main(int argc, char* argv[]) {
   form.load(Form_Load);
 
   form.window().show();
+  if (!file.empty()) form.openOnceRunning(OpenFile, file);
   return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const sorv::ProgramIdentity program{
+      QStringLiteral("sorvread"),
+      QStringLiteral(SORV_VERSION),
+      QStringLiteral("Sorvread: a reader for Sorvane's cipher files (.mqd), which it shows as "
+                     "Japanese text and saves as code page 932 (Shift-JIS) text files."),
+      QStringLiteral("The cipher file to open, deciphered with the start-up key."),
+  };
+  return sorv::runProgram(argc, argv, program, runReader);
 }

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QObject>
 #include <QString>
+#include <QTimer>
+#include <string>
 #include <string_view>
 
 #include "form_layout.h"
@@ -17,6 +19,7 @@ class Form {
  public:
   using Handler = void (*)(State&, WindowOps&);
   using Query = bool (*)(State&, WindowOps&);
+  using FileHandler = void (*)(State&, WindowOps&, const std::string& fileName);
 
   Form(const FormLayout& layout, const QString& keyBoxText) : window_(layout, keyBoxText) {}
   Form(const Form&) = delete;
@@ -41,6 +44,14 @@ class Form {
 
   // Runs `handler` now: the start-up, once every control exists.
   void load(Handler handler) { handler(state_, window_); }
+
+  // Runs `handler` on `fileName` as soon as the event loop starts, after the
+  // window has been shown, so that a warning has the window behind it.
+  void openOnceRunning(FileHandler handler, std::string fileName) {
+    QTimer::singleShot(0, &window_, [this, handler, fileName = std::move(fileName)] {
+      handler(state_, window_, fileName);
+    });
+  }
 
   QtWindow& window() { return window_; }
   const State& state() const { return state_; }

@@ -1,12 +1,14 @@
-// sorv_screen_grab OUTPUT.png [X,Y ...]: saves the whole screen of $DISPLAY
-// as a picture, once it is more than one colour and every point X,Y given is
-// white; gives up after five seconds with exit status 1.
+// sorv_screen_grab OUTPUT.png [X,Y | X,Y,W,H ...]: saves the whole screen of
+// $DISPLAY as a picture, once it is more than one colour, every point X,Y
+// given is white and every area X,Y,W,H given holds a pixel that is not
+// (something was drawn there); gives up after five seconds with exit status 1.
 #include <QColor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QPoint>
+#include <QRect>
 #include <QScreen>
 #include <QSet>
 #include <QThread>
@@ -14,6 +16,15 @@
 #include <vector>
 
 namespace {
+
+bool inked(const QImage& image, const QRect& area) {
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (image.pixelColor(x, y) != QColor(Qt::white)) return true;
+    }
+  }
+  return false;
+}
 
 bool oneColour(const QImage& image) {
   const QRgb first = image.pixel(0, 0);
@@ -34,9 +45,14 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   std::vector<QPoint> white;
+  std::vector<QRect> drawn;
   for (int i = 2; i < argc; ++i) {
-    const QStringList xy = QString::fromLocal8Bit(argv[i]).split(u',');
-    white.emplace_back(xy.value(0).toInt(), xy.value(1).toInt());
+    const QStringList numbers = QString::fromLocal8Bit(argv[i]).split(u',');
+    if (numbers.size() == 4) {
+      drawn.emplace_back(numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt(), numbers[3].toInt());
+    } else {
+      white.emplace_back(numbers.value(0).toInt(), numbers.value(1).toInt());
+    }
   }
 
   QElapsedTimer waited;
@@ -56,6 +72,15 @@ int main(int argc, char* argv[]) {
                     .arg(point.x())
                     .arg(point.y())
                     .arg(screen.pixelColor(point).name());
+        }
+      }
+      for (const QRect& area : drawn) {
+        if (!inked(screen, area)) {
+          why = QStringLiteral("nothing was drawn in %1,%2 %3x%4")
+                    .arg(area.x())
+                    .arg(area.y())
+                    .arg(area.width())
+                    .arg(area.height());
         }
       }
     }

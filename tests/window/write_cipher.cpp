@@ -1,0 +1,36 @@
+// sorv_write_cipher PATH: writes a cipher file of twelve lines of Japanese
+// text at PATH with the start-up key, as Sorvane would save it, for the tests
+// that start a program on a file.
+#include <cstdio>
+#include <string>
+#include <variant>
+
+#include "cipher_file.h"
+#include "cp932_codec.h"
+#include "default_key.h"
+#include "qt_strings.h"
+
+int main(int argc, char* argv[]) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s PATH\n", argv[0]);
+    return 2;
+  }
+  const auto key = sorv::acceptKey(sorv::encodeCp932(sorv::utf16Of(sorv::startupDefaultKey())));
+  if (!std::holds_alternative<sorv::CipherKey>(key)) {
+    std::fprintf(stderr, "the start-up key is no key\n");
+    return 1;
+  }
+  // 日本語のテキスト、暗号ファイルから。 CR LF, twelve times
+  std::string text;
+  for (int line = 0; line < 12; ++line) {
+    text += "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67\x81\x41\x88\xC3\x8D\x86"
+            "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xA9\x82\xE7\x81\x42\r\n";
+  }
+  try {
+    sorv::CipherFileWriter::write(argv[1], text, std::get<sorv::CipherKey>(key));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+  }
+  return 0;
+}

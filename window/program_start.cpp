@@ -1,0 +1,94 @@
+#include "program_start.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <optional>
+
+namespace sorv {
+namespace {
+
+QStringList argumentsOf(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  return arguments;
+}
+
+bool isSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// Why no display can be opened, judged before Qt tries: neither an X nor a
+// Wayland display is named, and no platform was chosen (the offscreen one of
+// the tests, for one, needs no display).
+std::optional<QString> missingDisplay(int argc, char** argv) {
+  if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM")) return std::nullopt;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) {
+      return std::nullopt;
+    }
+  }
+  return QStringLiteral("no graphical display (DISPLAY or WAYLAND_DISPLAY) is available");
+}
+
+// Installed while the application object is built: a named display that
+// cannot be opened ends in qFatal there, which would abort with a core dump
+// after a paragraph about reinstalling the program. Other messages are
+// printed as Qt prints them.
+void reportUnopenedDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type != QtFatalMsg) {
+    std::fputs(qPrintable(qFormatLogMessage(type, context, message) + u'\n'), stderr);
+    return;
+  }
+  const QString line = QCoreApplication::applicationName() +
+                       QStringLiteral(": the graphical display could not be opened (DISPLAY=%1, "
+                                      "WAYLAND_DISPLAY=%2)\n")
+                           .arg(qEnvironmentVariable("DISPLAY"), qEnvironmentVariable("WAYLAND_DISPLAY"));
+  std::fputs(qPrintable(line), stderr);
+  std::fflush(stderr);
+  // Nothing is open yet that an exit would save, and returning would abort.
+  std::_Exit(kNoDisplayStatus);
+}
+
+int answer(const CommandLineRequest& request) {
+  if (request.kind == CommandLineRequest::Kind::UsageError) {
+    std::cerr << request.text.toStdString() << '\n';
+    return kUsageErrorStatus;
+  }
+  std::cout << request.text.toStdString() << std::flush;
+  return 0;
+}
+
+}  // namespace
+
+int runProgram(int& argc, char** argv, const ProgramIdentity& program, const WindowProgram& run) {
+  QCoreApplication::setApplicationName(program.name);
+  QCoreApplication::setApplicationVersion(program.version);
+
+  // --help and --version are decided on the raw arguments, so they need no
+  // display; a core application, which opens none, names the program in the
+  // usage line. Any other error waits until Qt has taken its own options.
+  const CommandLineRequest early = readCommandLine(argumentsOf(argc, argv), program);
+  if (early.kind == CommandLineRequest::Kind::Help || early.kind == CommandLineRequest::Kind::Version) {
+    const QCoreApplication core(argc, argv);
+    return answer(readCommandLine(QCoreApplication::arguments(), program));
+  }
+
+  if (const std::optional<QString> missing = missingDisplay(argc, argv)) {
+    std::cerr << program.name.toStdString() << ": " << missing->toStdString() << '\n';
+    return kNoDisplayStatus;
+  }
+
+  const QtMessageHandler previous = qInstallMessageHandler(reportUnopenedDisplay);
+  QApplication app(argc, argv);
+  qInstallMessageHandler(previous);
+
+  const CommandLineRequest request = readCommandLine(QCoreApplication::arguments(), program);
+  if (request.kind != CommandLineRequest::Kind::Run) return answer(request);
+  return run(app, request.file);
+}
+
+}  // namespace sorv
