@@ -1,10 +1,13 @@
 // Fuzzes the code page 932 codec and the text area's mapping in both
-// directions. The input is read once as code page 932 bytes and once as
-// UTF-16 code units (little-endian pairs of bytes).
+// directions. The input is read once as code page 932 bytes, once as UTF-16
+// code units (little-endian pairs of bytes), and once more as those units
+// with two blocks of them turned into stand-ins and chosen characters.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -12,6 +15,9 @@
 #include "cp932_reference.h"
 #include "fuzz_check.h"
 #include "text_area_text.h"
+
+// The reference spells the stand-ins out for itself; they must be the codec's.
+static_assert(sorv::fuzz::kStandInBase == sorv::kRawByteStandIn);
 
 namespace sorv::fuzz {
 namespace {
@@ -64,14 +70,31 @@ std::string showCodePoint(std::uint32_t value) {
 
 using Encoder = std::function<std::string(std::u16string_view)>;
 
+std::string showStop(ReferenceStop why) {
+  switch (why) {
+    case ReferenceStop::None: return "no refusal";
+    case ReferenceStop::NotInCodePage: return "not in the code page";
+    case ReferenceStop::JoinsRawByte: return "joins a kept lead byte";
+  }
+  return "?";
+}
+
+ReferenceStop stopOf(UnencodableCharacter::Reason reason) {
+  return reason == UnencodableCharacter::Reason::JoinsRawByte ? ReferenceStop::JoinsRawByte
+                                                              : ReferenceStop::NotInCodePage;
+}
+
 // An encoder that refused `text` must name the first character it cannot
-// hold: everything before that character encodes, the character alone does not.
+// write: everything before that character encodes; the character alone does
+// not, unless it was refused for joining a kept lead byte before it, and then
+// it alone encodes.
 void checkRefusal(std::string_view what, const UnencodableCharacter& error, std::u16string_view text,
                   LineRule rule, const Encoder& encode) {
   const auto broken = [&](std::string_view property) {
     fail(std::string(what) + ": " + std::string(property), "",
          "line " + std::to_string(error.line()) + ", column " + std::to_string(error.column()) + ", " +
-             showCodePoint(error.codePoint()) + " in " + hexUnits(text));
+             showCodePoint(error.codePoint()) + ", " + showStop(stopOf(error.reason())) + " in " +
+             hexUnits(text));
   };
   const std::size_t pos = locate(text, rule, error.line(), error.column());
   if (pos == kNowhere) broken("the refused character's place is in the text");
@@ -88,10 +111,66 @@ void checkRefusal(std::string_view what, const UnencodableCharacter& error, std:
   } catch (const UnencodableCharacter&) {
     refusedAlone = true;
   }
-  if (!refusedAlone) broken("the named character alone is refused");
+  if (error.reason() == UnencodableCharacter::Reason::JoinsRawByte) {
+    if (refusedAlone) broken("a character refused for joining a kept lead byte encodes alone");
+  } else if (!refusedAlone) {
+    broken("the named character alone is refused");
+  }
+}
+
+// Whether a refusal is checked further by encoding around the refused character.
+enum class AroundRefusal { Check, Skip };
+
+// The units of `text` around `pos`, so that a report on a padded text stays short.
+std::string unitsAround(std::u16string_view text, std::size_t pos) {
+  constexpr std::size_t kSpan = 24;
+  const std::size_t from = std::min(pos, text.size()) > kSpan ? std::min(pos, text.size()) - kSpan : 0;
+  const std::size_t to = std::min(text.size(), from + 2 * kSpan);
+  return (from > 0 ? "(" + std::to_string(from) + " units) " : std::string()) + hexUnits(text.substr(from, to - from)) +
+         (to < text.size() ? " (" + std::to_string(text.size() - to) + " units)" : std::string());
+}
+
+std::string_view lastBytes(std::string_view bytes) { return bytes.substr(bytes.size() > 48 ? bytes.size() - 48 : 0); }
+
+// `encode` must do with `text` what the reference does: write the same bytes,
+// or refuse the same character for the same reason.
+void checkAgainstReference(std::string_view what, std::u16string_view text, const ReferenceEncoding& expected,
+                           LineRule rule, const Encoder& encode, AroundRefusal around = AroundRefusal::Check) {
+  const auto expectation = [&] {
+    if (expected.why == ReferenceStop::None) return "bytes ending " + hexBytes(lastBytes(expected.bytes));
+    return "refusal at unit " + std::to_string(expected.stop) + ", " + showStop(expected.why);
+  };
+  std::string encoded;
+  try {
+    encoded = encode(text);
+  } catch (const UnencodableCharacter& error) {
+    const std::size_t pos = locate(text, rule, error.line(), error.column());
+    if (pos != expected.stop || stopOf(error.reason()) != expected.why) {
+      fail(std::string(what) + " refuses as the reference does",
+           expectation() + " in " + unitsAround(text, std::min(pos, expected.stop)),
+           "refusal at unit " + (pos == kNowhere ? std::string("(outside)") : std::to_string(pos)) + ", " +
+               showStop(stopOf(error.reason())) + ", line " + std::to_string(error.line()) + ", column " +
+               std::to_string(error.column()));
+    }
+    if (around == AroundRefusal::Check) checkRefusal(what, error, text, rule, encode);
+    return;
+  }
+  if (expected.why != ReferenceStop::None) {
+    fail(std::string(what) + " refuses as the reference does",
+         expectation() + " in " + unitsAround(text, expected.stop), "bytes ending " + hexBytes(lastBytes(encoded)));
+  }
+  if (encoded != expected.bytes) {
+    const auto differ = std::mismatch(encoded.begin(), encoded.end(), expected.bytes.begin(), expected.bytes.end());
+    const auto at = static_cast<std::size_t>(differ.first - encoded.begin());
+    const std::size_t from = at > 16 ? at - 16 : 0;
+    fail(std::string(what) + " writes what the reference writes",
+         "from byte " + std::to_string(from) + ": " + hexBytes(std::string_view(expected.bytes).substr(from, 48)),
+         "from byte " + std::to_string(from) + ": " + hexBytes(std::string_view(encoded).substr(from, 48)));
+  }
 }
 
 const Encoder kCodecEncoder = [](std::u16string_view text) { return encodeCp932(text); };
+const Encoder kTypedEncoder = [](std::u16string_view text) { return encodeCp932(text, RawBytes::Refuse); };
 const Encoder kTextAreaEncoder = [](std::u16string_view text) { return cp932FromTextArea(text); };
 
 // The text area's contents for decoded text: CR LF becomes LF, a lone CR or
@@ -123,32 +202,51 @@ void expectReport(std::string_view what, const ReferenceDecoding& expected, cons
   }
 }
 
-// An encoder over text decoded from `bytes`: valid text encodes to the bytes
-// with each duplicate code replaced by the one Windows writes; text with a
-// U+FFFD is refused at its first one.
-void checkEncodesBack(std::string_view what, std::string_view bytes, const ReferenceDecoding& expected,
-                      std::u16string_view decoded, LineRule rule, const Encoder& encode) {
-  if (expected.undecodable == 0) {
-    std::string encoded;
-    try {
-      encoded = encode(decoded);
-    } catch (const UnencodableCharacter& error) {
-      fail(std::string(what) + ": decoded valid text encodes", hexBytes(bytes),
-           "refused " + showCodePoint(error.codePoint()));
-    }
-    expectBytes(std::string(what) + ": valid bytes come back, duplicates normalised",
-                reference().normalise(bytes), encoded);
-    return;
-  }
+// Whatever the bytes, the text decoded from them saves as those bytes, each
+// duplicate code replaced by the one Windows writes: a byte that is no
+// character comes back from its stand-in.
+void checkEncodesBack(std::string_view what, std::string_view bytes, std::u16string_view decoded,
+                      const Encoder& encode) {
+  std::string encoded;
   try {
-    encode(decoded);
+    encoded = encode(decoded);
   } catch (const UnencodableCharacter& error) {
-    checkRefusal(what, error, decoded, rule, encode);
-    expectTrue(what, error.codePoint() == Cp932Reference::kReplacement,
-               [&] { return "the first U+FFFD is refused, not " + showCodePoint(error.codePoint()); });
+    fail(std::string(what) + ": decoded text encodes", hexBytes(bytes),
+         "refused " + showCodePoint(error.codePoint()) + ", " + showStop(stopOf(error.reason())) + ", line " +
+             std::to_string(error.line()) + ", column " + std::to_string(error.column()));
+  }
+  expectBytes(std::string(what) + ": the bytes come back, duplicates normalised", reference().normalise(bytes),
+              encoded);
+}
+
+// Decoded text encoded as typed text is refused at its first stand-in, which
+// stands on the line the decoding reported, and only there.
+void checkTypedRefusesStandIns(std::string_view bytes, const ReferenceDecoding& expected,
+                               std::u16string_view decoded) {
+  std::size_t first = 0;
+  while (first < decoded.size() && !isStandIn(decoded[first])) ++first;
+  const auto shown = [&] { return hexBytes(bytes) + " -> " + hexUnits(decoded); };
+  expectTrue("the decoded text holds a stand-in exactly when bytes were undecodable",
+             (first < decoded.size()) == (expected.undecodable > 0), shown);
+  std::string encoded;
+  try {
+    encoded = encodeCp932(decoded, RawBytes::Refuse);
+  } catch (const UnencodableCharacter& error) {
+    expectTrue("encodeCp932(text, Refuse) refuses the first stand-in",
+               locate(decoded, LineRule::Codec, error.line(), error.column()) == first &&
+                   error.codePoint() == decoded[first] &&
+                   error.reason() == UnencodableCharacter::Reason::NotInCodePage,
+               [&] {
+                 return shown() + ": line " + std::to_string(error.line()) + ", column " +
+                        std::to_string(error.column()) + ", " + showCodePoint(error.codePoint());
+               });
+    expectTrue("the first stand-in is on the line the decoding reported",
+               error.line() == expected.firstUndecodableLine, shown);
+    checkRefusal("encodeCp932(text, Refuse)", error, decoded, LineRule::Codec, kTypedEncoder);
     return;
   }
-  fail(std::string(what) + ": text holding U+FFFD is refused", "refusal", hexBytes(bytes));
+  expectTrue("encodeCp932(text, Refuse) refuses text holding a stand-in", expected.undecodable == 0, shown);
+  expectBytes("without stand-ins typed text encodes as kept text", reference().normalise(bytes), encoded);
 }
 
 void checkBytes(std::string_view bytes) {
@@ -157,26 +255,26 @@ void checkBytes(std::string_view bytes) {
   const DecodedText decoded = decodeCp932(bytes);
   expectUnits("decodeCp932 decodes character by character", expected.text, decoded.text);
   expectReport("decodeCp932 reports undecodable bytes", expected, decoded.undecodable);
-  checkEncodesBack("encodeCp932(decodeCp932(bytes))", bytes, expected, decoded.text, LineRule::Codec,
-                   kCodecEncoder);
+  checkEncodesBack("encodeCp932(decodeCp932(bytes))", bytes, decoded.text, kCodecEncoder);
+  checkTypedRefusesStandIns(bytes, expected, decoded.text);
 
   const DecodedText area = textAreaFromCp932(bytes);
   expectUnits("textAreaFromCp932 shows lines and lone CR and LF", textAreaOf(expected.text), area.text);
   expectReport("textAreaFromCp932 reports undecodable bytes", expected, area.undecodable);
-  checkEncodesBack("cp932FromTextArea(textAreaFromCp932(bytes))", bytes, expected, area.text,
-                   LineRule::TextArea, kTextAreaEncoder);
+  checkEncodesBack("cp932FromTextArea(textAreaFromCp932(bytes))", bytes, area.text, kTextAreaEncoder);
 }
 
 bool isSurrogate(std::uint32_t value) { return value >= 0xD800 && value <= 0xDFFF; }
 
-// Encoded text decodes back character for character: a character that some
-// bytes decode to comes back itself, a look-alike as the character whose code
-// it took; and the encoder writes only the preferred one of duplicate codes.
+// Encoded text without stand-ins decodes back character for character: a
+// character that some bytes decode to comes back itself, a look-alike as the
+// character whose code it took; and the encoder writes only the preferred one
+// of duplicate codes.
 void checkEncoded(std::u16string_view text, const std::string& encoded) {
   const auto shown = [&] { return hexUnits(text) + " -> " + hexBytes(encoded); };
   expectBytes("encodeCp932 writes the preferred code of a duplicate", reference().normalise(encoded), encoded);
   const DecodedText back = decodeCp932(encoded);
-  expectTrue("encoded text decodes without U+FFFD", back.undecodable.count == 0, shown);
+  expectTrue("encoded text decodes without stand-ins", back.undecodable.count == 0, shown);
   const auto shownBack = [&] { return shown() + " -> " + hexUnits(back.text); };
   std::size_t i = 0;
   std::size_t j = 0;
@@ -205,40 +303,90 @@ bool holdsTextAreaSpecial(std::u16string_view text) {
   return false;
 }
 
-void checkUnits(std::u16string_view text) {
-  std::string encoded;
-  bool encodable = true;
-  std::uint32_t refused = 0;
-  try {
-    encoded = encodeCp932(text);
-  } catch (const UnencodableCharacter& error) {
-    encodable = false;
-    refused = error.codePoint();
-    checkRefusal("encodeCp932", error, text, LineRule::Codec, kCodecEncoder);
+bool holdsStandIn(std::u16string_view text) {
+  for (const char16_t unit : text) {
+    if (isStandIn(unit)) return true;
   }
-  if (encodable) checkEncoded(text, encoded);
+  return false;
+}
 
-  std::string fromArea;
-  bool areaEncodable = true;
+// What an encoder did with a text: the bytes, or the index and reason of the
+// refused character.
+struct Outcome {
+  std::string bytes;
+  std::size_t stop = kNowhere;
+  ReferenceStop why = ReferenceStop::None;
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+Outcome outcomeOf(std::u16string_view text, LineRule rule, const Encoder& encode) {
+  Outcome outcome;
   try {
-    fromArea = cp932FromTextArea(text);
+    outcome.bytes = encode(text);
   } catch (const UnencodableCharacter& error) {
-    areaEncodable = false;
-    checkRefusal("cp932FromTextArea", error, text, LineRule::TextArea, kTextAreaEncoder);
-    if (!holdsTextAreaSpecial(text)) {
-      expectTrue("without line breaks the text area encodes as the codec does",
-                 !encodable && refused == error.codePoint(), [&] { return hexUnits(text); });
+    outcome.stop = locate(text, rule, error.line(), error.column());
+    outcome.why = stopOf(error.reason());
+  }
+  return outcome;
+}
+
+void checkUnits(std::u16string_view text) {
+  const ReferenceEncoding kept = reference().encode(text, true, TextForm::Codec);
+  checkAgainstReference("encodeCp932", text, kept, LineRule::Codec, kCodecEncoder);
+  if (kept.why == ReferenceStop::None && !holdsStandIn(text)) checkEncoded(text, kept.bytes);
+  checkAgainstReference("encodeCp932(text, Refuse)", text, reference().encode(text, false, TextForm::Codec),
+                        LineRule::Codec, kTypedEncoder);
+
+  checkAgainstReference("cp932FromTextArea", text, reference().encode(text, true, TextForm::TextArea),
+                        LineRule::TextArea, kTextAreaEncoder);
+  if (!holdsTextAreaSpecial(text)) {
+    const Outcome codec = outcomeOf(text, LineRule::Codec, kCodecEncoder);
+    const Outcome area = outcomeOf(text, LineRule::TextArea, kTextAreaEncoder);
+    expectTrue("without line breaks the text area encodes as the codec does", codec == area,
+               [&] { return hexUnits(text); });
+  }
+}
+
+// cp932FromTextArea encodes a long text in pieces and carries an open lead
+// byte from one to the next. Dots in front of `text` (no lead or trail byte,
+// so they change nothing for the text) move a piece's end to `cut` units
+// into it, or just before if a line break straddles. Such a text costs as much
+// as dozens of ordinary inputs, so only the refused place is compared.
+void checkAcrossPieces(std::u16string_view text, std::size_t cut) {
+  std::u16string padded(kTextAreaPieceUnits - cut, u'.');
+  padded += text;
+  checkAgainstReference("cp932FromTextArea across pieces", padded,
+                        reference().encode(padded, true, TextForm::TextArea), LineRule::TextArea,
+                        kTextAreaEncoder, AroundRefusal::Skip);
+}
+
+// Random UTF-16 units seldom hold a stand-in right before a character whose
+// first byte is a trail byte. Units U+01xx become the stand-in of byte xx and
+// units U+02xx a character from this list (neither block has a character in
+// code page 932), so mutating one byte of a unit turns it into either.
+constexpr char16_t kAlphabet[] = {
+    u'A', u'q', u'z', u'@', u'0', u' ', u'\r', u'\n',  // '@' to 'z' are trail bytes, digits and space none
+    u'\u3042',                                          // あ: 82 A0, its lead byte a trail byte too
+    u'\u30A2',                                          // ア: 83 41
+    u'\u4E9C',                                          // 亜: 88 9F
+    u'\uFF71', u'\uFF61', u'\uFF9F',                    // half-width katakana: one trail byte each
+    u'\u0080', u'\uF8F0', u'\uF8F1', u'\uF8F3',         // Windows' extra single bytes, 80 and A0 trail bytes
+    u'\u2028', u'\u2029', u'\u240D', u'\u240A',         // the text area's line breaks and CR and LF symbols
+    u'\u301C', u'\uFF3C',                               // a look-alike, and a code whose trail byte is 5C
+    u'\uFFFD', u'\u00E9',                               // no code in code page 932
+};
+
+std::u16string biasedText(std::u16string_view units) {
+  std::u16string text(units);
+  for (char16_t& unit : text) {
+    const unsigned low = unit & 0xFFu;
+    if ((unit >> 8) == 0x01) {
+      unit = static_cast<char16_t>(kStandInBase + low);
+    } else if ((unit >> 8) == 0x02) {
+      unit = kAlphabet[low % std::size(kAlphabet)];
     }
   }
-  if (areaEncodable) {
-    expectBytes("cp932FromTextArea writes the preferred code of a duplicate", reference().normalise(fromArea),
-                fromArea);
-    if (!holdsTextAreaSpecial(text)) {
-      expectTrue("without line breaks the text area encodes as the codec does", encodable,
-                 [&] { return hexUnits(text); });
-      expectBytes("without line breaks the text area encodes as the codec does", encoded, fromArea);
-    }
-  }
+  return text;
 }
 
 }  // namespace
@@ -247,11 +395,31 @@ void checkUnits(std::u16string_view text) {
 // Builds the tables before the first input, so that their cost is not charged
 // to it, and makes sure iconv gave what the comparisons rely on.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const auto& tables = sorv::fuzz::reference();
-  std::fprintf(stderr, "code page 932 tables from iconv: %zu duplicate two-byte codes\n",
-               tables.duplicateCount());
-  sorv::fuzz::expectTrue("iconv knows the NEC and IBM duplicates of code page 932",
-                         tables.duplicateCount() > 0, [] { return "none found"; });
+  using namespace sorv::fuzz;
+  const auto& tables = reference();
+  std::fprintf(stderr, "code page 932 tables from iconv: %zu duplicate two-byte codes, %zu encodable code points\n",
+               tables.duplicateCount(), tables.encodableCount());
+  expectTrue("iconv knows the NEC and IBM duplicates of code page 932", tables.duplicateCount() > 0,
+             [] { return "none found"; });
+  // The two tables agree: every single byte and every pair cut as one
+  // character decodes, stand-ins kept, and encodes back, duplicates normalised.
+  for (unsigned first = 0; first < 256; ++first) {
+    for (unsigned second = 0; second <= 256; ++second) {
+      std::string bytes(1, static_cast<char>(first));
+      if (second < 256) bytes.push_back(static_cast<char>(second));
+      const ReferenceEncoding back = tables.encode(tables.decode(bytes).text, true, TextForm::Codec);
+      expectTrue("the reference's tables encode back what they decode",
+                 back.why == ReferenceStop::None && back.bytes == tables.normalise(bytes),
+                 [&] { return hexBytes(bytes) + " -> " + hexBytes(back.bytes); });
+    }
+  }
+  // Typed text never holds a raw byte: no stand-in is a character of the code page.
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    const std::u16string standIn(1, static_cast<char16_t>(kStandInBase + byte));
+    expectTrue("no stand-in has a code of its own",
+               tables.encode(standIn, false, TextForm::Codec).why == ReferenceStop::NotInCodePage,
+               [&] { return hexUnits(standIn); });
+  }
   return 0;
 }
 
@@ -264,5 +432,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     units[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
   }
   sorv::fuzz::checkUnits(units);
+  const std::u16string biased = sorv::fuzz::biasedText(units);
+  if (biased != units) sorv::fuzz::checkUnits(biased);
+  // About one input in 256, picked by its last byte; its first byte places the piece's end.
+  if (!biased.empty() && data[size - 1] == 0xA5) sorv::fuzz::checkAcrossPieces(biased, 1 + data[0] % biased.size());
   return 0;
 }

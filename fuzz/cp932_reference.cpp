@@ -50,6 +50,10 @@ std::uint32_t onlyCodePoint(const std::string& utf32) {
   return value;
 }
 
+// Windows decodes these five and iconv does not; the codec follows Windows.
+constexpr std::pair<unsigned char, std::uint32_t> kWindowsOnly[] = {
+    {0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3}};
+
 }  // namespace
 
 CodePoint codePointAt(std::u16string_view text, std::size_t pos) {
@@ -73,7 +77,7 @@ void appendCodePoint(std::uint32_t value, std::u16string& out) {
 }
 
 Cp932Reference::Cp932Reference()
-    : pair_(65536, kNone), preferredPair_(65536, 0), decoded_(65536, false) {
+    : pair_(65536, kNone), preferredPair_(65536, 0), decoded_(65536, false), code_(65536, kNoCode) {
   Converter decoder("UTF-32LE", "CP932");
   Converter encoder("CP932", "UTF-32LE");
   std::string out;
@@ -81,9 +85,6 @@ Cp932Reference::Cp932Reference()
     const std::string in(1, static_cast<char>(byte));
     single_[byte] = decoder.convert(in, out) ? onlyCodePoint(out) : kNone;
   }
-  // Windows decodes these five and iconv does not; the codec follows Windows.
-  constexpr std::pair<unsigned char, std::uint32_t> kWindowsOnly[] = {
-      {0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3}};
   for (const auto& [byte, codePoint] : kWindowsOnly) {
     if (single_[byte] == kNone) single_[byte] = codePoint;
   }
@@ -111,6 +112,21 @@ Cp932Reference::Cp932Reference()
       }
     }
   }
+
+  for (std::uint32_t codePoint = 0; codePoint < code_.size(); ++codePoint) {
+    if (codePoint >= 0xD800 && codePoint <= 0xDFFF) continue;
+    std::string in(4, '\0');
+    for (std::size_t i = 0; i < 4; ++i) in[i] = static_cast<char>((codePoint >> (8 * i)) & 0xFF);
+    if (!encoder.convert(in, out) || out.empty() || out.size() > 2) continue;
+    const auto first = static_cast<unsigned char>(out[0]);
+    code_[codePoint] = out.size() == 1
+                           ? first
+                           : static_cast<std::uint16_t>(first * 256 + static_cast<unsigned char>(out[1]));
+  }
+  for (const auto& [byte, codePoint] : kWindowsOnly) {
+    if (code_[codePoint] == kNoCode) code_[codePoint] = byte;
+  }
+  for (const std::uint16_t code : code_) encodableCount_ += code != kNoCode ? 1 : 0;
 }
 
 ReferenceDecoding Cp932Reference::decode(std::string_view bytes) const {
@@ -120,20 +136,62 @@ ReferenceDecoding Cp932Reference::decode(std::string_view bytes) const {
   for (std::size_t pos = 0; pos < bytes.size();) {
     const std::size_t length = characterLength(bytes, pos);
     const auto first = static_cast<unsigned char>(bytes[pos]);
-    std::uint32_t codePoint = length == 1
-                                  ? single_[first]
-                                  : pair_[pairIndex(first, static_cast<unsigned char>(bytes[pos + 1]))];
+    const std::uint32_t codePoint = length == 1
+                                        ? single_[first]
+                                        : pair_[pairIndex(first, static_cast<unsigned char>(bytes[pos + 1]))];
     if (codePoint == kNone) {
-      codePoint = kReplacement;
       if (result.undecodable++ == 0) result.firstUndecodableLine = line;
+      for (std::size_t i = 0; i < length; ++i) {
+        result.text.push_back(static_cast<char16_t>(kStandInBase + static_cast<unsigned char>(bytes[pos + i])));
+      }
+    } else {
+      appendCodePoint(codePoint, result.text);
     }
-    appendCodePoint(codePoint, result.text);
     pos += length;
     if (first == '\r' && pos < bytes.size() && bytes[pos] == '\n') {
       result.text.push_back(u'\n');
       ++pos;
     }
     if (first == '\r' || first == '\n') ++line;
+  }
+  return result;
+}
+
+ReferenceEncoding Cp932Reference::encode(std::u16string_view text, bool keepRawBytes, TextForm form) const {
+  ReferenceEncoding result;
+  const auto refuse = [&](std::size_t pos, ReferenceStop why) {
+    result.stop = pos;
+    result.why = why;
+    return result;
+  };
+  bool openLead = false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const CodePoint character = codePointAt(text, pos);
+    std::uint16_t code = character.value < code_.size() ? code_[character.value] : kNoCode;
+    if (form == TextForm::TextArea) {
+      if (character.value == u'\n' || character.value == 0x2028 || character.value == 0x2029) {
+        code = 0x0D0A;  // CR LF: two bytes, though no character's code
+      } else if (character.value == 0x240D) {
+        code = '\r';
+      } else if (character.value == 0x240A) {
+        code = '\n';
+      }
+    }
+    if (isStandIn(character.value)) {
+      if (!keepRawBytes) return refuse(pos, ReferenceStop::NotInCodePage);
+      const auto byte = static_cast<unsigned char>(character.value - kStandInBase);
+      result.bytes.push_back(static_cast<char>(byte));
+      openLead = openLead && isTrailByte(byte) ? false : isLeadByte(byte);
+      pos += character.units;
+      continue;
+    }
+    if (code == kNoCode) return refuse(pos, ReferenceStop::NotInCodePage);
+    const auto first = static_cast<unsigned char>(code > 0xFF ? code >> 8 : code);
+    if (openLead && isTrailByte(first)) return refuse(pos, ReferenceStop::JoinsRawByte);
+    result.bytes.push_back(static_cast<char>(first));
+    if (code > 0xFF) result.bytes.push_back(static_cast<char>(code & 0xFF));
+    openLead = false;
+    pos += character.units;
   }
   return result;
 }
