@@ -1,7 +1,8 @@
 // Fuzzes the cipher file reader and writer. The first byte picks a key length
 // of 1 to 10, the next bytes spell the key as it would be typed, and the rest
-// is used twice: as the bytes of a cipher file to decipher, and as a text to
-// encipher, write, and read back.
+// is used twice: as the bytes of a cipher file to decipher, compared with a
+// plain character-by-character reference, and as a text to encipher, write,
+// and read back.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "char_code.h"
 #include "cipher_file.h"
 #include "cipher_key.h"
+#include "cipher_reference.h"
 #include "fuzz_check.h"
 #include "scratch_folder.h"
 #include "text_lines.h"
@@ -69,9 +71,11 @@ CipherKey rotatedKey(const CipherKey& key, std::size_t position) {
   return rotated;
 }
 
+// The "q" characters of a line: a "q" that is the trail byte of a two-byte
+// character ends no token.
 std::size_t countTokenEnds(std::string_view line) {
   std::size_t count = 0;
-  for (const char c : line) count += c == 'q' ? 1 : 0;
+  forEachCharacter(line, [&](std::string_view character) { count += character == "q" ? 1 : 0; });
   return count;
 }
 
@@ -120,8 +124,27 @@ bool endsWithLineEnd(std::string_view bytes) {
   return bytes.ends_with('\r') || bytes.ends_with(kLineBreak);
 }
 
+// The reader takes a file in pieces of 256 KiB and carries a token, a
+// two-byte character or a CR LF over from one piece to the next. Filler in
+// front of `bytes` (one line of bytes that are neither digits, lead bytes,
+// "q" nor CR, then a CR) puts the end of the first piece `cut` bytes into
+// them. Such a file costs as much as dozens of ordinary inputs.
+void checkAcrossPieces(std::string_view bytes, std::size_t cut, const CipherKey& key,
+                       const ScratchFolder& folder) {
+  constexpr std::size_t kPieceSize = std::size_t{256} * 1024;
+  std::string file(kPieceSize - cut, 'Z');
+  file.back() = '\r';
+  file += bytes;
+  const std::string path = folder.file("pieces.mqd");
+  writeRawFile(path, file);
+  expectBytes("reading a file whose pieces split its bytes gives the reference's text",
+              referenceDecipher(file, key), CipherFileReader::read(path, key));
+}
+
 void checkDecipher(std::string_view bytes, const CipherKey& key, const ScratchFolder& folder) {
+  const std::string expected = referenceDecipher(bytes, key);
   const std::string text = CipherFileReader::decipher(bytes, key);
+  expectBytes("decipher gives the reference's character-by-character text", expected, text);
   checkLineByLine(bytes, key, text);
 
   expectBytes("hexadecimal digits read alike in either case", text,
@@ -136,7 +159,7 @@ void checkDecipher(std::string_view bytes, const CipherKey& key, const ScratchFo
 
   const std::string path = folder.file("given.mqd");
   writeRawFile(path, bytes);
-  expectBytes("reading the file deciphers its bytes", text, CipherFileReader::read(path, key));
+  expectBytes("reading the file gives the reference's text", expected, CipherFileReader::read(path, key));
 }
 
 // What the writer puts in a file: per line of the text, one token per
@@ -202,6 +225,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view rest = input.substr(1 + keyLength);
 
   fuzz::checkDecipher(rest, key, folder);
+  // About one input in 256, picked by its last byte; its first byte places the piece's end.
+  if (!rest.empty() && input.back() == '\xA5') {
+    fuzz::checkAcrossPieces(rest, 1 + static_cast<unsigned char>(input[0]) % rest.size(), key, folder);
+  }
   fuzz::checkRoundTrip(rest, key, folder);
   return 0;
 }
