@@ -29,6 +29,7 @@ int runReader(QApplication& app, const std::string& file) {
   form.onCommand("IDLOAD", IDLOAD_Click);
   form.onCommand("IDKEY", IDKEY_Click);
   form.onCommand("exit", exit_Click);
+  form.onFileDropped(OpenFile);
   form.load(Form_Load);
 
   form.window().show();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAction>
+#include <QFile>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -40,6 +41,14 @@ class Form {
   // Asks `query` whether a close by the window's frame may go ahead.
   void onClose(Query query) {
     window_.setCloseQuery([this, query] { return query(state_, window_); });
+  }
+
+  // Runs `handler` on every file dropped on the window, named as the file
+  // dialog names a file: a full path in the file system's bytes.
+  void onFileDropped(FileHandler handler) {
+    QObject::connect(&window_, &QtWindow::fileDropped, &window_, [this, handler](const QString& path) {
+      handler(state_, window_, QFile::encodeName(path).toStdString());
+    });
   }
 
   // Runs `handler` now: the start-up, once every control exists.

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "cp932_codec.h"
+#include "file_drop_filter.h"
 #include "form_font.h"
 #include "key_box.h"
 #include "key_panel_frame.h"
@@ -34,7 +35,8 @@ QtWindow::QtWindow(const FormLayout& form, const QString& keyBoxText, QWidget* p
   text1_ = new TextAreaEdit(client);
   text1_->setGeometry(0, 0, form.textWidth, form.textHeight);
   text1_->setAccessibleName(QStringLiteral("本文"));
-  text1_->setAccessibleDescription(QStringLiteral("編集する日本語の文章。"));
+  text1_->setAccessibleDescription(
+      QStringLiteral("編集する日本語の文章。ファイルをここへドロップすると読み込みます。"));
 
   frame1_ = new KeyPanelFrame(client);
   frame1_->raise();
@@ -48,6 +50,9 @@ QtWindow::QtWindow(const FormLayout& form, const QString& keyBoxText, QWidget* p
 
   connect(text1_, &TextAreaEdit::contentsChanged, this, &QtWindow::textChanged);
   connect(frame1_->button(), &QPushButton::clicked, this, &QtWindow::keyButtonClicked);
+  // The viewport is where the edit control takes its drops.
+  auto* drops = new FileDropFilter(text1_->viewport());
+  connect(drops, &FileDropFilter::fileDropped, this, &QtWindow::fileDropped);
 
   move(250, 155);
   resize(form.clientWidth, form.clientHeight + menuBar()->heightForWidth(form.clientWidth));

@@ -1,0 +1,169 @@
+// Drops on the window as each program's main wires them: one local file is
+// opened as the file argument would be, anything else is left to the edit
+// control or refused.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "cipher_file.h"
+#include "editor/document_state.h"
+#include "editor/editor_form.h"
+#include "editor/editor_handlers.h"
+#include "form.h"
+#include "reader/document_state.h"
+#include "reader/reader_form.h"
+#include "reader/reader_handlers.h"
+#include "temp_folder.h"
+#include "text_area_edit.h"
+
+namespace {
+
+using sorv::QtWindow;
+using sorv::testing::TempFolder;
+
+// 日本語のテキスト CR LF 二行目 CR LF
+const std::string kText =
+    "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67\r\n\x93\xF1\x8D\x73\x96\xDA\r\n";
+
+void writeCipher(const std::string& path) {
+  sorv::CipherFileWriter::write(path, kText, std::get<sorv::CipherKey>(sorv::acceptKey("quillbex")));
+}
+
+QUrl urlOf(const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)); }
+
+// What a drop did: whether the widget took the drag and then the drop.
+struct DropResult {
+  bool entered;
+  bool dropped;
+};
+
+// Drags `data` over the middle of the text area and drops it, as the
+// platform delivers a drag to the widget under the pointer.
+DropResult dropOn(QtWindow& window, const QMimeData& data, Qt::DropActions actions = Qt::CopyAction) {
+  QWidget* target = window.textArea()->viewport();
+  const QPoint middle = target->rect().center();
+  QDragEnterEvent enter(middle, actions, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return {false, false};
+  QDragMoveEvent move(middle, actions, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &move);
+  QDropEvent drop(middle, actions, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  return {true, drop.isAccepted()};
+}
+
+template <class State>
+class Program {
+ public:
+  Program(const sorv::FormLayout& layout, void (*load)(State&, sorv::WindowOps&),
+          void (*open)(State&, sorv::WindowOps&, const std::string&))
+      : form(layout, QStringLiteral("quillbex")) {
+    form.onFileDropped(open);
+    form.load(load);
+    form.window().show();
+  }
+  sorv::Form<State> form;
+};
+
+std::unique_ptr<Program<sorv::editor::DocumentState>> editor() {
+  return std::make_unique<Program<sorv::editor::DocumentState>>(
+      sorv::editor::kEditorForm, sorv::editor::Form_Load, sorv::editor::OpenFile);
+}
+
+TEST(FileDrop, OneLocalFileIsOpenedAnythingElseIsTheEditControlsOrRefused) {
+  TempFolder folder;
+  const std::string cipher = folder.file("日記.mqd");
+  writeCipher(cipher);
+  const std::string other = folder.file("other.mqd");
+  writeCipher(other);
+
+  const struct Case {
+    const char* description;
+    std::function<void(QMimeData&)> offer;
+    Qt::DropActions actions;
+    bool taken;                // the drag was accepted and the drop taken
+    const char* textArea;      // afterwards, in UTF-8; nullptr for the deciphered file
+    std::string caption;
+  } cases[] = {
+      {"one local cipher file", [&](QMimeData& d) { d.setUrls({urlOf(cipher)}); }, Qt::CopyAction,
+       true, nullptr, cipher + " - Sorvane"},
+      {"one local file that a move was offered for too",
+       [&](QMimeData& d) { d.setUrls({urlOf(cipher)}); }, Qt::CopyAction | Qt::MoveAction, true,
+       nullptr, cipher + " - Sorvane"},
+      {"one local file offered only to be moved", [&](QMimeData& d) { d.setUrls({urlOf(cipher)}); },
+       Qt::MoveAction, false, "", "Sorvane"},
+      {"text", [](QMimeData& d) { d.setText(QStringLiteral("挿入した文")); }, Qt::CopyAction, true,
+       "挿入した文", "Sorvane"},
+      {"two local files", [&](QMimeData& d) { d.setUrls({urlOf(cipher), urlOf(other)}); },
+       Qt::CopyAction, false, "", "Sorvane"},
+      {"a local file and a remote one",
+       [&](QMimeData& d) { d.setUrls({urlOf(cipher), QUrl(QStringLiteral("https://example.org/a.mqd"))}); },
+       Qt::CopyAction, false, "", "Sorvane"},
+      {"a remote address: the edit control types it",
+       [](QMimeData& d) { d.setUrls({QUrl(QStringLiteral("https://example.org/a.mqd"))}); },
+       Qt::CopyAction, true, "https://example.org/a.mqd", "Sorvane"},
+  };
+  for (const auto& c : cases) {
+    auto program = editor();
+    QtWindow& window = program->form.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QMimeData data;
+    c.offer(data);
+
+    const DropResult result = dropOn(window, data, c.actions);
+    EXPECT_EQ(result.entered && result.dropped, c.taken) << c.description;
+    if (c.textArea == nullptr) {
+      EXPECT_EQ(window.text(), kText) << c.description;
+    } else {
+      EXPECT_EQ(window.textArea()->toPlainText().toStdString(), c.textArea) << c.description;
+    }
+    EXPECT_EQ(window.windowTitle().toStdString(), c.caption) << c.description;
+    EXPECT_EQ(program->form.state().path, c.caption == "Sorvane" ? "無題" : cipher) << c.description;
+  }
+}
+
+TEST(FileDrop, ADroppedFileThatCannotBeReadWarnsAndLeavesTheWindowAsItWas) {
+  TempFolder folder;
+  auto program = editor();
+  QtWindow& window = program->form.window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QString warning;
+  QTimer::singleShot(0, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      warning = box->text();
+      box->accept();
+    }
+  });
+  QMimeData data;
+  data.setUrls({urlOf(folder.file("gone.txt"))});
+  dropOn(window, data);
+  EXPECT_TRUE(warning.contains(QString::fromStdString(folder.file("gone.txt")))) << warning.toStdString();
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Sorvane"));
+  EXPECT_EQ(window.textArea()->toPlainText(), QString());
+}
+
+TEST(FileDrop, TheReaderDeciphersADroppedFileWhateverItsName) {
+  TempFolder folder;
+  const std::string path = folder.file("note.txt");
+  writeCipher(path);
+  Program<sorv::reader::DocumentState> program(sorv::reader::kReaderForm, sorv::reader::Form_Load,
+                                               sorv::reader::OpenFile);
+  QtWindow& window = program.form.window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QMimeData data;
+  data.setUrls({urlOf(path)});
+  EXPECT_TRUE(dropOn(window, data).dropped);
+  EXPECT_EQ(window.text(), kText);
+  EXPECT_EQ(window.windowTitle().toStdString(), path + " - Sorvane");
+}
+
+}  // namespace

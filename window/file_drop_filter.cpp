@@ -1,0 +1,42 @@
+#include "file_drop_filter.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+namespace sorv {
+
+FileDropFilter::FileDropFilter(QWidget* target) : QObject(target) { target->installEventFilter(this); }
+
+FileDropFilter::Verdict FileDropFilter::judge(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return Verdict::PassOn;
+  const QList<QUrl> urls = data->urls();
+  int local = 0;
+  for (const QUrl& url : urls) local += url.isLocalFile() ? 1 : 0;
+  if (local == 0) return Verdict::PassOn;
+  return urls.size() == 1 ? Verdict::Open : Verdict::Refuse;
+}
+
+bool FileDropFilter::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {
+    return QObject::eventFilter(watched, event);
+  }
+  // QDragEnterEvent and QDragMoveEvent are drop events too.
+  auto* drop = static_cast<QDropEvent*>(event);
+  const Verdict verdict = judge(drop->mimeData());
+  if (verdict == Verdict::PassOn) return false;
+
+  // Only a copy: a move would have the source delete the file once read.
+  if (verdict == Verdict::Refuse || !(drop->possibleActions() & Qt::CopyAction)) {
+    drop->ignore();
+    return true;
+  }
+  drop->setDropAction(Qt::CopyAction);
+  drop->accept();
+  if (type == QEvent::Drop) emit fileDropped(drop->mimeData()->urls().first().toLocalFile());
+  return true;
+}
+
+}  // namespace sorv
