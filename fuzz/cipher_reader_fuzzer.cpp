@@ -15,6 +15,7 @@
 #include "cipher_key.h"
 #include "cipher_reference.h"
 #include "fuzz_check.h"
+#include "rare_input.h"
 #include "scratch_folder.h"
 #include "text_lines.h"
 
@@ -225,8 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view rest = input.substr(1 + keyLength);
 
   fuzz::checkDecipher(rest, key, folder);
-  // About one input in 256, picked by its last byte; its first byte places the piece's end.
-  if (!rest.empty() && input.back() == '\xA5') {
+  // Its first byte places the piece's end.
+  if (!rest.empty() && fuzz::isRareInput(data, size, 256)) {
     fuzz::checkAcrossPieces(rest, 1 + static_cast<unsigned char>(input[0]) % rest.size(), key, folder);
   }
   fuzz::checkRoundTrip(rest, key, folder);

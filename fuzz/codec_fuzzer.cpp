@@ -14,6 +14,7 @@
 #include "cp932_codec.h"
 #include "cp932_reference.h"
 #include "fuzz_check.h"
+#include "rare_input.h"
 #include "text_area_text.h"
 
 // The reference spells the stand-ins out for itself; they must be the codec's.
@@ -434,7 +435,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sorv::fuzz::checkUnits(units);
   const std::u16string biased = sorv::fuzz::biasedText(units);
   if (biased != units) sorv::fuzz::checkUnits(biased);
-  // About one input in 256, picked by its last byte; its first byte places the piece's end.
-  if (!biased.empty() && data[size - 1] == 0xA5) sorv::fuzz::checkAcrossPieces(biased, 1 + data[0] % biased.size());
+  // Its first byte places the piece's end.
+  if (!biased.empty() && sorv::fuzz::isRareInput(data, size, 256)) {
+    sorv::fuzz::checkAcrossPieces(biased, 1 + data[0] % biased.size());
+  }
   return 0;
 }
