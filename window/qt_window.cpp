@@ -86,7 +86,7 @@ void QtWindow::setPanelVisible(bool visible) {
   if (visible) frame1_->raise();
 }
 
-std::string QtWindow::keyBoxText() const { return encodeCp932(utf16Of(frame1_->keyBox()->text())); }
+std::string QtWindow::keyBoxText() const { return encodeCp932(utf16Of(frame1_->keyBox()->text()), RawBytes::Refuse); }
 
 void QtWindow::setKeyBoxText(std::string_view text) {
   const DecodedText decoded = decodeCp932(text);

@@ -99,4 +99,10 @@ TEST(RawBytes, PastedOrTypedStandInsNeverBecomeBytes) {
   EXPECT_THROW(window.text(), sorv::UnencodableCharacter);
 }
 
+// The key is typed, so a stand-in in the key box is no byte of a key either.
+TEST(RawBytes, AStandInInTheKeyBoxIsNoKeyCharacter) {
+  QtWindow window(kForm, QStringLiteral("ab\uF741"));
+  EXPECT_THROW(window.keyBoxText(), sorv::UnencodableCharacter);
+}
+
 }  // namespace
