@@ -6,10 +6,12 @@
 #include <QWidget>
 
 namespace sorv {
+namespace {
 
-FileDropFilter::FileDropFilter(QWidget* target) : QObject(target) { target->installEventFilter(this); }
+enum class Verdict { Open, Refuse, PassOn };
 
-FileDropFilter::Verdict FileDropFilter::judge(const QMimeData* data) {
+// What becomes of a drag offering `data`, as the class comment tells.
+Verdict judge(const QMimeData* data) {
   if (data == nullptr || !data->hasUrls()) return Verdict::PassOn;
   const QList<QUrl> urls = data->urls();
   int local = 0;
@@ -17,6 +19,10 @@ FileDropFilter::Verdict FileDropFilter::judge(const QMimeData* data) {
   if (local == 0) return Verdict::PassOn;
   return urls.size() == 1 ? Verdict::Open : Verdict::Refuse;
 }
+
+}  // namespace
+
+FileDropFilter::FileDropFilter(QWidget* target) : QObject(target) { target->installEventFilter(this); }
 
 bool FileDropFilter::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();

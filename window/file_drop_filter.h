@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QString>
 
-class QMimeData;
 class QWidget;
 
 namespace sorv {
@@ -24,9 +23,6 @@ class FileDropFilter : public QObject {
  public:
   // Installs itself on `target`, which owns it.
   explicit FileDropFilter(QWidget* target);
-
-  enum class Verdict { Open, Refuse, PassOn };
-  static Verdict judge(const QMimeData* data);
 
  signals:
   // A file was dropped: its absolute path.
