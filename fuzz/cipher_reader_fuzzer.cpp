@@ -9,13 +9,14 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "char_code.h"
 #include "cipher_file.h"
 #include "cipher_key.h"
 #include "cipher_reference.h"
 #include "fuzz_check.h"
-#include "rare_input.h"
+#include "rationed_check.h"
 #include "scratch_folder.h"
 #include "text_lines.h"
 
@@ -125,6 +126,19 @@ bool endsWithLineEnd(std::string_view bytes) {
   return bytes.ends_with('\r') || bytes.ends_with(kLineBreak);
 }
 
+// Where a piece's end goes in `bytes`, picked by `pick`: half the time after
+// a lead byte or a CR, whose character or line end the next piece must
+// finish, else after any byte. From 1 to bytes.size(); `bytes` must not be empty.
+std::size_t cutOf(std::string_view bytes, unsigned pick) {
+  std::vector<std::size_t> afterOpen;
+  for (std::size_t pos = 0; pos < bytes.size(); ++pos) {
+    const auto byte = static_cast<unsigned char>(bytes[pos]);
+    if (isLeadByte(byte) || byte == '\r') afterOpen.push_back(pos + 1);
+  }
+  if (pick % 2 == 0 && !afterOpen.empty()) return afterOpen[pick / 2 % afterOpen.size()];
+  return 1 + pick % bytes.size();
+}
+
 // The reader takes a file in pieces of 256 KiB and carries a token, a
 // two-byte character or a CR LF over from one piece to the next. Filler in
 // front of `bytes` (one line of bytes that are neither digits, lead bytes,
@@ -226,9 +240,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view rest = input.substr(1 + keyLength);
 
   fuzz::checkDecipher(rest, key, folder);
-  // Its first byte places the piece's end.
-  if (!rest.empty() && fuzz::isRareInput(data, size, 256)) {
-    fuzz::checkAcrossPieces(rest, 1 + static_cast<unsigned char>(input[0]) % rest.size(), key, folder);
+  // Its first byte picks where the piece's end goes.
+  static fuzz::RationedCheck acrossPieces(256);
+  if (!rest.empty() && acrossPieces.runsOn(data, size)) {
+    fuzz::checkAcrossPieces(rest, fuzz::cutOf(rest, static_cast<unsigned char>(input[0])), key, folder);
   }
   fuzz::checkRoundTrip(rest, key, folder);
   return 0;

@@ -10,11 +10,12 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cp932_codec.h"
 #include "cp932_reference.h"
 #include "fuzz_check.h"
-#include "rare_input.h"
+#include "rationed_check.h"
 #include "text_area_text.h"
 
 // The reference spells the stand-ins out for itself; they must be the codec's.
@@ -348,13 +349,32 @@ void checkUnits(std::u16string_view text) {
   }
 }
 
+// Where a piece's end goes in `text`, picked by `pick`: half the time after
+// one of its stand-ins, whose lead byte the next piece must see, else after
+// any unit. From 1 to text.size(); `text` must not be empty.
+std::size_t cutOf(std::u16string_view text, unsigned pick) {
+  std::vector<std::size_t> afterStandIns;
+  for (std::size_t pos = 0; pos < text.size(); ++pos) {
+    if (isStandIn(text[pos])) afterStandIns.push_back(pos + 1);
+  }
+  if (pick % 2 == 0 && !afterStandIns.empty()) return afterStandIns[pick / 2 % afterStandIns.size()];
+  return 1 + pick % text.size();
+}
+
 // cp932FromTextArea encodes a long text in pieces and carries an open lead
 // byte from one to the next. Dots in front of `text` (no lead or trail byte,
-// so they change nothing for the text) move a piece's end to `cut` units
-// into it, or just before if a line break straddles. Such a text costs as much
-// as dozens of ordinary inputs, so only the refused place is compared.
+// so they change nothing for the text) end the first piece after `cut` units
+// of it. Such a text costs as much as dozens of ordinary inputs, so only the
+// refused place is compared.
 void checkAcrossPieces(std::u16string_view text, std::size_t cut) {
-  std::u16string padded(kTextAreaPieceUnits - cut, u'.');
+  // A piece takes units of the CR LF form, where a line break is two, while
+  // two are still free of kTextAreaPieceUnits: the last unit it takes is the
+  // one that finds exactly two free.
+  std::size_t before = cut - 1;
+  for (std::size_t pos = 0; pos + 1 < cut; ++pos) {
+    before += text[pos] == u'\n' || text[pos] == 0x2028 || text[pos] == 0x2029 ? 1 : 0;
+  }
+  std::u16string padded(kTextAreaPieceUnits - 2 - before, u'.');
   padded += text;
   checkAgainstReference("cp932FromTextArea across pieces", padded,
                         reference().encode(padded, true, TextForm::TextArea), LineRule::TextArea,
@@ -435,9 +455,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sorv::fuzz::checkUnits(units);
   const std::u16string biased = sorv::fuzz::biasedText(units);
   if (biased != units) sorv::fuzz::checkUnits(biased);
-  // Its first byte places the piece's end.
-  if (!biased.empty() && sorv::fuzz::isRareInput(data, size, 256)) {
-    sorv::fuzz::checkAcrossPieces(biased, 1 + data[0] % biased.size());
+  // Its first byte picks where the piece's end goes.
+  static sorv::fuzz::RationedCheck acrossPieces(256);
+  if (!biased.empty() && acrossPieces.runsOn(data, size)) {
+    sorv::fuzz::checkAcrossPieces(biased, sorv::fuzz::cutOf(biased, data[0]));
   }
   return 0;
 }
