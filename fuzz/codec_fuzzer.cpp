@@ -434,12 +434,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                  [&] { return hexBytes(bytes) + " -> " + hexBytes(back.bytes); });
     }
   }
-  // Typed text never holds a raw byte: no stand-in is a character of the code page.
+  // The reference refuses a stand-in in typed text, as the codec does only
+  // if iconv has no code for it either.
   for (unsigned byte = 0; byte < 256; ++byte) {
-    const std::u16string standIn(1, static_cast<char16_t>(kStandInBase + byte));
-    expectTrue("no stand-in has a code of its own",
-               tables.encode(standIn, false, TextForm::Codec).why == ReferenceStop::NotInCodePage,
-               [&] { return hexUnits(standIn); });
+    const std::uint32_t standIn = kStandInBase + byte;
+    expectTrue("no stand-in has a code of its own", !tables.hasCode(standIn),
+               [&] { return showCodePoint(standIn); });
   }
   return 0;
 }

@@ -74,6 +74,9 @@ class Cp932Reference {
   // True when some byte sequence decodes to `codePoint`.
   bool isDecoded(std::uint32_t codePoint) const;
 
+  // True when iconv, or Windows for its five extra bytes, gives `codePoint` a code.
+  bool hasCode(std::uint32_t codePoint) const { return codePoint < code_.size() && code_[codePoint] != kNoCode; }
+
   // The number of two-byte codes that normalise replaces.
   std::size_t duplicateCount() const { return duplicateCount_; }
 
