@@ -31,22 +31,12 @@ start() {
   pid=$!
 }
 start
-starts=1
 
 tries=0
 until xwininfo -name "$caption" 2>/dev/null | grep -q 'Map State: IsViewable'; do
   if ! kill -0 "$pid" 2>/dev/null; then
     wait "$pid"
     status=$?
-    # A fresh Xvfb now and then refuses a program's first connection while
-    # answering others (seen under the sanitizers); the program then says so
-    # in its one line and exits 1. That is the server's doing, so start again.
-    if [ "$status" -eq 1 ] && [ "$starts" -lt 3 ] &&
-       grep -q 'display could not be opened' "$work/stderr"; then
-      start
-      starts=$((starts + 1))
-      continue
-    fi
     cat "$work/stderr" >&2
     echo "$name ended with status $status before its window was titled '$caption'" >&2
     pid=

@@ -4,7 +4,10 @@
 # by side, ours or anyone else's, never race for the same number.
 set -u
 numberfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numberfile" 2>/dev/null &
+# -noreset: by default the server resets whenever its last client leaves, and
+# a program that connects during the reset is refused. The tests' own polls
+# (xwininfo) are such clients, coming and going while the program starts.
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$numberfile" 2>/dev/null &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$numberfile"' EXIT
 
