@@ -45,9 +45,7 @@ std::size_t RegularFileReader::readSome(char* to, std::size_t room) {
 }
 
 std::string RegularFileReader::readAll() {
-  // At most the limit and one byte more is ever held: the one byte tells a
-  // file of exactly the limit from a longer one.
-  const std::uint64_t most = largest_ - std::min(read_, largest_) + 1;
+  const std::uint64_t most = roomToLimit();
   std::string bytes;
   bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(reportedSize_, 4095) + 1, most)));
   std::size_t filled = 0;
@@ -67,12 +65,17 @@ void RegularFileReader::readPieces(std::size_t pieceSize,
                                    const std::function<void(std::string_view)>& onPiece) {
   const auto piece = std::make_unique_for_overwrite<char[]>(pieceSize);
   for (;;) {
-    // Never more than one byte past the limit, as readAll.
-    const std::uint64_t most = largest_ - std::min(read_, largest_) + 1;
-    const std::size_t got = readSome(piece.get(), static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize, most)));
+    const std::size_t got =
+        readSome(piece.get(), static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize, roomToLimit())));
     if (got == 0) return;
     onPiece(std::string_view(piece.get(), got));
   }
+}
+
+std::uint64_t RegularFileReader::roomToLimit() const noexcept {
+  // The limit and one byte more: the one byte tells a file of exactly the
+  // limit from a longer one, and no read ever asks for more.
+  return largest_ - std::min(read_, largest_) + 1;
 }
 
 void RegularFileReader::throwTooLarge(std::uint64_t seen) const { throw FileTooLarge(path_, seen, largest_); }

@@ -44,6 +44,8 @@ class RegularFileReader {
  private:
   // Reads into `to`, at most `room` bytes; 0 at the end of the file.
   std::size_t readSome(char* to, std::size_t room);
+  // How many bytes the reads may still take: up to one past the limit.
+  std::uint64_t roomToLimit() const noexcept;
   [[noreturn]] void throwTooLarge(std::uint64_t seen) const;
 
   std::string path_;
