@@ -20,18 +20,19 @@ std::string_view filterOf(FileCommand command) {
 }
 
 // Runs the command's core operation on `chosen`. Throws FileError,
-// NotRegularFile, FileTooLarge or UnencodableCharacter before anything has changed.
+// NotRegularFile, FileTooLarge, UnencodableCharacter or WorkCancelled before
+// anything has changed.
 void runOn(FileCommand command, WindowOps& window, const std::string& chosen,
            const CipherKey& key) {
   switch (command) {
     case FileCommand::TSAVE:
-      TextFileWriter::write(chosen, window.text());
+      TextFileWriter::write(chosen, window.textToSave(chosen));
       return;
     case FileCommand::MSAVE:
-      CipherFileWriter::write(chosen, window.text(), key);
+      CipherFileWriter::write(chosen, window.textToSave(chosen), key);
       return;
     case FileCommand::TLOAD: {
-      const UndecodableBytes undecodable = window.setText(TextFileReader::read(chosen));
+      const UndecodableBytes undecodable = window.setLoadedText(TextFileReader::read(chosen), chosen);
       if (undecodable.count > 0) {
         window.showMessage(undecodableMessage(undecodable), MessageStyle::WarningOk);
       }
@@ -40,7 +41,7 @@ void runOn(FileCommand command, WindowOps& window, const std::string& chosen,
     case FileCommand::MLOAD:
       // A wrong key gives other characters and no message: the format cannot
       // tell it from the right one.
-      window.setText(CipherFileReader::read(chosen, key));
+      window.setLoadedText(CipherFileReader::read(chosen, key), chosen);
       return;
   }
 }
@@ -61,9 +62,13 @@ void runFileCommand(FileCommand command, WindowOps& window, std::string& path,
 void runFileCommandOn(FileCommand command, WindowOps& window, std::string& path,
                       const CipherKey& key, const std::string& chosen) {
   if (!chosen.empty()) {
-    const std::optional<std::string> failure = failureOf([&] { runOn(command, window, chosen, key); });
-    if (failure) {
-      window.showMessage(*failure, MessageStyle::WarningOk);
+    try {
+      const std::optional<std::string> failure = failureOf([&] { runOn(command, window, chosen, key); });
+      if (failure) {
+        window.showMessage(*failure, MessageStyle::WarningOk);
+        return;
+      }
+    } catch (const WorkCancelled&) {
       return;
     }
   }

@@ -27,7 +27,8 @@ enum class FileCommand {
 // is that name followed by " - Sorvane". Choosing no file empties `path` and
 // touches no file. A command that fails shows a warning naming the file and
 // the reason, and leaves the text area, `path`, the caption and every file as
-// they were. A plain text load that met bytes which are no character says how
+// they were; so does one the user cancelled while it ran, without a word.
+// A plain text load that met bytes which are no character says how
 // many and where; a cipher load says nothing, whatever the key.
 void runFileCommand(FileCommand command, WindowOps& window, std::string& path,
                     const CipherKey& key);

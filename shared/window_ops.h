@@ -46,6 +46,13 @@ class UnencodableCharacter : public std::runtime_error {
   Reason reason_;
 };
 
+// Raised when the user cancelled a long load or save while it ran: nothing
+// has changed, and there is nothing to report.
+class WorkCancelled : public std::exception {
+ public:
+  const char* what() const noexcept override { return "the user cancelled the work"; }
+};
+
 // What setting the text found in bytes that form no code page 932 character:
 // each such place is shown as a stand-in a byte, which a save writes back.
 struct UndecodableBytes {
@@ -70,6 +77,13 @@ class WindowOps {
   virtual std::string text() const = 0;
   virtual UndecodableBytes setText(std::string_view text) = 0;
   virtual void setTextSize(int width, int height) = 0;
+
+  // text() for a save to `fileName` and setText() for a load from it. Work
+  // that runs long shows its progress under the file's name, with a button
+  // that cancels it; then they throw WorkCancelled, and the text area is as
+  // it was.
+  virtual std::string textToSave(std::string_view fileName) = 0;
+  virtual UndecodableBytes setLoadedText(std::string_view text, std::string_view fileName) = 0;
 
   // Key panel (Frame1) and its key box (Text2). keyBoxText() throws
   // UnencodableCharacter.

@@ -19,6 +19,7 @@
 #include "message_box.h"
 #include "qt_strings.h"
 #include "text_area_edit.h"
+#include "work_progress.h"
 
 namespace sorv {
 QtWindow::QtWindow(const FormLayout& form, const QString& keyBoxText, QWidget* parent)
@@ -76,6 +77,16 @@ int QtWindow::clientHeight() const { return centralWidget()->height(); }
 std::string QtWindow::text() const { return text1_->cp932Text(); }
 
 UndecodableBytes QtWindow::setText(std::string_view text) { return text1_->setCp932Text(text); }
+
+std::string QtWindow::textToSave(std::string_view fileName) {
+  WorkProgress progress(this, WorkProgress::Work::Save, fromUtf8(fileName));
+  return text1_->cp932Text(&progress);
+}
+
+UndecodableBytes QtWindow::setLoadedText(std::string_view text, std::string_view fileName) {
+  WorkProgress progress(this, WorkProgress::Work::Load, fromUtf8(fileName));
+  return text1_->setCp932Text(text, &progress);
+}
 
 void QtWindow::setTextSize(int width, int height) { text1_->resize(width, height); }
 

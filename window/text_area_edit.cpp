@@ -5,13 +5,19 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPlainTextDocumentLayout>
+#include <QPointer>
 #include <QSignalBlocker>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <memory>
 
 #include "form_font.h"
+#include "line_blocks.h"
 #include "qt_strings.h"
 #include "raw_byte_highlighter.h"
 #include "text_area_text.h"
+#include "work_progress.h"
 
 namespace sorv {
 namespace {
@@ -26,6 +32,24 @@ QString withoutStandIns(QString text) {
 
 bool holdsStandIn(const QString& text) {
   return std::any_of(text.cbegin(), text.cend(), [](QChar unit) { return isRawByteStandIn(unit.unicode()); });
+}
+
+// The units the edit control makes a new block for.
+bool holdsLineBreak(const QString& text) {
+  return std::any_of(text.cbegin(), text.cend(),
+                     [](QChar unit) { return unit == u'\n' || unit == u'\r' || unit == QChar::ParagraphSeparator; });
+}
+
+// How many bytes a load decodes and adds to its document at a time: enough
+// that the cost of each step vanishes, few enough that the window paints
+// between them.
+constexpr std::size_t kLoadPieceBytes = std::size_t{256} * 1024;
+
+// Whether two documents hold the same text, as textOf reads them.
+bool sameText(const QTextDocument& a, const QTextDocument& b) {
+  // Without blocks that continue lines, the lengths tell most texts apart.
+  if (!mayHoldLineBlocks(a) && !mayHoldLineBlocks(b) && a.characterCount() != b.characterCount()) return false;
+  return textOf(a) == textOf(b);
 }
 
 }  // namespace
@@ -45,78 +69,166 @@ TextAreaEdit::TextAreaEdit(QWidget* parent) : QPlainTextEdit(parent) {
   connect(this, &QPlainTextEdit::textChanged, this, &TextAreaEdit::contentsChanged);
 }
 
-std::string TextAreaEdit::cp932Text() const {
-  // The raw text keeps what toPlainText would alter (no-break spaces) and
-  // marks line breaks as U+2029, which cp932FromTextArea writes as CR LF.
-  const QString raw = document()->toRawText();
-  return cp932FromTextArea(utf16Of(raw));
+std::string TextAreaEdit::cp932Text(WorkProgress* progress) const {
+  const QString contents = textOf(*document());
+  const auto total = static_cast<qint64>(contents.size());
+  return cp932FromTextArea(utf16Of(contents), [&](std::size_t encoded) {
+    if (progress) progress->advance(static_cast<qint64>(encoded), total);
+  });
 }
 
-UndecodableBytes TextAreaEdit::setCp932Text(std::string_view text) {
-  // Decoded straight into the string the document takes: a long text is
-  // then written once, and the part of the storage that a two-byte character
-  // leaves unused is never touched.
-  QString contents(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
-  const DecodedSize decoded = textAreaFromCp932Into(
-      text, {reinterpret_cast<char16_t*>(contents.data()), static_cast<std::size_t>(contents.size())});
-  contents.truncate(static_cast<qsizetype>(decoded.size));
+UndecodableBytes TextAreaEdit::setCp932Text(std::string_view text, WorkProgress* progress) {
+  // The new text goes into a document of its own, which the text area takes
+  // once it is whole: a cancelled load throws it away, and no layout is made
+  // while it grows. Settings that live in the document come from the old one.
+  auto loaded = std::make_unique<QTextDocument>();
+  const QTextDocument& shown = *document();
+  loaded->setDefaultFont(shown.defaultFont());
+  loaded->setDefaultTextOption(shown.defaultTextOption());
+  loaded->setDocumentMargin(shown.documentMargin());
+  loaded->setDefaultCursorMoveStyle(shown.defaultCursorMoveStyle());
+  loaded->setUndoRedoEnabled(false);
 
-  // The document holds a paragraph separator where the text has a line feed,
-  // and one more at its end; the length tells most replacements apart before
-  // any text is compared.
-  bool changed = document()->characterCount() != contents.size() + 1;
-  if (!changed) {
-    QString stored = contents;
-    stored.replace(u'\n', QChar::ParagraphSeparator);
-    changed = document()->toRawText() != stored;
+  // Decoded a piece at a time into storage the size of one piece, so the
+  // whole text is held only in the document.
+  UndecodableBytes undecodable;
+  std::u16string units(std::min(text.size(), kLoadPieceBytes), u'\0');
+  LineBlockWriter writer{QTextCursor(loaded.get())};
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t to = textAreaPieceEnd(text, from, kLoadPieceBytes);
+    if (units.size() < to - from) units.resize(to - from);
+    const DecodedSize piece = textAreaFromCp932Into(text.substr(from, to - from), units);
+    if (piece.undecodable.count > 0) {
+      if (undecodable.count == 0) undecodable.firstLine = linesEndedBefore(text, from) + piece.undecodable.firstLine;
+      undecodable.count += piece.undecodable.count;
+    }
+    writer.write(std::u16string_view(units.data(), piece.size));
+    from = to;
+    if (progress) progress->advance(static_cast<qint64>(from), static_cast<qint64>(text.size()));
   }
+  loaded->setUndoRedoEnabled(true);
+  const bool changed = !sameText(shown, *loaded);
+
   // Taken off before the new text comes in, so its marks are cleared from the
   // old text rather than looked for in the new; put on after it, so the new
   // text is marked in one pass.
-  if (decoded.undecodable.count == 0) {
+  if (undecodable.count == 0) {
     delete rawBytes_;
     rawBytes_ = nullptr;
   }
   {
     const QSignalBlocker quiet(this);
-    setPlainText(contents);
+    // The text area deletes a document it made itself; one that a load made
+    // is deleted here.
+    const QPointer<QTextDocument> old = document();
+    loaded->setDocumentLayout(new QPlainTextDocumentLayout(loaded.get()));
+    loaded->setParent(this);
+    setDocument(loaded.release());
+    if (old && old->parent() == this) delete old;
   }
-  if (decoded.undecodable.count > 0 && rawBytes_ == nullptr) {
-    rawBytes_ = new RawByteHighlighter(this);
+  if (undecodable.count > 0) {
+    if (rawBytes_ == nullptr) rawBytes_ = new RawByteHighlighter(this);
     rawBytes_->setDocument(document());
   }
   if (changed) emit contentsChanged();
-  return decoded.undecodable;
+  return undecodable;
 }
 
 void TextAreaEdit::insertFromMimeData(const QMimeData* source) {
-  if (!source->hasText() || !holdsStandIn(source->text())) {
+  if (!source->hasText()) {
     QPlainTextEdit::insertFromMimeData(source);
     return;
   }
-  QMimeData plain;
-  plain.setText(withoutStandIns(source->text()));
-  QPlainTextEdit::insertFromMimeData(&plain);
+  insertLines(withoutStandIns(source->text()));
 }
 
 QMimeData* TextAreaEdit::createMimeDataFromSelection() const {
-  QMimeData* data = QPlainTextEdit::createMimeDataFromSelection();
-  if (data->hasText() && holdsStandIn(data->text())) data->setText(withoutStandIns(data->text()));
+  auto* data = new QMimeData;
+  data->setText(withoutStandIns(selectedTextOf(textCursor())));
   return data;
 }
 
+void TextAreaEdit::insertLines(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(u'\r', u'\n');
+  text.replace(QChar::ParagraphSeparator, u'\n');
+  QTextCursor cursor = textCursor();
+  cursor.beginEditBlock();
+  cursor.removeSelectedText();
+  LineBlockWriter writer(cursor);
+  writer.write(utf16Of(text));
+  const QTextCursor after = writer.cursor();
+  cursor.endEditBlock();
+  setTextCursor(after);
+  ensureCursorVisible();
+}
+
+bool TextAreaEdit::crossLineBlock(QKeyEvent* event) {
+  // Backspace as the edit control reads it; the rest as key sequences.
+  const bool backspace = event->key() == Qt::Key_Backspace && (event->modifiers() & ~Qt::ShiftModifier) == 0;
+  const bool back = backspace || event->matches(QKeySequence::MoveToPreviousChar) ||
+                    event->matches(QKeySequence::SelectPreviousChar);
+  const bool forward = event->matches(QKeySequence::Delete) || event->matches(QKeySequence::MoveToNextChar) ||
+                       event->matches(QKeySequence::SelectNextChar);
+  if (!back && !forward) return false;
+  const bool selects =
+      event->matches(QKeySequence::SelectPreviousChar) || event->matches(QKeySequence::SelectNextChar);
+  QTextCursor cursor = textCursor();
+  // Without Shift, a selection is deleted or collapsed, whatever lies beyond it.
+  if (cursor.hasSelection() && !selects) return false;
+  const QTextCursor::MoveMode mode = selects ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+  bool crossed = false;
+  if (back) {
+    while (cursor.atBlockStart() && continuesLine(cursor.block())) {
+      cursor.setPosition(cursor.position() - 1, mode);
+      crossed = true;
+    }
+  } else {
+    while (cursor.atBlockEnd() && continuesLine(cursor.block().next())) {
+      cursor.setPosition(cursor.position() + 1, mode);
+      crossed = true;
+    }
+  }
+  if (!crossed) return false;
+  setTextCursor(cursor);
+  QPlainTextEdit::keyPressEvent(event);
+  return true;
+}
+
 void TextAreaEdit::inputMethodEvent(QInputMethodEvent* event) {
-  if (!holdsStandIn(event->commitString())) {
+  const QString commit = event->commitString();
+  if (holdsLineBreak(commit)) {
+    // Committed line breaks start lines as a paste's do; the rest of the
+    // event, its preedit, goes on as it came.
+    QTextCursor cursor = textCursor();
+    if (event->replacementLength() > 0) {
+      cursor.setPosition(cursor.position() + event->replacementStart());
+      cursor.setPosition(cursor.position() + event->replacementLength(), QTextCursor::KeepAnchor);
+      setTextCursor(cursor);
+    }
+    insertLines(withoutStandIns(commit));
+    QInputMethodEvent preedit(event->preeditString(), event->attributes());
+    QPlainTextEdit::inputMethodEvent(&preedit);
+    return;
+  }
+  if (!holdsStandIn(commit)) {
     QPlainTextEdit::inputMethodEvent(event);
     return;
   }
   QInputMethodEvent cleaned(event->preeditString(), event->attributes());
-  cleaned.setCommitString(withoutStandIns(event->commitString()), event->replacementStart(),
-                          event->replacementLength());
+  cleaned.setCommitString(withoutStandIns(commit), event->replacementStart(), event->replacementLength());
   QPlainTextEdit::inputMethodEvent(&cleaned);
 }
 
 void TextAreaEdit::keyPressEvent(QKeyEvent* event) {
+  if (crossLineBlock(event)) return;
+  // The edit control gives a new block the format of the one it splits: in a
+  // block that continues a line, the line break would be lost.
+  if (event->matches(QKeySequence::InsertParagraphSeparator) &&
+      continuesLine(document()->findBlock(textCursor().selectionStart()))) {
+    insertLines(QStringLiteral("\n"));
+    return;
+  }
   if (!holdsStandIn(event->text())) {
     QPlainTextEdit::keyPressEvent(event);
     return;

@@ -13,6 +13,7 @@ class QMimeData;
 namespace sorv {
 
 class RawByteHighlighter;
+class WorkProgress;
 
 class TextAreaEdit : public QPlainTextEdit {
   Q_OBJECT
@@ -20,12 +21,16 @@ class TextAreaEdit : public QPlainTextEdit {
  public:
   explicit TextAreaEdit(QWidget* parent);
 
-  // The contents as code page 932 bytes. Throws UnencodableCharacter.
-  std::string cp932Text() const;
+  // The contents as code page 932 bytes. Throws UnencodableCharacter, and
+  // WorkCancelled when the user cancels it through `progress`.
+  std::string cp932Text(WorkProgress* progress = nullptr) const;
 
   // Replaces the contents with `text` (code page 932 bytes) in one step and
   // emits contentsChanged once, unless the contents were already the same.
-  UndecodableBytes setCp932Text(std::string_view text);
+  // The new text is built aside, so one that the user cancels through
+  // `progress` (WorkCancelled) leaves the contents, the cursor and the undo
+  // history as they were.
+  UndecodableBytes setCp932Text(std::string_view text, WorkProgress* progress = nullptr);
 
  signals:
   // The contents changed, by the user or by setCp932Text.
@@ -42,6 +47,14 @@ class TextAreaEdit : public QPlainTextEdit {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // Writes `text` over the selection as one step of the undo history, its
+  // line breaks (LF, CR, CR LF or U+2029) starting new lines.
+  void insertLines(QString text);
+  // Keys that edit or move across the break between a block and the one
+  // continuing its line, which is no character: they act on the character
+  // beyond it. Returns false for any other key.
+  bool crossLineBlock(QKeyEvent* event);
+
   // Marks the stand-ins while the text holds any; off otherwise, as it would
   // cost a pass over every line of a long text for nothing.
   RawByteHighlighter* rawBytes_ = nullptr;

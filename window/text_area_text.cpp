@@ -67,7 +67,27 @@ DecodedSize textAreaFromCp932Into(std::string_view text, std::span<char16_t> out
   return decoded;
 }
 
-std::string cp932FromTextArea(std::u16string_view contents) {
+std::size_t textAreaPieceEnd(std::string_view text, std::size_t from, std::size_t bytes) {
+  const auto endsPiece = [](char byte) { return static_cast<unsigned char>(byte) < 0x40 && byte != '\r'; };
+  const std::size_t near = std::min(text.size(), from + bytes);
+  if (near == text.size()) return near;
+  for (std::size_t end = near; end > from; --end) {
+    if (endsPiece(text[end - 1])) return end;
+  }
+  const auto after = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(near), text.end(), endsPiece);
+  return after == text.end() ? text.size() : static_cast<std::size_t>(after - text.begin()) + 1;
+}
+
+std::size_t linesEndedBefore(std::string_view text, std::size_t end) {
+  std::size_t lines = 0;
+  for (std::size_t pos = 0; pos < end; ++pos) {
+    if (text[pos] == '\n' || (text[pos] == '\r' && (pos + 1 == text.size() || text[pos + 1] != '\n'))) ++lines;
+  }
+  return lines;
+}
+
+std::string cp932FromTextArea(std::u16string_view contents,
+                              const std::function<void(std::size_t encoded)>& encoded) {
   // The CR LF form goes to iconv a piece at a time, so a long text is never
   // held whole a second time. The bytes go into storage reserved up front for
   // the most they can take, so they are written once and never moved: two a
@@ -81,7 +101,7 @@ std::string cp932FromTextArea(std::u16string_view contents) {
   std::string bytes;
   bytes.reserve(2 * contents.size() + 2 * pieceUnits);
   std::u16string piece(pieceUnits, u'\0');
-  std::size_t encoded = 0;  // units of the CR LF form before this piece
+  std::size_t written = 0;  // units of the CR LF form before this piece
   detail::EncodeState state;
   std::size_t from = 0;
   while (from < contents.size()) {
@@ -104,8 +124,9 @@ std::string cp932FromTextArea(std::u16string_view contents) {
     // right: no character outside the Basic Multilingual Plane has a code.
     const auto [stop, why] =
         detail::appendCp932(std::u16string_view(piece.data(), to), bytes, RawBytes::Keep, state);
-    if (stop < to) throwUnencodable(contents, encoded + stop, why);
-    encoded += to;
+    if (stop < to) throwUnencodable(contents, written + stop, why);
+    written += to;
+    if (encoded) encoded(from);
   }
   return bytes;
 }

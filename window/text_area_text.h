@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,17 @@ DecodedText textAreaFromCp932(std::string_view text);
 // decodeCp932Into does; returns the units written and the report.
 DecodedSize textAreaFromCp932Into(std::string_view text, std::span<char16_t> out);
 
+// Where a piece of `text` that starts at `from` and takes about `bytes`
+// ends, so that textAreaFromCp932Into gives for the pieces, one after
+// another, what it gives for the whole: right after a byte below 0x40 other
+// than CR, which is a character of its own and ends no CR LF. The last such
+// byte within `bytes` of `from`, else the first after them, else the end.
+std::size_t textAreaPieceEnd(std::string_view text, std::size_t from, std::size_t bytes);
+
+// How many lines of `text` have ended before `end`, as textAreaFromCp932Into
+// counts them: a CR LF, a lone CR and a lone LF each end one.
+std::size_t linesEndedBefore(std::string_view text, std::size_t end);
+
 // How many units of the CR LF form cp932FromTextArea hands to iconv at once.
 inline constexpr std::size_t kTextAreaPieceUnits = std::size_t{32} * 1024;
 
@@ -29,6 +41,9 @@ inline constexpr std::size_t kTextAreaPieceUnits = std::size_t{32} * 1024;
 // and U+240A become CR and LF, a stand-in becomes its byte. Throws
 // UnencodableCharacter with the line and column in the text area's own
 // lines, which only its line breaks end.
-std::string cp932FromTextArea(std::u16string_view contents);
+// `encoded`, when given, hears how many units of `contents` are encoded after
+// every piece; what it throws passes through.
+std::string cp932FromTextArea(std::u16string_view contents,
+                              const std::function<void(std::size_t encoded)>& encoded = {});
 
 }  // namespace sorv

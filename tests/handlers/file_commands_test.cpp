@@ -83,6 +83,31 @@ TEST(FileCommands, AFailureChangesNothingAndSaysWhy) {
   }
 }
 
+// A load or save the user cancels while it runs leaves the window, the state
+// and every file as they were, and says nothing.
+TEST(FileCommands, ACancelledCommandChangesNothingAndSaysNothing) {
+  for (const auto& c : kCommands) {
+    EditorSession session;
+    writeBytes(session.folder.file("before.txt"), "");
+    session.run(TLOAD_Click, "before.txt");
+    session.type(kText);
+    writeBytes(session.folder.file("other"), "other\r\n");
+    const std::string listing = session.folder.listing();
+
+    session.window.cancelsFileWork = true;
+    session.run(c.handler, "other");
+
+    ASSERT_EQ(session.window.fileWork.size(), 2u) << c.description;
+    EXPECT_EQ(session.window.fileWork[1], session.folder.file("other")) << c.description;
+    EXPECT_EQ(session.window.textArea, kText) << c.description;
+    EXPECT_EQ(session.state.path, session.folder.file("before.txt")) << c.description;
+    EXPECT_EQ(session.window.caption, session.folder.file("before.txt") + " - Sorvane") << c.description;
+    EXPECT_EQ(readBytes(session.folder.file("other")), "other\r\n") << c.description;
+    EXPECT_EQ(session.folder.listing(), listing) << c.description;
+    EXPECT_TRUE(session.window.messages.empty()) << c.description;
+  }
+}
+
 TEST(FileCommands, CipherSaveAndLoadGiveBackTheTextWithCrLfAtTheEnd) {
   EditorSession session;
   session.type(kText);

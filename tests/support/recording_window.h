@@ -27,6 +27,7 @@ class RecordingWindow : public WindowOps {
   std::deque<MessageButton> answers;        // the next message boxes' buttons; OK when empty
   std::optional<UnencodableCharacter> unencodable;  // text() throws it when set
   std::function<void()> onTextChange;       // the change handler, raised as the toolkit does
+  bool cancelsFileWork = false;             // cancels the next load or save while it runs
 
   // What the window shows.
   std::string caption = "Sorvane";
@@ -41,6 +42,7 @@ class RecordingWindow : public WindowOps {
   std::string filter;
   Dialog lastDialog = Dialog::None;
   std::vector<Message> messages;
+  std::vector<std::string> fileWork;  // the file named by each load or save of the text
   bool ended = false;
 
   void setCaption(std::string_view text) override { caption = text; }
@@ -56,6 +58,17 @@ class RecordingWindow : public WindowOps {
     textArea = text;
     if (changed && onTextChange) onTextChange();
     return decodeCp932(text).undecodable;
+  }
+  std::string textToSave(std::string_view fileName) override {
+    fileWork.emplace_back(fileName);
+    std::string contents = text();
+    if (cancelsFileWork) throw WorkCancelled();
+    return contents;
+  }
+  UndecodableBytes setLoadedText(std::string_view text, std::string_view fileName) override {
+    fileWork.emplace_back(fileName);
+    if (cancelsFileWork) throw WorkCancelled();
+    return setText(text);
   }
   void setTextSize(int w, int h) override {
     textWidth = w;
