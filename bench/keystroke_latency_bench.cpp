@@ -135,12 +135,14 @@ class Bench {
   }
 
   // Loads `bytes` as a text load does and reports how long it took.
-  void load(const char* document, const std::string& bytes) {
+  double load(const char* document, const std::string& bytes) {
     const Clock::time_point start = Clock::now();
     form_.window().setText(bytes);
     settle();
-    std::printf("  %-14s loaded in %.2f s (%zu bytes, %d lines)\n", document, secondsSince(start), bytes.size(),
+    const double taken = secondsSince(start);
+    std::printf("  %-14s loaded in %.2f s (%zu bytes, %d blocks)\n", document, taken, bytes.size(),
                 area().document()->blockCount());
+    return taken;
   }
 
   // At the end of the line at `block`: `keystrokes` / 2 letters typed, then
@@ -149,6 +151,20 @@ class Bench {
   Latencies typeAt(int block, int keystrokes) {
     QTextCursor cursor(area().document()->findBlockByNumber(block));
     cursor.movePosition(QTextCursor::EndOfBlock);
+    return typeAtCursor(cursor, keystrokes);
+  }
+
+  // The same at position `position` of the document.
+  Latencies typeAtPosition(int position, int keystrokes) {
+    QTextCursor cursor(area().document());
+    cursor.setPosition(position);
+    return typeAtCursor(cursor, keystrokes);
+  }
+
+  TextAreaEdit& area() { return *form_.window().textArea(); }
+
+ private:
+  Latencies typeAtCursor(const QTextCursor& cursor, int keystrokes) {
     area().setTextCursor(cursor);
     area().ensureCursorVisible();
     form_.window().activateWindow();
@@ -161,9 +177,6 @@ class Bench {
     return times;
   }
 
-  TextAreaEdit& area() { return *form_.window().textArea(); }
-
- private:
   static void settle() {
     QCoreApplication::processEvents();
     waitForTheServer();
@@ -236,9 +249,19 @@ int main(int argc, char* argv[]) {
     }
 
     for (const std::size_t kib : settings.longLines) {
+      // The same bytes in the sample's ordinary lines first, for the load.
+      const std::string line = singleLine(sample, kib << 10);
+      std::string lines = sample.substr(0, line.size());
+      const std::string linesName = std::to_string(kib) + " KiB lines";
+      const double inLines = bench.load(linesName.c_str(), lines);
+      lines.clear();
+      lines.shrink_to_fit();
       const std::string name = "line " + std::to_string(kib) + " KiB";
-      bench.load(name.c_str(), singleLine(sample, kib << 10) + "\r\n");
-      printRow(name.c_str(), "end", bench.typeAt(0, settings.longLineKeystrokes));
+      const double inOneLine = bench.load(name.c_str(), line + "\r\n");
+      std::printf("  %-14s one line / lines: %.2f\n", name.c_str(), inOneLine / inLines);
+      QTextDocument& document = *bench.area().document();
+      printRow(name.c_str(), "middle", bench.typeAtPosition(document.characterCount() / 2, settings.longLineKeystrokes));
+      printRow(name.c_str(), "end", bench.typeAt(document.blockCount() - 2, settings.longLineKeystrokes));
     }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "keystroke_latency_bench: %s\n", error.what());
