@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "line_blocks.h"
+#include "text_area_text.h"
 #include "text_area_edit.h"
 #include "work_progress.h"
 
@@ -64,6 +65,29 @@ TEST(LongLines, TextsGoBackByteForByte) {
     area.setCp932Text(c.bytes);
     EXPECT_EQ(area.cp932Text(), c.bytes);
     expectBlocksWithinTheLimit(area, c.lines);
+  }
+}
+
+// A load decodes a piece at a time: what it shows and reports must be what
+// decoding the whole text gives.
+TEST(LongLines, ALoadInPiecesGivesWhatTheWholeTextGives) {
+  struct Case {
+    const char* description;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"a byte that is no character far into the text", repeat("abc\r\n", 100000) + "\x85\x40\x82" + repeat("d\r\n", 9)},
+      {"lone CRs and LFs only", repeat("ab\rc\n", 200000)},
+      {"kanji without a byte below 0x40 for a long way", repeat("\x8A\xBF", 300000) + "\r\n\x82"},
+  };
+  TextAreaEdit area(nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    const sorv::DecodedText whole = sorv::textAreaFromCp932(c.bytes);
+    const sorv::UndecodableBytes report = area.setCp932Text(c.bytes);
+    EXPECT_EQ(report.count, whole.undecodable.count);
+    EXPECT_EQ(report.firstLine, whole.undecodable.firstLine);
+    EXPECT_EQ(area.cp932Text(), c.bytes);
   }
 }
 
