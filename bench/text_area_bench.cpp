@@ -7,6 +7,7 @@
 //
 //   text_area_bench [--size-mib=N] [--repetitions=N] [--keystrokes=N]
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -82,6 +83,17 @@ double peakResidentMib() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
 }
 
+// The resident set of this process now, in MiB.
+double residentMib() {
+  long pages = 0;
+  long resident = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 // Everything a load or a save posts (layout, scroll bar, repaint) is handled
 // before the clock stops, as it is before the user sees the result; both the
 // measured operation and its reference end with this call.
@@ -146,9 +158,14 @@ class Bench {
   void measureLoads() {
     // The first load runs before the reference's text exists, so that the
     // peak after it is the sample text's and the load's alone.
-    std::printf("Peak resident set before the first load: %.1f MiB\n", peakResidentMib());
+    const double base = residentMib();
+    std::printf("Peak resident set before the first load: %.1f MiB (resident %.1f MiB)\n", peakResidentMib(), base);
     loadThroughWindow();
-    std::printf("Peak resident set after the first load:  %.1f MiB\n", peakResidentMib());
+    const double peak = peakResidentMib();
+    const double loaded = residentMib();
+    std::printf("Peak resident set after the first load:  %.1f MiB (resident once loaded %.1f MiB)\n", peak, loaded);
+    std::printf("  peak / resident once loaded: %.2f; less what was resident before: %.2f\n", peak / loaded,
+                (peak - base) / (loaded - base));
     std::fflush(stdout);
     const QString ready = readyText();
     loadReference(ready);
