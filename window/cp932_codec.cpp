@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <stdexcept>
 #include <system_error>
 
 #include "char_code.h"
+#include "cp932_encode_table.h"
 #include "cp932_encoding.h"
 
 namespace sorv {
@@ -33,12 +33,6 @@ constexpr WindowsOnly kWindowsOnly[] = {
 const WindowsOnly* windowsOnlyByByte(unsigned char byte) {
   const auto* found = std::find_if(std::begin(kWindowsOnly), std::end(kWindowsOnly),
                                    [byte](const WindowsOnly& w) { return w.byte == byte; });
-  return found == std::end(kWindowsOnly) ? nullptr : found;
-}
-
-const WindowsOnly* windowsOnlyByUnit(char16_t unit) {
-  const auto* found = std::find_if(std::begin(kWindowsOnly), std::end(kWindowsOnly),
-                                   [unit](const WindowsOnly& w) { return w.unit == unit; });
   return found == std::end(kWindowsOnly) ? nullptr : found;
 }
 
@@ -64,6 +58,9 @@ class Converter {
     // E2BIG would mean the output was sized wrongly: a fault here, not in the text.
     throw std::system_error(errno, std::generic_category(), "iconv");
   }
+
+  // Back to the initial state, as after iconv_open.
+  void reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
 
  private:
   iconv_t cd_;
@@ -157,76 +154,73 @@ std::string encodeCp932(std::u16string_view text, RawBytes rawBytes) {
 }
 
 namespace detail {
-namespace {
 
-// The first byte code page 932 gives the character at `pos` of `text`, or
-// nothing when it has none.
-std::optional<unsigned char> firstByteOf(std::u16string_view text, std::size_t pos) {
-  const std::size_t units = isHighSurrogate(text[pos]) && pos + 1 < text.size() ? 2 : 1;
-  char16_t character[2];
-  std::copy_n(text.begin() + static_cast<std::ptrdiff_t>(pos), units, character);
-  if (const WindowsOnly* w = windowsOnlyByUnit(character[0])) return w->byte;
-  char encoded[4];
+Cp932EncodeTable::Cp932EncodeTable() {
+  codes_.fill(kNoCode);
   Converter converter("CP932", kUtf16);
-  char* in = reinterpret_cast<char*>(character);
-  std::size_t inLeft = units * sizeof(char16_t);
-  char* out = encoded;
-  std::size_t outLeft = sizeof encoded;
-  if (!converter.convert(in, inLeft, out, outLeft) || out == encoded) return std::nullopt;
-  return static_cast<unsigned char>(encoded[0]);
+  for (std::uint32_t code = 0; code <= 0xFFFF; ++code) {
+    const auto unit = static_cast<char16_t>(code);
+    // A surrogate is half a character, and a stand-in no character at all.
+    if ((unit >= 0xD800 && unit <= 0xDFFF) || isRawByteStandIn(unit)) continue;
+    char16_t source = unit;
+    char* in = reinterpret_cast<char*>(&source);
+    std::size_t inLeft = sizeof source;
+    unsigned char encoded[4];
+    char* out = reinterpret_cast<char*>(encoded);
+    std::size_t outLeft = sizeof encoded;
+    converter.reset();
+    if (!converter.convert(in, inLeft, out, outLeft)) continue;
+    const std::size_t length = sizeof encoded - outLeft;
+    if (length == 1) codes_[unit] = encoded[0];
+    if (length == 2) codes_[unit] = static_cast<std::uint16_t>(encoded[0] << 8 | encoded[1]);
+  }
+  for (const WindowsOnly& w : kWindowsOnly) codes_[w.unit] = w.byte;
 }
 
-}  // namespace
+const Cp932EncodeTable& Cp932EncodeTable::get() {
+  static const Cp932EncodeTable table;
+  return table;
+}
 
 std::pair<std::size_t, EncodeStop> appendCp932(std::u16string_view text, std::string& out,
                                                RawBytes rawBytes, EncodeState& state) {
-  if (text.empty()) return {0, EncodeStop::None};
-
+  const Cp932EncodeTable& table = Cp932EncodeTable::get();
   const std::size_t start = out.size();
-  // A UTF-16 unit that code page 932 holds takes one or two bytes; a
-  // surrogate pair never fits, so two bytes a unit is always enough.
+  // A UTF-16 unit that code page 932 holds takes one or two bytes.
   out.resize(start + 2 * text.size());
-  Converter converter("CP932", kUtf16);
-  char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data()));  // only read
-  std::size_t inLeft = text.size() * sizeof(char16_t);
-  char* outPos = out.data() + start;
-  std::size_t outLeft = out.size() - start;
+  auto* written = reinterpret_cast<unsigned char*>(out.data() + start);
 
   std::pair<std::size_t, EncodeStop> stop{text.size(), EncodeStop::None};
-  for (;;) {
-    // iconv writes whole characters only, and every stand-in stops it: a lead
-    // byte left open by one is seen to before iconv writes the next character.
-    const std::size_t pos = text.size() - inLeft / sizeof(char16_t);
-    if (state.openLead && pos < text.size() && !isRawByteStandIn(text[pos])) {
-      const std::optional<unsigned char> first = firstByteOf(text, pos);
-      if (first && isTrailByte(*first)) {
+  for (std::size_t pos = 0; pos < text.size(); ++pos) {
+    const char16_t unit = text[pos];
+    if (isRawByteStandIn(unit)) {
+      if (rawBytes == RawBytes::Refuse) {
+        stop = {pos, EncodeStop::NotInCodePage};
+        break;
+      }
+      const auto byte = static_cast<unsigned char>(unit - kRawByteStandIn);
+      // As characterLength cuts the bytes: a trail byte after an open lead
+      // byte closes its character, any other lead byte opens one.
+      state.openLead = state.openLead && isTrailByte(byte) ? false : isLeadByte(byte);
+      *written++ = byte;
+      continue;
+    }
+    const std::uint16_t code = table.codeOf(unit);
+    if (code == Cp932EncodeTable::kNoCode) {
+      stop = {pos, EncodeStop::NotInCodePage};
+      break;
+    }
+    if (state.openLead) {
+      if (isTrailByte(Cp932EncodeTable::firstByte(code))) {
         stop = {pos, EncodeStop::JoinsRawByte};
         break;
       }
       state.openLead = false;
     }
-    if (converter.convert(in, inLeft, outPos, outLeft)) break;
-
-    const std::size_t at = text.size() - inLeft / sizeof(char16_t);
-    unsigned char byte = 0;
-    if (const WindowsOnly* w = windowsOnlyByUnit(text[at])) {
-      byte = w->byte;
-      state.openLead = false;
-    } else if (isRawByteStandIn(text[at]) && rawBytes == RawBytes::Keep) {
-      byte = static_cast<unsigned char>(text[at] - kRawByteStandIn);
-      // As characterLength cuts the bytes: a trail byte after an open lead
-      // byte closes its character, any other lead byte opens one.
-      state.openLead = state.openLead && isTrailByte(byte) ? false : isLeadByte(byte);
-    } else {
-      stop = {at, EncodeStop::NotInCodePage};
-      break;
-    }
-    *outPos++ = static_cast<char>(byte);
-    --outLeft;
-    in += sizeof(char16_t);
-    inLeft -= sizeof(char16_t);
+    if (Cp932EncodeTable::isPair(code)) *written++ = static_cast<unsigned char>(code >> 8);
+    *written++ = static_cast<unsigned char>(code);
   }
-  out.resize(out.size() - outLeft);
+  out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(written) - out.data()));
   return stop;
 }
 

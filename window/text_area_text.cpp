@@ -88,13 +88,13 @@ std::size_t linesEndedBefore(std::string_view text, std::size_t end) {
 
 std::string cp932FromTextArea(std::u16string_view contents,
                               const std::function<void(std::size_t encoded)>& encoded) {
-  // The CR LF form goes to iconv a piece at a time, so a long text is never
+  // The CR LF form is encoded a piece at a time, so a long text is never
   // held whole a second time. The bytes go into storage reserved up front for
   // the most they can take, so they are written once and never moved: two a
   // unit (a line break gives CR LF), plus the room appendCp932 asks for
   // beyond its output for one piece.
   //
-  // A piece is large enough that iconv's cost per call vanishes and small
+  // A piece is large enough that the cost per piece vanishes and small
   // enough to stay in the processor's cache; a short text takes one just
   // large enough for it.
   const std::size_t pieceUnits = std::clamp<std::size_t>(2 * contents.size(), 2, kTextAreaPieceUnits);
