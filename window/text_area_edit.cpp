@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QPlainTextDocumentLayout>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -78,22 +79,65 @@ std::string TextAreaEdit::cp932Text(WorkProgress* progress) const {
 }
 
 UndecodableBytes TextAreaEdit::setCp932Text(std::string_view text, WorkProgress* progress) {
-  // The new text goes into a document of its own, which the text area takes
-  // once it is whole: a cancelled load throws it away, and no layout is made
-  // while it grows. Settings that live in the document come from the old one.
-  auto loaded = std::make_unique<QTextDocument>();
-  const QTextDocument& shown = *document();
-  loaded->setDefaultFont(shown.defaultFont());
-  loaded->setDefaultTextOption(shown.defaultTextOption());
-  loaded->setDocumentMargin(shown.documentMargin());
-  loaded->setDefaultCursorMoveStyle(shown.defaultCursorMoveStyle());
+  // The new text goes into a document of its own, which the text area shows
+  // while it is still empty and which then grows a piece at a time. A
+  // document taken on whole would be laid out afresh, every block given a
+  // layout of its own, which doubles what a long text takes in memory; one
+  // that grows in place lays out only what is seen. A cancelled load puts the
+  // old document back, so both are kept until the load is done. Settings that
+  // live in the document come from the old one.
+  const QPointer<QTextDocument> shown = document();
+  auto* loaded = new QTextDocument(this);
+  loaded->setDefaultFont(shown->defaultFont());
+  loaded->setDefaultTextOption(shown->defaultTextOption());
+  loaded->setDocumentMargin(shown->documentMargin());
+  loaded->setDefaultCursorMoveStyle(shown->defaultCursorMoveStyle());
+  loaded->setDocumentLayout(new QPlainTextDocumentLayout(loaded));
   loaded->setUndoRedoEnabled(false);
+  // The text area deletes a document it made itself when it takes another;
+  // from here on this one is deleted (or shown again) here.
+  shown->setParent(this);
+  const QTextCursor cursor = textCursor();
+  const int scrolledTo = verticalScrollBar()->value();
 
+  // Nothing the text area tells while it is filled, or shown again, is an edit.
+  QSignalBlocker quiet(this);
+  setDocument(loaded);
+  UndecodableBytes undecodable;
+  try {
+    undecodable = fill(*loaded, text, progress);
+  } catch (...) {
+    setDocument(shown);
+    setTextCursor(cursor);
+    verticalScrollBar()->setValue(scrolledTo);
+    delete loaded;
+    throw;
+  }
+  loaded->setUndoRedoEnabled(true);
+  setTextCursor(QTextCursor(loaded));
+  const bool changed = !sameText(*shown, *loaded);
+  delete shown;
+
+  if (undecodable.count == 0) {
+    delete rawBytes_;
+    rawBytes_ = nullptr;
+  } else {
+    if (rawBytes_ == nullptr) rawBytes_ = new RawByteHighlighter(this);
+    rawBytes_->setDocument(loaded);
+  }
+  if (changed) {
+    quiet.unblock();
+    emit contentsChanged();
+  }
+  return undecodable;
+}
+
+UndecodableBytes TextAreaEdit::fill(QTextDocument& document, std::string_view text, WorkProgress* progress) {
   // Decoded a piece at a time into storage the size of one piece, so the
   // whole text is held only in the document.
   UndecodableBytes undecodable;
   std::u16string units(std::min(text.size(), kLoadPieceBytes), u'\0');
-  LineBlockWriter writer{QTextCursor(loaded.get())};
+  LineBlockWriter writer{QTextCursor(&document)};
   for (std::size_t from = 0; from < text.size();) {
     const std::size_t to = textAreaPieceEnd(text, from, kLoadPieceBytes);
     if (units.size() < to - from) units.resize(to - from);
@@ -106,31 +150,6 @@ UndecodableBytes TextAreaEdit::setCp932Text(std::string_view text, WorkProgress*
     from = to;
     if (progress) progress->advance(static_cast<qint64>(from), static_cast<qint64>(text.size()));
   }
-  loaded->setUndoRedoEnabled(true);
-  const bool changed = !sameText(shown, *loaded);
-
-  // Taken off before the new text comes in, so its marks are cleared from the
-  // old text rather than looked for in the new; put on after it, so the new
-  // text is marked in one pass.
-  if (undecodable.count == 0) {
-    delete rawBytes_;
-    rawBytes_ = nullptr;
-  }
-  {
-    const QSignalBlocker quiet(this);
-    // The text area deletes a document it made itself; one that a load made
-    // is deleted here.
-    const QPointer<QTextDocument> old = document();
-    loaded->setDocumentLayout(new QPlainTextDocumentLayout(loaded.get()));
-    loaded->setParent(this);
-    setDocument(loaded.release());
-    if (old && old->parent() == this) delete old;
-  }
-  if (undecodable.count > 0) {
-    if (rawBytes_ == nullptr) rawBytes_ = new RawByteHighlighter(this);
-    rawBytes_->setDocument(document());
-  }
-  if (changed) emit contentsChanged();
   return undecodable;
 }
 

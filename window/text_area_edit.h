@@ -27,9 +27,9 @@ class TextAreaEdit : public QPlainTextEdit {
 
   // Replaces the contents with `text` (code page 932 bytes) in one step and
   // emits contentsChanged once, unless the contents were already the same.
-  // The new text is built aside, so one that the user cancels through
-  // `progress` (WorkCancelled) leaves the contents, the cursor and the undo
-  // history as they were.
+  // The new text goes into a document of its own, so one that the user
+  // cancels through `progress` (WorkCancelled) leaves the contents, the
+  // cursor, the scroll position and the undo history as they were.
   UndecodableBytes setCp932Text(std::string_view text, WorkProgress* progress = nullptr);
 
  signals:
@@ -54,6 +54,9 @@ class TextAreaEdit : public QPlainTextEdit {
   // continuing its line, which is no character: they act on the character
   // beyond it. Returns false for any other key.
   bool crossLineBlock(QKeyEvent* event);
+  // Writes `text` (code page 932 bytes) into `document`, as the text area
+  // holds it, a piece at a time, telling `progress` after each piece.
+  static UndecodableBytes fill(QTextDocument& document, std::string_view text, WorkProgress* progress);
 
   // Marks the stand-ins while the text holds any; off otherwise, as it would
   // cost a pass over every line of a long text for nothing.

@@ -38,7 +38,9 @@ void expectBlocksWithinTheLimit(const TextAreaEdit& area, std::size_t lines) {
   for (QTextBlock block = area.document()->begin(); block.isValid(); block = block.next()) {
     EXPECT_LE(static_cast<std::size_t>(block.length() - 1), kLineBlockUnits) << "block " << block.blockNumber();
     if (!sorv::continuesLine(block)) ++starts;
-    if (!block.text().isEmpty()) EXPECT_FALSE(block.text()[0].isLowSurrogate()) << "a pair cut in two";
+    if (!block.text().isEmpty()) {
+      EXPECT_FALSE(block.text()[0].isLowSurrogate()) << "a pair cut in two";
+    }
   }
   EXPECT_EQ(starts, lines);
 }
@@ -260,6 +262,8 @@ TEST(LongWork, ACancelledLoadOrSaveLeavesTheTextAreaAsItWas) {
   EXPECT_EQ(area.cp932Text(), "xkept\r\n");
   EXPECT_EQ(changes.count(), 0);
   EXPECT_TRUE(area.document()->isUndoAvailable());
+  EXPECT_TRUE(area.document()->isModified());
+  EXPECT_EQ(area.textCursor().position(), 1) << "the cursor stays after the typed x";
 
   area.setCp932Text(big);
   EXPECT_EQ(area.document()->defaultFont(), font) << "a load keeps the text area's font";
