@@ -46,11 +46,25 @@ bool holdsLineBreak(const QString& text) {
 // between them.
 constexpr std::size_t kLoadPieceBytes = std::size_t{256} * 1024;
 
-// Whether two documents hold the same text, as textOf reads them.
+// The line that starts at `block`, whatever blocks it takes; `block` moves
+// on to the start of the next line.
+QString takeLine(QTextBlock& block) {
+  QString line = block.text();
+  for (block = block.next(); block.isValid() && continuesLine(block); block = block.next()) line += block.text();
+  return line;
+}
+
+// Whether two documents hold the same text, as textOf reads them. A line at
+// a time, so that a reload of a long text copies neither document whole.
 bool sameText(const QTextDocument& a, const QTextDocument& b) {
   // Without blocks that continue lines, the lengths tell most texts apart.
   if (!mayHoldLineBlocks(a) && !mayHoldLineBlocks(b) && a.characterCount() != b.characterCount()) return false;
-  return textOf(a) == textOf(b);
+  QTextBlock inA = a.begin();
+  QTextBlock inB = b.begin();
+  while (inA.isValid() && inB.isValid()) {
+    if (takeLine(inA) != takeLine(inB)) return false;
+  }
+  return inA.isValid() == inB.isValid();
 }
 
 }  // namespace

@@ -239,6 +239,12 @@ TEST_F(QtWindowTest, SettingTheTextRaisesTheChangeOnlyWhenTheContentsDiffer) {
        "a\r\nbd\r\n",
        4},
       {"empty again", "", 5},
+      // Lines longer than a block are held in several; the same characters
+      // with a real line break where one block ends are another text.
+      {"a line held in blocks", std::string(5000, 'a'), 6},
+      {"that line again", std::string(5000, 'a'), 6},
+      {"a line break where its first block ends", std::string(4096, 'a') + "\r\n" + std::string(904, 'a'), 7},
+      {"the one line again", std::string(5000, 'a'), 8},
   };
   for (const auto& step : steps) {
     window.setText(step.text);
