@@ -160,7 +160,12 @@ UndecodableBytes TextAreaEdit::fill(QTextDocument& document, std::string_view te
       if (undecodable.count == 0) undecodable.firstLine = linesEndedBefore(text, from) + piece.undecodable.firstLine;
       undecodable.count += piece.undecodable.count;
     }
+    // One change a piece: the text area then looks at the document's end
+    // once a piece, not once for every block a long line takes.
+    QTextCursor edit(&document);
+    edit.beginEditBlock();
     writer.write(std::u16string_view(units.data(), piece.size));
+    edit.endEditBlock();
     from = to;
     if (progress) progress->advance(static_cast<qint64>(from), static_cast<qint64>(text.size()));
   }
