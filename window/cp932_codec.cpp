@@ -183,10 +183,10 @@ const Cp932EncodeTable& Cp932EncodeTable::get() {
 }
 
 std::pair<std::size_t, EncodeStop> appendCp932(std::u16string_view text, std::string& out,
-                                               RawBytes rawBytes, EncodeState& state) {
-  const Cp932EncodeTable& table = Cp932EncodeTable::get();
+                                               RawBytes rawBytes, EncodeState& state,
+                                               const Cp932EncodeTable& codes) {
   const std::size_t start = out.size();
-  // A UTF-16 unit that code page 932 holds takes one or two bytes.
+  // Every unit takes at most two bytes.
   out.resize(start + 2 * text.size());
   auto* written = reinterpret_cast<unsigned char*>(out.data() + start);
 
@@ -205,7 +205,7 @@ std::pair<std::size_t, EncodeStop> appendCp932(std::u16string_view text, std::st
       *written++ = byte;
       continue;
     }
-    const std::uint16_t code = table.codeOf(unit);
+    const std::uint16_t code = codes.codeOf(unit);
     if (code == Cp932EncodeTable::kNoCode) {
       stop = {pos, EncodeStop::NotInCodePage};
       break;

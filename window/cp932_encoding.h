@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "cp932_codec.h"
+#include "cp932_encode_table.h"
 
 #include "window_ops.h"
 
@@ -31,9 +32,12 @@ enum class EncodeStop { None, NotInCodePage, JoinsRawByte };
 // and `rawBytes` is Refuse, or when its first byte is a trail byte that would
 // close a two-byte character opened by a stand-in's lead byte before it: the
 // file would then hold a character nobody wrote. Throws std::system_error
-// when iconv itself fails.
+// when iconv itself fails while the table is made.
+// `codes` gives each unit's bytes: code page 932's own, or a form's that
+// writes some units otherwise.
 std::pair<std::size_t, EncodeStop> appendCp932(std::u16string_view text, std::string& out,
-                                               RawBytes rawBytes, EncodeState& state);
+                                               RawBytes rawBytes, EncodeState& state,
+                                               const Cp932EncodeTable& codes = Cp932EncodeTable::get());
 
 // The error for the first unencodable character, at `pos` of `text`, on line
 // `line` that starts at `lineStart`; its code point joins a surrogate pair.

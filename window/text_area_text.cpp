@@ -16,22 +16,32 @@ constexpr char16_t kLfSymbol = u'\u240A';
 // Unicode line and paragraph separators, which it shows as line breaks too.
 constexpr bool isLineBreak(char16_t unit) { return unit == u'\n' || unit == u'\u2028' || unit == u'\u2029'; }
 
-// Throws for the character at `stop` of the CR LF form of `contents`, placed
-// in the text area's lines: a CR LF written for a U+240D U+240A is no break there.
+// Throws for the character at `stop` of `contents`, placed in the text
+// area's lines.
 [[noreturn]] void throwUnencodable(std::u16string_view contents, std::size_t stop, detail::EncodeStop why) {
   std::size_t line = 1;
   std::size_t lineStart = 0;
-  std::size_t pos = 0;
-  for (std::size_t mapped = 0; mapped < stop; ++pos) {
+  for (std::size_t pos = 0; pos < stop; ++pos) {
     if (isLineBreak(contents[pos])) {
       ++line;
       lineStart = pos + 1;
-      mapped += 2;
-    } else {
-      mapped += 1;
     }
   }
-  throw detail::unencodableAt(contents, line, lineStart, pos, why);
+  throw detail::unencodableAt(contents, line, lineStart, stop, why);
+}
+
+// Code page 932's codes, but with the text area's line breaks written as CR
+// LF and the symbols of a lone CR or LF as that byte: the text area's form is
+// mapped to the file's in the same lookup that encodes it.
+const detail::Cp932EncodeTable& textAreaCodes() {
+  static const detail::Cp932EncodeTable codes = detail::Cp932EncodeTable::get().with({
+      {u'\n', 0x0D0A},
+      {u'\u2028', 0x0D0A},
+      {u'\u2029', 0x0D0A},
+      {kCrSymbol, 0x0D},
+      {kLfSymbol, 0x0A},
+  });
+  return codes;
 }
 
 }  // namespace
@@ -88,44 +98,20 @@ std::size_t linesEndedBefore(std::string_view text, std::size_t end) {
 
 std::string cp932FromTextArea(std::u16string_view contents,
                               const std::function<void(std::size_t encoded)>& encoded) {
-  // The CR LF form is encoded a piece at a time, so a long text is never
-  // held whole a second time. The bytes go into storage reserved up front for
-  // the most they can take, so they are written once and never moved: two a
-  // unit (a line break gives CR LF), plus the room appendCp932 asks for
-  // beyond its output for one piece.
-  //
-  // A piece is large enough that the cost per piece vanishes and small
-  // enough to stay in the processor's cache; a short text takes one just
-  // large enough for it.
-  const std::size_t pieceUnits = std::clamp<std::size_t>(2 * contents.size(), 2, kTextAreaPieceUnits);
+  // Encoded in pieces, each a view of the contents, to tell `encoded` how far
+  // it got; the bytes go into storage reserved up front for the most they can
+  // take (two a unit), so they are written once and never moved.
+  const detail::Cp932EncodeTable& codes = textAreaCodes();
   std::string bytes;
-  bytes.reserve(2 * contents.size() + 2 * pieceUnits);
-  std::u16string piece(pieceUnits, u'\0');
-  std::size_t written = 0;  // units of the CR LF form before this piece
+  bytes.reserve(2 * contents.size());
   detail::EncodeState state;
-  std::size_t from = 0;
-  while (from < contents.size()) {
-    std::size_t to = 0;
-    // A line break takes two units; the piece ends before one that would not fit.
-    for (; from < contents.size() && to + 2 <= piece.size(); ++from) {
-      const char16_t unit = contents[from];
-      if (isLineBreak(unit)) {
-        piece[to++] = u'\r';
-        piece[to++] = u'\n';
-      } else if (unit == kCrSymbol) {
-        piece[to++] = u'\r';
-      } else if (unit == kLfSymbol) {
-        piece[to++] = u'\n';
-      } else {
-        piece[to++] = unit;
-      }
-    }
+  for (std::size_t from = 0; from < contents.size();) {
+    const std::u16string_view piece = contents.substr(from, kTextAreaPieceUnits);
     // A surrogate pair cut by the piece's end stops the piece there, which is
     // right: no character outside the Basic Multilingual Plane has a code.
-    const auto [stop, why] =
-        detail::appendCp932(std::u16string_view(piece.data(), to), bytes, RawBytes::Keep, state);
-    if (stop < to) throwUnencodable(contents, written + stop, why);
-    written += to;
+    const auto [stop, why] = detail::appendCp932(piece, bytes, RawBytes::Keep, state, codes);
+    if (stop < piece.size()) throwUnencodable(contents, from + stop, why);
+    from += piece.size();
     if (encoded) encoded(from);
   }
   return bytes;

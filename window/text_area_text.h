@@ -34,7 +34,7 @@ std::size_t textAreaPieceEnd(std::string_view text, std::size_t from, std::size_
 // counts them: a CR LF, a lone CR and a lone LF each end one.
 std::size_t linesEndedBefore(std::string_view text, std::size_t end);
 
-// How many units of the CR LF form cp932FromTextArea hands to iconv at once.
+// How many units of the contents cp932FromTextArea encodes at once.
 inline constexpr std::size_t kTextAreaPieceUnits = std::size_t{32} * 1024;
 
 // The inverse: every line break (U+2029, U+2028 or LF) becomes CR LF, U+240D
