@@ -204,13 +204,20 @@ void TextAreaEdit::insertLines(QString text) {
 bool TextAreaEdit::crossLineBlock(QKeyEvent* event) {
   // Backspace as the edit control reads it; the rest as key sequences.
   const bool backspace = event->key() == Qt::Key_Backspace && (event->modifiers() & ~Qt::ShiftModifier) == 0;
-  const bool back = backspace || event->matches(QKeySequence::MoveToPreviousChar) ||
-                    event->matches(QKeySequence::SelectPreviousChar);
-  const bool forward = event->matches(QKeySequence::Delete) || event->matches(QKeySequence::MoveToNextChar) ||
-                       event->matches(QKeySequence::SelectNextChar);
+  const auto matchesAny = [event](std::initializer_list<QKeySequence::StandardKey> keys) {
+    return std::any_of(keys.begin(), keys.end(), [event](QKeySequence::StandardKey key) { return event->matches(key); });
+  };
+  // The word keys too: from the far side of the break, the word they reach
+  // is the one the line has there.
+  const bool back = backspace || matchesAny({QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar,
+                                             QKeySequence::DeleteStartOfWord, QKeySequence::MoveToPreviousWord,
+                                             QKeySequence::SelectPreviousWord});
+  const bool forward = matchesAny({QKeySequence::Delete, QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar,
+                                   QKeySequence::DeleteEndOfWord, QKeySequence::MoveToNextWord,
+                                   QKeySequence::SelectNextWord});
   if (!back && !forward) return false;
-  const bool selects =
-      event->matches(QKeySequence::SelectPreviousChar) || event->matches(QKeySequence::SelectNextChar);
+  const bool selects = matchesAny({QKeySequence::SelectPreviousChar, QKeySequence::SelectNextChar,
+                                   QKeySequence::SelectPreviousWord, QKeySequence::SelectNextWord});
   QTextCursor cursor = textCursor();
   // Without Shift, a selection is deleted or collapsed, whatever lies beyond it.
   if (cursor.hasSelection() && !selects) return false;

@@ -171,6 +171,21 @@ TEST(LongLines, EditsAtABlockBreakActOnTheCharacterBeyondIt) {
          QTest::keyClicks(&a, QStringLiteral("X"));
        },
        lessOneA + "X" + bs},
+      {"Ctrl+Backspace", false, [](TextAreaEdit& a) { QTest::keyClick(&a, Qt::Key_Backspace, Qt::ControlModifier); },
+       bs},
+      {"Ctrl+Delete", true, [](TextAreaEdit& a) { QTest::keyClick(&a, Qt::Key_Delete, Qt::ControlModifier); }, as},
+      {"Ctrl+Left, then a key", false,
+       [](TextAreaEdit& a) {
+         QTest::keyClick(&a, Qt::Key_Left, Qt::ControlModifier);
+         QTest::keyClicks(&a, QStringLiteral("X"));
+       },
+       "X" + line},
+      {"Ctrl+Shift+Right, then a key over the selection", true,
+       [](TextAreaEdit& a) {
+         QTest::keyClick(&a, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+         QTest::keyClicks(&a, QStringLiteral("X"));
+       },
+       as + "X"},
       {"Enter", false, [](TextAreaEdit& a) { QTest::keyClick(&a, Qt::Key_Return); }, as + "\r\n" + bs},
       {"Enter after a key in the second block", false,
        [](TextAreaEdit& a) {
