@@ -205,7 +205,8 @@ bool TextAreaEdit::crossLineBlock(QKeyEvent* event) {
   // Backspace as the edit control reads it; the rest as key sequences.
   const bool backspace = event->key() == Qt::Key_Backspace && (event->modifiers() & ~Qt::ShiftModifier) == 0;
   const auto matchesAny = [event](std::initializer_list<QKeySequence::StandardKey> keys) {
-    return std::any_of(keys.begin(), keys.end(), [event](QKeySequence::StandardKey key) { return event->matches(key); });
+    return std::any_of(keys.begin(), keys.end(),
+                       [event](QKeySequence::StandardKey key) { return event->matches(key); });
   };
   // The word keys too: from the far side of the break, the word they reach
   // is the one the line has there.

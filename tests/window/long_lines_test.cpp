@@ -78,7 +78,8 @@ TEST(LongLines, ALoadInPiecesGivesWhatTheWholeTextGives) {
     std::string bytes;
   };
   const Case cases[] = {
-      {"a byte that is no character far into the text", repeat("abc\r\n", 100000) + "\x85\x40\x82" + repeat("d\r\n", 9)},
+      {"a byte that is no character far into the text",
+       repeat("abc\r\n", 100000) + "\x85\x40\x82" + repeat("d\r\n", 9)},
       {"lone CRs and LFs only", repeat("ab\rc\n", 200000)},
       {"kanji without a byte below 0x40 for a long way", repeat("\x8A\xBF", 300000) + "\r\n\x82"},
   };
