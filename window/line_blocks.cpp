@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <algorithm>
 
+#include "qt_strings.h"
+
 namespace sorv {
 namespace {
 
@@ -52,10 +54,6 @@ std::size_t blockCut(std::u16string_view line, std::size_t room) {
   }
   if (QChar::isHighSurrogate(line[room - 1]) && QChar::isLowSurrogate(line[room])) return room - 1;
   return room;
-}
-
-QString qstringOf(std::u16string_view units) {
-  return QString(reinterpret_cast<const QChar*>(units.data()), static_cast<qsizetype>(units.size()));
 }
 
 // Removes from `text`, the document's text from position `offset` up to
@@ -138,7 +136,7 @@ void LineBlockWriter::write(std::u16string_view units) {
 }
 
 void LineBlockWriter::insert(std::u16string_view units) {
-  if (!units.empty()) cursor_.insertText(qstringOf(units));
+  if (!units.empty()) cursor_.insertText(fromUtf16(units));
 }
 
 void LineBlockWriter::writeLongLinePart(std::u16string_view line) {
