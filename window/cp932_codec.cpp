@@ -66,28 +66,6 @@ class Converter {
   iconv_t cd_;
 };
 
-// Where a character stands: its line, from 1, and the index where that line
-// starts. A line ends at every CR LF, lone CR or lone LF.
-struct Place {
-  std::size_t line = 1;
-  std::size_t lineStart = 0;
-};
-
-template <typename Char>
-Place placeOf(std::basic_string_view<Char> text, std::size_t pos) {
-  constexpr auto cr = static_cast<Char>('\r');
-  constexpr auto lf = static_cast<Char>('\n');
-  Place place;
-  for (std::size_t i = 0; i < pos; ++i) {
-    // i + 1 <= pos, so the look-ahead stays inside the text.
-    if (text[i] == lf || (text[i] == cr && text[i + 1] != lf)) {
-      ++place.line;
-      place.lineStart = i + 1;
-    }
-  }
-  return place;
-}
-
 void putUnit(char16_t unit, char*& out, std::size_t& outLeft) {
   std::memcpy(out, &unit, sizeof unit);
   out += sizeof unit;
@@ -129,7 +107,7 @@ DecodedSize decodeCp932Into(std::string_view bytes, std::span<char16_t> target) 
       // Cut as the core cuts characters, so that a broken lead byte never
       // takes a CR or LF with it and the core sees the same characters.
       length = characterLength(bytes, pos);
-      if (decoded.undecodable.count == 0) decoded.undecodable.firstLine = placeOf(bytes, pos).line;
+      if (decoded.undecodable.count == 0) decoded.undecodable.firstLine = detail::placeOf(bytes, pos).line;
       ++decoded.undecodable.count;
       for (std::size_t i = 0; i < length; ++i) {
         putUnit(static_cast<char16_t>(kRawByteStandIn + static_cast<unsigned char>(bytes[pos + i])), out, outLeft);
@@ -147,7 +125,7 @@ std::string encodeCp932(std::u16string_view text, RawBytes rawBytes) {
   detail::EncodeState state;
   const auto [stop, why] = detail::appendCp932(text, bytes, rawBytes, state);
   if (stop < text.size()) {
-    const Place place = placeOf(text, stop);
+    const detail::Place place = detail::placeOf(text, stop);
     throw detail::unencodableAt(text, place.line, place.lineStart, stop, why);
   }
   return bytes;

@@ -39,6 +39,29 @@ std::pair<std::size_t, EncodeStop> appendCp932(std::u16string_view text, std::st
                                                RawBytes rawBytes, EncodeState& state,
                                                const Cp932EncodeTable& codes = Cp932EncodeTable::get());
 
+// Where a character stands: its line, from 1, and the index where that line
+// starts. A line ends at every CR LF, lone CR or lone LF. `pos` is the index
+// of a character, so below text.size().
+struct Place {
+  std::size_t line = 1;
+  std::size_t lineStart = 0;
+};
+
+template <typename Char>
+Place placeOf(std::basic_string_view<Char> text, std::size_t pos) {
+  constexpr auto cr = static_cast<Char>('\r');
+  constexpr auto lf = static_cast<Char>('\n');
+  Place place;
+  for (std::size_t i = 0; i < pos; ++i) {
+    // i + 1 <= pos, so the look-ahead stays inside the text.
+    if (text[i] == lf || (text[i] == cr && text[i + 1] != lf)) {
+      ++place.line;
+      place.lineStart = i + 1;
+    }
+  }
+  return place;
+}
+
 // The error for the first unencodable character, at `pos` of `text`, on line
 // `line` that starts at `lineStart`; its code point joins a surrogate pair.
 UnencodableCharacter unencodableAt(std::u16string_view text, std::size_t line,

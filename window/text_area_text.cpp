@@ -89,11 +89,7 @@ std::size_t textAreaPieceEnd(std::string_view text, std::size_t from, std::size_
 }
 
 std::size_t linesEndedBefore(std::string_view text, std::size_t end) {
-  std::size_t lines = 0;
-  for (std::size_t pos = 0; pos < end; ++pos) {
-    if (text[pos] == '\n' || (text[pos] == '\r' && (pos + 1 == text.size() || text[pos + 1] != '\n'))) ++lines;
-  }
-  return lines;
+  return detail::placeOf(text, end).line - 1;
 }
 
 std::string cp932FromTextArea(std::u16string_view contents,

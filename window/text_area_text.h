@@ -30,8 +30,8 @@ DecodedSize textAreaFromCp932Into(std::string_view text, std::span<char16_t> out
 // byte within `bytes` of `from`, else the first after them, else the end.
 std::size_t textAreaPieceEnd(std::string_view text, std::size_t from, std::size_t bytes);
 
-// How many lines of `text` have ended before `end`, as textAreaFromCp932Into
-// counts them: a CR LF, a lone CR and a lone LF each end one.
+// How many lines of `text` have ended before `end` (below text.size()), as
+// textAreaFromCp932Into counts them: a CR LF, a lone CR and a lone LF each end one.
 std::size_t linesEndedBefore(std::string_view text, std::size_t end);
 
 // How many units of the contents cp932FromTextArea encodes at once.
