@@ -1,4 +1,4 @@
-#include "command_messages.h"
+#include "app/command_messages.h"
 
 #include <cstdio>
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "file_error.h"
-#include "window_ops.h"
+#include "shared/file_error.h"
+#include "shared/window_ops.h"
 
 namespace sorv {
 

@@ -1,11 +1,11 @@
-#include "file_commands.h"
+#include "app/file_commands.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "cipher_file.h"
-#include "command_messages.h"
-#include "text_file.h"
+#include "shared/cipher_file.h"
+#include "app/command_messages.h"
+#include "shared/text_file.h"
 
 namespace sorv {
 namespace {

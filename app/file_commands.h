@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "cipher_key.h"
-#include "window_ops.h"
+#include "shared/cipher_key.h"
+#include "shared/window_ops.h"
 
 namespace sorv {
 

@@ -19,10 +19,10 @@
 #include <system_error>
 #include <variant>
 
-#include "cipher_file.h"
-#include "cipher_key.h"
+#include "shared/cipher_file.h"
+#include "shared/cipher_key.h"
 #include "sample_text.h"
-#include "scratch_folder.h"
+#include "testkit/scratch_folder.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ void report(const char* operation, const char* baselineHolds, long long peak, lo
 
 int main() {
   try {
-    const sorv::bench::ScratchFolder folder;
+    const sorv::testkit::ScratchFolder folder;
     const std::string path = folder.file("memory.mqd");
     const auto key = std::get<sorv::CipherKey>(sorv::acceptKey(sorv::kFallbackKey));
 

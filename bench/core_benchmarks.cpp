@@ -11,21 +11,21 @@
 #include <string_view>
 #include <variant>
 
-#include "atomic_file_writer.h"
-#include "cipher_file.h"
-#include "cipher_key.h"
-#include "cp932_codec.h"
-#include "iconv_converter.h"
+#include "shared/atomic_file_writer.h"
+#include "shared/cipher_file.h"
+#include "shared/cipher_key.h"
+#include "codec/cp932_codec.h"
+#include "testkit/iconv_converter.h"
 #include "ratio_reporter.h"
 #include "sample_text.h"
-#include "scratch_folder.h"
-#include "text_file.h"
-#include "whole_file.h"
+#include "testkit/scratch_folder.h"
+#include "shared/text_file.h"
+#include "shared/whole_file.h"
 
 namespace {
 
 using benchmark::State;
-using sorv::bench::IconvConverter;
+using sorv::testkit::IconvConverter;
 
 constexpr const char* kCipherWrite = "cipher_write";
 constexpr const char* kCipherRead = "cipher_read";
@@ -42,7 +42,7 @@ constexpr const char* kSaveOfCipherBytes = "save_of_ready_cipher_bytes";
 struct Fixture {
   const std::string& text;
   const sorv::CipherKey& key;
-  const sorv::bench::ScratchFolder& folder;
+  const sorv::testkit::ScratchFolder& folder;
 };
 
 void setTextBytes(State& state, const Fixture& fixture) {
@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
     const std::string text =
         sorv::bench::makeSampleText(sorv::bench::kSampleTextSize, sorv::bench::kSampleTextSeed);
     const auto key = std::get<sorv::CipherKey>(sorv::acceptKey(sorv::kFallbackKey));
-    const sorv::bench::ScratchFolder folder;
+    const sorv::testkit::ScratchFolder folder;
     std::cout << "Text: " << text.size() << " bytes of code page 932, key \"" << sorv::kFallbackKey
               << "\"\n";
     const Fixture fixture{text, key, folder};

@@ -12,9 +12,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTextLayout>
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdint>
@@ -28,15 +25,15 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
-#include "application_setup.h"
+#include "start/application_setup.h"
 #include "bench_timing.h"
-#include "cipher_key.h"
-#include "document_state.h"
-#include "editor_form.h"
-#include "editor_handlers.h"
-#include "form.h"
+#include "shared/cipher_key.h"
+#include "editor/document_state.h"
+#include "editor/editor_form.h"
+#include "editor/editor_handlers.h"
+#include "window/form.h"
 #include "sample_text.h"
-#include "text_area_edit.h"
+#include "text_area/text_area_edit.h"
 
 namespace {
 
@@ -140,33 +137,29 @@ class Bench {
     form_.window().setText(bytes);
     settle();
     const double taken = secondsSince(start);
-    std::printf("  %-14s loaded in %.2f s (%zu bytes, %d blocks)\n", document, taken, bytes.size(),
-                area().document()->blockCount());
+    std::printf("  %-14s loaded in %.2f s (%zu bytes, %d lines)\n", document, taken, bytes.size(),
+                area().lineCount());
     return taken;
   }
 
-  // At the end of the line at `block`: `keystrokes` / 2 letters typed, then
-  // as many erased, each timed from its key press to the end of the repaint
-  // it causes. Enough letters make the line wrap, and erasing them unwraps it.
-  Latencies typeAt(int block, int keystrokes) {
-    QTextCursor cursor(area().document()->findBlockByNumber(block));
-    cursor.movePosition(QTextCursor::EndOfBlock);
-    return typeAtCursor(cursor, keystrokes);
+  // At the end of line `line`: `keystrokes` / 2 letters typed, then as many
+  // erased, each timed from its key press to the end of the repaint it
+  // causes. Enough letters make the line wrap, and erasing them unwraps it.
+  Latencies typeAt(int line, int keystrokes) {
+    area().placeCaretAtLineEnd(line);
+    return typeAtCaret(keystrokes);
   }
 
-  // The same at position `position` of the document.
-  Latencies typeAtPosition(int position, int keystrokes) {
-    QTextCursor cursor(area().document());
-    cursor.setPosition(position);
-    return typeAtCursor(cursor, keystrokes);
+  // The same before character `index` of the text.
+  Latencies typeAtCharacter(int index, int keystrokes) {
+    area().placeCaretBefore(index);
+    return typeAtCaret(keystrokes);
   }
 
   TextAreaEdit& area() { return *form_.window().textArea(); }
 
  private:
-  Latencies typeAtCursor(const QTextCursor& cursor, int keystrokes) {
-    area().setTextCursor(cursor);
-    area().ensureCursorVisible();
+  Latencies typeAtCaret(int keystrokes) {
     form_.window().activateWindow();
     area().setFocus();
     settle();
@@ -183,16 +176,15 @@ class Bench {
   }
 
   void press(int key, const QString& text, std::uint8_t keycode, Latencies& times) {
-    const QTextBlock block = area().textCursor().block();
-    const int linesBefore = block.layout()->lineCount();
-    const int lengthBefore = block.length();
+    const int rowsBefore = area().caretLineRows();
+    const int charactersBefore = area().characterCount();
     const sorv::bench::PaintCounter paints(*area().viewport());
     const Clock::time_point start = Clock::now();
     if (xConnection() != nullptr) {
       pressThroughTheServer(keycode);
       // The key comes back from the server as events of its own; wait for
       // the edit and the repaint it schedules.
-      while (area().textCursor().block().length() == lengthBefore || paints.count() == 0) {
+      while (area().characterCount() == charactersBefore || paints.count() == 0) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         if (secondsSince(start) > 30) throw std::runtime_error("a key pressed through the X server never arrived");
       }
@@ -205,7 +197,7 @@ class Bench {
     settle();
     const double taken = secondsSince(start);
     times.all.push_back(taken);
-    if (area().textCursor().block().layout()->lineCount() != linesBefore) times.wrapping.push_back(taken);
+    if (area().caretLineRows() != rowsBefore) times.wrapping.push_back(taken);
   }
 
   sorv::Form<sorv::editor::DocumentState> form_;
@@ -239,13 +231,13 @@ int main(int argc, char* argv[]) {
     Bench bench;
     const std::string documentName = std::to_string(settings.size >> 20) + " MiB";
     bench.load(documentName.c_str(), sample);
-    const int blocks = bench.area().document()->blockCount();
+    const int lines = bench.area().lineCount();
     const struct {
       const char* name;
-      int block;
-    } places[] = {{"start", 0}, {"middle", blocks / 2}, {"end", blocks - 2}};
+      int line;
+    } places[] = {{"start", 0}, {"middle", lines / 2}, {"end", lines - 2}};
     for (const auto& place : places) {
-      printRow(documentName.c_str(), place.name, bench.typeAt(place.block, settings.keystrokes));
+      printRow(documentName.c_str(), place.name, bench.typeAt(place.line, settings.keystrokes));
     }
 
     for (const std::size_t kib : settings.longLines) {
@@ -259,9 +251,9 @@ int main(int argc, char* argv[]) {
       const std::string name = "line " + std::to_string(kib) + " KiB";
       const double inOneLine = bench.load(name.c_str(), line + "\r\n");
       std::printf("  %-14s one line / lines: %.2f\n", name.c_str(), inOneLine / inLines);
-      QTextDocument& document = *bench.area().document();
-      printRow(name.c_str(), "middle", bench.typeAtPosition(document.characterCount() / 2, settings.longLineKeystrokes));
-      printRow(name.c_str(), "end", bench.typeAt(document.blockCount() - 2, settings.longLineKeystrokes));
+      TextAreaEdit& area = bench.area();
+      printRow(name.c_str(), "middle", bench.typeAtCharacter(area.characterCount() / 2, settings.longLineKeystrokes));
+      printRow(name.c_str(), "end", bench.typeAt(area.lineCount() - 2, settings.longLineKeystrokes));
     }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "keystroke_latency_bench: %s\n", error.what());

@@ -14,9 +14,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QString>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
@@ -26,18 +23,18 @@
 #include <string>
 #include <vector>
 
-#include "application_setup.h"
+#include "start/application_setup.h"
 #include "bench_timing.h"
-#include "cipher_key.h"
-#include "document_state.h"
-#include "editor_form.h"
-#include "editor_handlers.h"
-#include "form.h"
+#include "shared/cipher_key.h"
+#include "editor/document_state.h"
+#include "editor/editor_form.h"
+#include "editor/editor_handlers.h"
+#include "window/form.h"
 #include "sample_text.h"
-#include "scratch_folder.h"
-#include "text_area_edit.h"
-#include "text_area_text.h"
-#include "text_file.h"
+#include "testkit/scratch_folder.h"
+#include "text_area/text_area_edit.h"
+#include "codec/text_area_text.h"
+#include "shared/text_file.h"
 
 namespace {
 
@@ -133,7 +130,7 @@ void printRatio(const char* label, const StepTimes& measured, const StepTimes& r
 
 class Bench {
  public:
-  Bench(const Settings& settings, const std::string& text, const sorv::bench::ScratchFolder& folder)
+  Bench(const Settings& settings, const std::string& text, const sorv::testkit::ScratchFolder& folder)
       : settings_(settings),
         text_(text),
         path_(folder.file("sample.txt")),
@@ -202,17 +199,14 @@ class Bench {
   // Expects the document loaded. One character typed at each place in turn,
   // each keystroke timed until its events have been handled.
   void measureKeystrokes() {
-    const int blocks = area().document()->blockCount();
+    const int lines = area().lineCount();
     const struct {
       const char* name;
-      int block;
-    } places[] = {{"start", 0}, {"middle", blocks / 2}, {"end", blocks - 1}};
-    std::printf("\nKeystroke (%d a place; the document has %d lines):\n", settings_.keystrokes, blocks);
+      int line;
+    } places[] = {{"start", 0}, {"middle", lines / 2}, {"end", lines - 1}};
+    std::printf("\nKeystroke (%d a place; the document has %d lines):\n", settings_.keystrokes, lines);
     for (const auto& place : places) {
-      QTextCursor cursor(area().document()->findBlockByNumber(place.block));
-      cursor.movePosition(QTextCursor::EndOfBlock);
-      area().setTextCursor(cursor);
-      area().ensureCursorVisible();
+      area().placeCaretAtLineEnd(place.line);
       settle();
       const PaintCounter paints(*area().viewport());
       std::vector<double> times;
@@ -319,7 +313,7 @@ int main(int argc, char* argv[]) {
     const Settings settings = settingsOf(QCoreApplication::arguments());
     sorv::prepareApplication(app, QStringLiteral("sorvane"));
     const std::string text = sorv::bench::makeSampleText(settings.size, sorv::bench::kSampleTextSeed);
-    const sorv::bench::ScratchFolder folder;
+    const sorv::testkit::ScratchFolder folder;
     std::printf("Text: %zu bytes of code page 932 with CR LF line breaks; platform %s\n", text.size(),
                 QGuiApplication::platformName().toUtf8().constData());
 

@@ -1,9 +1,9 @@
-#include "editor_handlers.h"
+#include "editor/editor_handlers.h"
 
 #include <string>
 
-#include "file_commands.h"
-#include "key_panel.h"
+#include "app/file_commands.h"
+#include "shared/key_panel.h"
 
 namespace sorv::editor {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "document_state.h"
-#include "window_ops.h"
+#include "editor/document_state.h"
+#include "shared/window_ops.h"
 
 namespace sorv::editor {
 

@@ -4,13 +4,13 @@
 #include <QIcon>
 #include <string>
 
-#include "application_setup.h"
-#include "default_key.h"
-#include "document_state.h"
-#include "editor_form.h"
-#include "editor_handlers.h"
-#include "form.h"
-#include "program_start.h"
+#include "start/application_setup.h"
+#include "start/default_key.h"
+#include "editor/document_state.h"
+#include "editor/editor_form.h"
+#include "editor/editor_handlers.h"
+#include "window/form.h"
+#include "start/program_start.h"
 
 namespace {
 

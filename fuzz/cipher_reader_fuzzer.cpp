@@ -11,14 +11,15 @@
 #include <variant>
 #include <vector>
 
-#include "char_code.h"
-#include "cipher_file.h"
-#include "cipher_key.h"
+#include "shared/char_code.h"
+#include "shared/cipher_file.h"
+#include "shared/cipher_key.h"
 #include "cipher_reference.h"
 #include "fuzz_check.h"
 #include "rationed_check.h"
-#include "scratch_folder.h"
-#include "text_lines.h"
+#include "testkit/file_bytes.h"
+#include "testkit/scratch_folder.h"
+#include "shared/text_lines.h"
 
 namespace sorv::fuzz {
 namespace {
@@ -145,18 +146,18 @@ std::size_t cutOf(std::string_view bytes, unsigned pick) {
 // "q" nor CR, then a CR) puts the end of the first piece `cut` bytes into
 // them. Such a file costs as much as dozens of ordinary inputs.
 void checkAcrossPieces(std::string_view bytes, std::size_t cut, const CipherKey& key,
-                       const ScratchFolder& folder) {
+                       const testkit::ScratchFolder& folder) {
   constexpr std::size_t kPieceSize = std::size_t{256} * 1024;
   std::string file(kPieceSize - cut, 'Z');
   file.back() = '\r';
   file += bytes;
   const std::string path = folder.file("pieces.mqd");
-  writeRawFile(path, file);
+  testkit::writeBytes(path, file);
   expectBytes("reading a file whose pieces split its bytes gives the reference's text",
               referenceDecipher(file, key), CipherFileReader::read(path, key));
 }
 
-void checkDecipher(std::string_view bytes, const CipherKey& key, const ScratchFolder& folder) {
+void checkDecipher(std::string_view bytes, const CipherKey& key, const testkit::ScratchFolder& folder) {
   const std::string expected = referenceDecipher(bytes, key);
   const std::string text = CipherFileReader::decipher(bytes, key);
   expectBytes("decipher gives the reference's character-by-character text", expected, text);
@@ -173,7 +174,7 @@ void checkDecipher(std::string_view bytes, const CipherKey& key, const ScratchFo
               CipherFileReader::decipher(std::string(bytes) + "Z9", key));
 
   const std::string path = folder.file("given.mqd");
-  writeRawFile(path, bytes);
+  testkit::writeBytes(path, bytes);
   expectBytes("reading the file gives the reference's text", expected, CipherFileReader::read(path, key));
 }
 
@@ -215,10 +216,10 @@ void checkWrittenFormat(std::string_view written, std::string_view text) {
   expectTrue("every line of the text is written", lineIndex == lines.size(), [&] { return hexBytes(written); });
 }
 
-void checkRoundTrip(std::string_view text, const CipherKey& key, const ScratchFolder& folder) {
+void checkRoundTrip(std::string_view text, const CipherKey& key, const testkit::ScratchFolder& folder) {
   const std::string path = folder.file("written.mqd");
   CipherFileWriter::write(path, text, key);
-  const std::string written = readRawFile(path);
+  const std::string written = testkit::readBytes(path);
   checkWrittenFormat(written, text);
   expectBytes("reading back what was written with the same key gives the text's lines",
               joinLines(splitLines(text)), CipherFileReader::read(path, key));
@@ -229,7 +230,7 @@ void checkRoundTrip(std::string_view text, const CipherKey& key, const ScratchFo
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace sorv;
-  static const fuzz::ScratchFolder folder;
+  static const testkit::ScratchFolder folder(testkit::ScratchFolder::On::Memory);
 
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   if (input.empty()) return 0;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "char_code.h"
-#include "text_lines.h"
+#include "shared/char_code.h"
+#include "shared/text_lines.h"
 
 namespace sorv::fuzz {
 namespace {

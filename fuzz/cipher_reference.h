@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "cipher_key.h"
+#include "shared/cipher_key.h"
 
 namespace sorv::fuzz {
 

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "cp932_codec.h"
+#include "codec/cp932_codec.h"
 #include "cp932_reference.h"
 #include "fuzz_check.h"
 #include "rationed_check.h"
-#include "text_area_text.h"
+#include "codec/text_area_text.h"
 
 // The reference spells the stand-ins out for itself; they must be the codec's.
 static_assert(sorv::fuzz::kStandInBase == sorv::kRawByteStandIn);

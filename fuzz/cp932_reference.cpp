@@ -1,45 +1,23 @@
 #include "cp932_reference.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <cstring>
-#include <system_error>
+#include <optional>
 #include <utility>
 
-#include "char_code.h"
+#include "shared/char_code.h"
+#include "testkit/iconv_converter.h"
 
 namespace sorv::fuzz {
 namespace {
 
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(::iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-      throw std::system_error(errno, std::generic_category(), std::string("iconv_open ") + from);
-    }
-  }
-  ~Converter() { ::iconv_close(cd_); }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  // The whole of `in` converted, or false when iconv refuses any of it.
-  bool convert(std::string_view in, std::string& out) {
-    ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    char buffer[32];
-    char* input = const_cast<char*>(in.data());
-    std::size_t inputLeft = in.size();
-    char* output = buffer;
-    std::size_t outputLeft = sizeof buffer;
-    if (::iconv(cd_, &input, &inputLeft, &output, &outputLeft) == static_cast<std::size_t>(-1)) return false;
-    if (::iconv(cd_, nullptr, nullptr, &output, &outputLeft) == static_cast<std::size_t>(-1)) return false;
-    out.assign(buffer, output);
-    return true;
-  }
-
- private:
-  iconv_t cd_;
-};
+// The whole of `in` converted by `converter` into `out`, or false when iconv
+// refuses any of it. No character takes more than a few bytes either way.
+bool convert(testkit::IconvConverter& converter, std::string_view in, std::string& out) {
+  std::optional<std::string> converted = converter.tryConvert(in, 32);
+  if (!converted) return false;
+  out = std::move(*converted);
+  return true;
+}
 
 // The one code point of iconv's UTF-32LE output; all bits set when it gave
 // none or several.
@@ -78,12 +56,12 @@ void appendCodePoint(std::uint32_t value, std::u16string& out) {
 
 Cp932Reference::Cp932Reference()
     : pair_(65536, kNone), preferredPair_(65536, 0), decoded_(65536, false), code_(65536, kNoCode) {
-  Converter decoder("UTF-32LE", "CP932");
-  Converter encoder("CP932", "UTF-32LE");
+  testkit::IconvConverter decoder("UTF-32LE", "CP932");
+  testkit::IconvConverter encoder("CP932", "UTF-32LE");
   std::string out;
   for (unsigned byte = 0; byte < 256; ++byte) {
     const std::string in(1, static_cast<char>(byte));
-    single_[byte] = decoder.convert(in, out) ? onlyCodePoint(out) : kNone;
+    single_[byte] = convert(decoder, in, out) ? onlyCodePoint(out) : kNone;
   }
   for (const auto& [byte, codePoint] : kWindowsOnly) {
     if (single_[byte] == kNone) single_[byte] = codePoint;
@@ -97,7 +75,7 @@ Cp932Reference::Cp932Reference()
     for (unsigned trail = 0; trail < 256; ++trail) {
       if (!isTrailByte(static_cast<unsigned char>(trail))) continue;
       const std::string in{static_cast<char>(lead), static_cast<char>(trail)};
-      if (!decoder.convert(in, out)) continue;
+      if (!convert(decoder, in, out)) continue;
       const std::uint32_t codePoint = onlyCodePoint(out);
       if (codePoint == kNone) continue;
       const std::size_t index = pairIndex(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail));
@@ -105,7 +83,7 @@ Cp932Reference::Cp932Reference()
       if (codePoint < decoded_.size()) decoded_[codePoint] = true;
       // A code that iconv encodes back to another pair is a duplicate.
       std::string back;
-      if (encoder.convert(out, back) && back.size() == 2 && back != in) {
+      if (convert(encoder, out, back) && back.size() == 2 && back != in) {
         preferredPair_[index] = static_cast<std::uint16_t>(static_cast<unsigned char>(back[0]) * 256 +
                                                            static_cast<unsigned char>(back[1]));
         ++duplicateCount_;
@@ -117,7 +95,7 @@ Cp932Reference::Cp932Reference()
     if (codePoint >= 0xD800 && codePoint <= 0xDFFF) continue;
     std::string in(4, '\0');
     for (std::size_t i = 0; i < 4; ++i) in[i] = static_cast<char>((codePoint >> (8 * i)) & 0xFF);
-    if (!encoder.convert(in, out) || out.empty() || out.size() > 2) continue;
+    if (!convert(encoder, in, out) || out.empty() || out.size() > 2) continue;
     const auto first = static_cast<unsigned char>(out[0]);
     code_[codePoint] = out.size() == 1
                            ? first

@@ -6,11 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "char_code.h"
+#include "shared/char_code.h"
 #include "fuzz_check.h"
-#include "scratch_folder.h"
-#include "text_file.h"
-#include "text_lines.h"
+#include "testkit/file_bytes.h"
+#include "testkit/scratch_folder.h"
+#include "shared/text_file.h"
+#include "shared/text_lines.h"
 
 namespace sorv::fuzz {
 namespace {
@@ -87,9 +88,9 @@ void checkLineRules(std::string_view bytes) {
   }
 }
 
-void checkFiles(std::string_view bytes, const ScratchFolder& folder) {
+void checkFiles(std::string_view bytes, const testkit::ScratchFolder& folder) {
   const std::string given = folder.file("given.txt");
-  writeRawFile(given, bytes);
+  testkit::writeBytes(given, bytes);
   const Lines lines = TextFileReader::readLines(given);
   Lines expected;
   forEachFileLine(bytes, [&](std::string_view line) { expected.emplace_back(line); });
@@ -101,14 +102,14 @@ void checkFiles(std::string_view bytes, const ScratchFolder& folder) {
   // its bytes unchanged, and reading that gives it again.
   const std::string saved = folder.file("saved.txt");
   TextFileWriter::write(saved, text);
-  expectBytes("writing a read text writes it unchanged", text, readRawFile(saved));
+  expectBytes("writing a read text writes it unchanged", text, testkit::readBytes(saved));
   expectBytes("a read text survives writing and reading", text, TextFileReader::read(saved));
 
   // Any text is written as its lines, each followed by CR LF.
   const std::string typed = folder.file("typed.txt");
   TextFileWriter::write(typed, bytes);
   const std::string normalised = joinLines(splitLines(bytes));
-  expectBytes("writing a text writes joinLines(splitLines(text))", normalised, readRawFile(typed));
+  expectBytes("writing a text writes joinLines(splitLines(text))", normalised, testkit::readBytes(typed));
   expectLines("a written text reads back as its lines", splitLines(bytes),
               TextFileReader::readLines(typed));
 }
@@ -118,7 +119,7 @@ void checkFiles(std::string_view bytes, const ScratchFolder& folder) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace sorv;
-  static const fuzz::ScratchFolder folder;
+  static const testkit::ScratchFolder folder(testkit::ScratchFolder::On::Memory);
 
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   fuzz::checkLineRules(bytes);

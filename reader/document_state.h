@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cipher_key.h"
+#include "shared/cipher_key.h"
 
 namespace sorv::reader {
 

@@ -5,13 +5,13 @@
 #include <QIcon>
 #include <string>
 
-#include "application_setup.h"
-#include "default_key.h"
-#include "document_state.h"
-#include "form.h"
-#include "program_start.h"
-#include "reader_form.h"
-#include "reader_handlers.h"
+#include "start/application_setup.h"
+#include "start/default_key.h"
+#include "reader/document_state.h"
+#include "window/form.h"
+#include "start/program_start.h"
+#include "reader/reader_form.h"
+#include "reader/reader_handlers.h"
 
 namespace {
 

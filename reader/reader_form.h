@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "form_layout.h"
+#include "window/form_layout.h"
 
 namespace sorv::reader {
 

@@ -1,7 +1,7 @@
-#include "reader_handlers.h"
+#include "reader/reader_handlers.h"
 
-#include "file_commands.h"
-#include "key_panel.h"
+#include "app/file_commands.h"
+#include "shared/key_panel.h"
 
 namespace sorv::reader {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "document_state.h"
-#include "window_ops.h"
+#include "reader/document_state.h"
+#include "shared/window_ops.h"
 
 namespace sorv::reader {
 

@@ -1,4 +1,4 @@
-#include "atomic_file_writer.h"
+#include "shared/atomic_file_writer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "file_error.h"
+#include "shared/file_error.h"
 
 namespace sorv {
 namespace {

@@ -1,4 +1,4 @@
-#include "char_code.h"
+#include "shared/char_code.h"
 
 namespace sorv {
 

@@ -1,4 +1,4 @@
-#include "cipher_file.h"
+#include "shared/cipher_file.h"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "atomic_file_writer.h"
-#include "text_lines.h"
-#include "whole_file.h"
+#include "shared/atomic_file_writer.h"
+#include "shared/text_lines.h"
+#include "shared/whole_file.h"
 
 namespace sorv {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "cipher_key.h"
-#include "whole_file.h"
+#include "shared/cipher_key.h"
+#include "shared/whole_file.h"
 
 namespace sorv {
 

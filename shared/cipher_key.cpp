@@ -1,4 +1,4 @@
-#include "cipher_key.h"
+#include "shared/cipher_key.h"
 
 namespace sorv {
 

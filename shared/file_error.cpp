@@ -1,4 +1,4 @@
-#include "file_error.h"
+#include "shared/file_error.h"
 
 #include <sys/stat.h>
 

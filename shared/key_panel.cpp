@@ -1,4 +1,4 @@
-#include "key_panel.h"
+#include "shared/key_panel.h"
 
 #include <optional>
 #include <string>

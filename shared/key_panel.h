@@ -1,8 +1,8 @@
 // The key panel: how the key box's text becomes the key in force.
 #pragma once
 
-#include "cipher_key.h"
-#include "window_ops.h"
+#include "shared/cipher_key.h"
+#include "shared/window_ops.h"
 
 namespace sorv {
 

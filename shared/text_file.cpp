@@ -1,8 +1,8 @@
-#include "text_file.h"
+#include "shared/text_file.h"
 
-#include "atomic_file_writer.h"
-#include "text_lines.h"
-#include "whole_file.h"
+#include "shared/atomic_file_writer.h"
+#include "shared/text_lines.h"
+#include "shared/whole_file.h"
 
 namespace sorv {
 

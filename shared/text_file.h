@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "whole_file.h"
+#include "shared/whole_file.h"
 
 namespace sorv {
 

@@ -1,4 +1,4 @@
-#include "text_lines.h"
+#include "shared/text_lines.h"
 
 namespace sorv {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "char_code.h"
+#include "shared/char_code.h"
 
 namespace sorv {
 

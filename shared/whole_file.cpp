@@ -1,4 +1,4 @@
-#include "whole_file.h"
+#include "shared/whole_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "file_error.h"
+#include "shared/file_error.h"
 
 namespace sorv {
 

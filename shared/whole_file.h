@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "unique_fd.h"
+#include "shared/unique_fd.h"
 
 namespace sorv {
 

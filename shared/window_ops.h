@@ -1,11 +1,12 @@
 // The operations of the window toolkit that the programs' logic relies on.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "shared/undecodable_bytes.h"
+#include "shared/unencodable_character.h"
+#include "shared/work_cancelled.h"
 
 namespace sorv {
 
@@ -18,47 +19,6 @@ enum class MessageStyle {
 
 // The button that closed a message box; OK is 1, as the logic compares it.
 enum class MessageButton { Ok = 1, Cancel = 2 };
-
-// Raised when a text of the window holds a character that code page 932
-// cannot represent. Line and column count from 1, in characters.
-class UnencodableCharacter : public std::runtime_error {
- public:
-  enum class Reason {
-    NotInCodePage,  // code page 932 has no code for it
-    // It follows a byte kept from the file that opens a two-byte character,
-    // and its first byte would close that character: the file would then
-    // hold a character that nobody wrote.
-    JoinsRawByte,
-  };
-
-  UnencodableCharacter(std::size_t line, std::size_t column, std::uint32_t codePoint,
-                       Reason reason = Reason::NotInCodePage);
-  Reason reason() const noexcept { return reason_; }
-  std::size_t line() const noexcept { return line_; }
-  std::size_t column() const noexcept { return column_; }
-  // The character's Unicode scalar value, for naming it in a message.
-  std::uint32_t codePoint() const noexcept { return codePoint_; }
-
- private:
-  std::size_t line_;
-  std::size_t column_;
-  std::uint32_t codePoint_;
-  Reason reason_;
-};
-
-// Raised when the user cancelled a long load or save while it ran: nothing
-// has changed, and there is nothing to report.
-class WorkCancelled : public std::exception {
- public:
-  const char* what() const noexcept override { return "the user cancelled the work"; }
-};
-
-// What setting the text found in bytes that form no code page 932 character:
-// each such place is shown as a stand-in a byte, which a save writes back.
-struct UndecodableBytes {
-  std::size_t count = 0;      // places replaced
-  std::size_t firstLine = 0;  // line of the first one, from 1; 0 when count is 0
-};
 
 // Text of the text area and the key box crosses this interface as code page
 // 932 bytes with CR LF line breaks. Captions, messages, filter strings and

@@ -1,8 +1,8 @@
-#include "dialog_filter.h"
+#include "window/dialog_filter.h"
 
 #include <QString>
 
-#include "qt_strings.h"
+#include "text_area/qt_strings.h"
 
 namespace sorv {
 

@@ -1,10 +1,10 @@
-#include "file_dialog.h"
+#include "window/file_dialog.h"
 
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include "dialog_filter.h"
+#include "window/dialog_filter.h"
 
 namespace sorv {
 

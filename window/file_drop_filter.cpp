@@ -1,4 +1,4 @@
-#include "file_drop_filter.h"
+#include "window/file_drop_filter.h"
 
 #include <QDropEvent>
 #include <QMimeData>

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "form_layout.h"
-#include "qt_window.h"
+#include "window/form_layout.h"
+#include "window/qt_window.h"
 
 namespace sorv {
 

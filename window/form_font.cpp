@@ -1,4 +1,4 @@
-#include "form_font.h"
+#include "window/form_font.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

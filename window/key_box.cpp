@@ -1,4 +1,4 @@
-#include "key_box.h"
+#include "window/key_box.h"
 
 #include <QAction>
 #include <QIcon>

@@ -1,12 +1,12 @@
-#include "key_panel_frame.h"
+#include "window/key_panel_frame.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPushButton>
 
-#include "form_font.h"
-#include "key_box.h"
-#include "prompt_label.h"
+#include "window/form_font.h"
+#include "window/key_box.h"
+#include "window/prompt_label.h"
 
 namespace sorv {
 namespace {

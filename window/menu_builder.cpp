@@ -1,4 +1,4 @@
-#include "menu_builder.h"
+#include "window/menu_builder.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "qt_strings.h"
+#include "text_area/qt_strings.h"
 
 namespace sorv {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "form_layout.h"
+#include "window/form_layout.h"
 
 class QMenuBar;
 

@@ -1,9 +1,9 @@
-#include "message_box.h"
+#include "window/message_box.h"
 
 #include <QMessageBox>
 #include <QString>
 
-#include "qt_strings.h"
+#include "text_area/qt_strings.h"
 
 namespace sorv {
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "window_ops.h"
+#include "shared/window_ops.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "prompt_label.h"
+#include "window/prompt_label.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>

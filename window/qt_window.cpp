@@ -1,4 +1,4 @@
-#include "qt_window.h"
+#include "window/qt_window.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -10,16 +10,16 @@
 #include <QThread>
 #include <stdexcept>
 
-#include "cp932_codec.h"
-#include "file_drop_filter.h"
-#include "form_font.h"
-#include "key_box.h"
-#include "key_panel_frame.h"
-#include "menu_builder.h"
-#include "message_box.h"
-#include "qt_strings.h"
-#include "text_area_edit.h"
-#include "work_progress.h"
+#include "codec/cp932_codec.h"
+#include "window/file_drop_filter.h"
+#include "window/form_font.h"
+#include "window/key_box.h"
+#include "window/key_panel_frame.h"
+#include "window/menu_builder.h"
+#include "window/message_box.h"
+#include "text_area/qt_strings.h"
+#include "text_area/text_area_edit.h"
+#include "text_area/work_progress.h"
 
 namespace sorv {
 QtWindow::QtWindow(const FormLayout& form, const QString& keyBoxText, QWidget* parent)
@@ -34,6 +34,7 @@ QtWindow::QtWindow(const FormLayout& form, const QString& keyBoxText, QWidget* p
   setCentralWidget(client);
 
   text1_ = new TextAreaEdit(client);
+  text1_->setFont(formFont(12));
   text1_->setGeometry(0, 0, form.textWidth, form.textHeight);
   text1_->setAccessibleName(QStringLiteral("本文"));
   text1_->setAccessibleDescription(
@@ -79,12 +80,12 @@ std::string QtWindow::text() const { return text1_->cp932Text(); }
 UndecodableBytes QtWindow::setText(std::string_view text) { return text1_->setCp932Text(text); }
 
 std::string QtWindow::textToSave(std::string_view fileName) {
-  WorkProgress progress(this, WorkProgress::Work::Save, fromUtf8(fileName));
+  WorkProgress progress(this, fromUtf8(kMessageTitle), WorkProgress::Work::Save, fromUtf8(fileName));
   return text1_->cp932Text(&progress);
 }
 
 UndecodableBytes QtWindow::setLoadedText(std::string_view text, std::string_view fileName) {
-  WorkProgress progress(this, WorkProgress::Work::Load, fromUtf8(fileName));
+  WorkProgress progress(this, fromUtf8(kMessageTitle), WorkProgress::Work::Load, fromUtf8(fileName));
   return text1_->setCp932Text(text, &progress);
 }
 

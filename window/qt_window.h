@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "file_dialog.h"
-#include "form_layout.h"
-#include "window_ops.h"
+#include "window/file_dialog.h"
+#include "window/form_layout.h"
+#include "shared/window_ops.h"
 
 class QAction;
 

@@ -9,20 +9,21 @@
 #include <string>
 
 #include "child_process.h"
-#include "cipher_file.h"
-#include "file_error.h"
-#include "temp_folder.h"
-#include "text_file.h"
+#include "shared/cipher_file.h"
+#include "shared/file_error.h"
+#include "testkit/file_bytes.h"
+#include "testkit/scratch_folder.h"
+#include "shared/text_file.h"
 
 namespace sorv {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::ChildLimits;
-using testing::readBytes;
+using testkit::readBytes;
 using testing::runInChild;
-using testing::TempFolder;
-using testing::writeBytes;
+using testkit::ScratchFolder;
+using testkit::writeBytes;
 
 const std::string kOldContents = "old contents\r\n";
 
@@ -67,7 +68,7 @@ std::string expectFailedSaves(const std::string& path, const std::string& folder
 }
 
 TEST(AtomicSave, FailuresKeepTheOldFileAndLeaveNoTemporaryFile) {
-  TempFolder folder;
+  ScratchFolder folder;
   fs::create_directory(folder.file("a folder"));
   EXPECT_EQ(expectFailedSaves(folder.file("a folder"), folder.path(), EISDIR), "") << "target is a folder";
   EXPECT_EQ(expectFailedSaves(folder.file("missing/out.txt"), folder.path(), ENOENT), "")
@@ -75,7 +76,7 @@ TEST(AtomicSave, FailuresKeepTheOldFileAndLeaveNoTemporaryFile) {
 }
 
 TEST(AtomicSave, FailuresWithoutRights) {
-  TempFolder folder;
+  ScratchFolder folder;
   fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
 
   // A folder the saver may not write to, holding a file it may not write either.
@@ -113,7 +114,7 @@ TEST(AtomicSave, FailuresWithoutRights) {
 }
 
 TEST(AtomicSave, DiskFullKeepsTheOldFile) {
-  TempFolder folder;
+  ScratchFolder folder;
   const std::string path = folder.file("full.txt");
   writeBytes(path, kOldContents);
   const std::string result = runInChild(ChildLimits{.fileSizeLimit = 64 * 1024}, [&] {
@@ -124,7 +125,7 @@ TEST(AtomicSave, DiskFullKeepsTheOldFile) {
 }
 
 TEST(AtomicSave, KeepsPermissionBits) {
-  TempFolder folder;
+  ScratchFolder folder;
   const std::string path = folder.file("private.txt");
   writeBytes(path, kOldContents);
   ::chmod(path.c_str(), 0640);
@@ -136,7 +137,7 @@ TEST(AtomicSave, KeepsPermissionBits) {
 }
 
 TEST(AtomicSave, NewFilesFollowTheUmask) {
-  TempFolder folder;
+  ScratchFolder folder;
   const mode_t old = ::umask(022);
   TextFileWriter::write(folder.file("new.txt"), "x");
   ::umask(old);
@@ -146,7 +147,7 @@ TEST(AtomicSave, NewFilesFollowTheUmask) {
 }
 
 TEST(AtomicSave, ThroughASymbolicLinkReplacesItsFileAndKeepsTheLink) {
-  TempFolder folder;
+  ScratchFolder folder;
   fs::create_directory(folder.file("real"));
   writeBytes(folder.file("real/target.txt"), kOldContents);
   fs::create_symlink("real/target.txt", folder.file("link.txt"));

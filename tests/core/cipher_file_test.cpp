@@ -1,19 +1,20 @@
-#include "cipher_file.h"
+#include "shared/cipher_file.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "temp_folder.h"
-#include "text_lines.h"
+#include "testkit/file_bytes.h"
+#include "testkit/scratch_folder.h"
+#include "shared/text_lines.h"
 
 namespace sorv {
 namespace {
 
-using testing::readBytes;
-using testing::TempFolder;
-using testing::writeBytes;
+using testkit::readBytes;
+using testkit::ScratchFolder;
+using testkit::writeBytes;
 
 CipherKey keyOf(const std::string& typed) { return std::get<CipherKey>(acceptKey(typed)); }
 
@@ -41,7 +42,7 @@ TEST(CipherFileWriter, WritesTheFormatToTheByte) {
        "42q43q\r\n44q42q43q44q\r\n"},
   };
   for (const auto& c : cases) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string path = folder.file("out.mqd");
     CipherFileWriter::write(path, c.text, keyOf(c.key));
     EXPECT_EQ(readBytes(path), c.file) << c.description;
@@ -88,7 +89,7 @@ TEST(CipherFileReader, ReadsEveryTokenWithTheKeyInStep) {
 }
 
 TEST(CipherFileReader, ReadsTheFileAtPath) {
-  TempFolder folder;
+  ScratchFolder folder;
   writeBytes(folder.file("in.mqd"), "8311q\r\n");
   EXPECT_EQ(CipherFileReader::read(folder.file("in.mqd"), keyOf("quillbex")), "\x82\xA0\r\n");
 }
@@ -102,7 +103,7 @@ TEST(CipherFileReader, ReadsALongFileAsItDeciphersItWhole) {
   const std::string pattern = "82A0q\r\n41q\rBq1\x83qq";
   std::string file;
   while (file.size() < (std::size_t{4} << 20)) file += pattern;
-  TempFolder folder;
+  ScratchFolder folder;
   writeBytes(folder.file("long.mqd"), file);
   const CipherKey key = keyOf(std::string(1, '\0'));
   const std::string read = CipherFileReader::read(folder.file("long.mqd"), key);
@@ -145,7 +146,7 @@ std::string everyCharacter() {
 TEST(CipherFile, EveryCharacterComesBackWithTheSameKey) {
   const std::string text = everyCharacter();
   const std::string keys[] = {"k", "\xB1z\xDF", "quillbex", "0123456789", "\xFF\xFE\xFD\xA0\x80!~ \x01\xDF"};
-  TempFolder folder;
+  ScratchFolder folder;
   const std::string path = folder.file("all.mqd");
   for (const auto& typed : keys) {
     const CipherKey key = keyOf(typed);
@@ -157,14 +158,14 @@ TEST(CipherFile, EveryCharacterComesBackWithTheSameKey) {
 }
 
 TEST(CipherFile, TwoByteCharactersGiveFourDigitTokens) {
-  TempFolder folder;
+  ScratchFolder folder;
   const std::string path = folder.file("kanji.mqd");
   CipherFileWriter::write(path, "\x81\x40\xFC\xFC", keyOf("\xFF"));  // ideographic space, last code
   EXPECT_EQ(readBytes(path), "823Fq" "FDFBq\r\n");
 }
 
 TEST(CipherFile, AnotherKeyGivesOtherCharactersWithoutError) {
-  TempFolder folder;
+  ScratchFolder folder;
   const std::string path = folder.file("secret.mqd");
   const std::string text = "\x93\xFA\x96\x7B\x8C\xEA abc\r\n";  // 日本語 abc
   CipherFileWriter::write(path, text, keyOf("quillbex"));

@@ -16,19 +16,20 @@
 #include <string>
 #include <thread>
 
-#include "atomic_file_writer.h"
-#include "cipher_file.h"
-#include "file_error.h"
-#include "temp_folder.h"
-#include "text_file.h"
-#include "whole_file.h"
+#include "shared/atomic_file_writer.h"
+#include "shared/cipher_file.h"
+#include "shared/file_error.h"
+#include "testkit/file_bytes.h"
+#include "testkit/scratch_folder.h"
+#include "shared/text_file.h"
+#include "shared/whole_file.h"
 
 namespace sorv {
 namespace {
 
-using testing::readBytes;
-using testing::TempFolder;
-using testing::writeBytes;
+using testkit::readBytes;
+using testkit::ScratchFolder;
+using testkit::writeBytes;
 
 CipherKey keyOf(const std::string& typed) { return std::get<CipherKey>(acceptKey(typed)); }
 
@@ -67,7 +68,7 @@ struct SpecialCase {
 // A pipe without a writer would hold an ordinary open forever, and a device
 // such as /dev/zero would be read without end: each must be refused at once.
 TEST(RegularFileReader, RefusesEverythingButARegularFile) {
-  TempFolder folder;
+  ScratchFolder folder;
   ASSERT_EQ(::mkfifo(folder.file("pipe").c_str(), 0600), 0);
   ASSERT_EQ(::symlink("pipe", folder.file("link-to-pipe").c_str()), 0);
   const BoundSocket socket(folder.file("socket"));
@@ -113,7 +114,7 @@ TEST(RegularFileReader, CountsTheBytesItReadsAgainstTheLimit) {
 }
 
 TEST(RegularFileReader, ReadsAFileOfExactlyTheLimit) {
-  TempFolder folder;
+  ScratchFolder folder;
   writeBytes(folder.file("limit.txt"), std::string(5000, 'a'));
   EXPECT_EQ(readWholeFile(folder.file("limit.txt"), 5000).size(), 5000u);
   EXPECT_THROW(readWholeFile(folder.file("limit.txt"), 4999), FileTooLarge);
@@ -129,7 +130,7 @@ void append(const std::string& path, const std::string& bytes) {
 
 // A file that grows after it was opened: whole reads stop at the limit.
 TEST(RegularFileReader, StopsAWholeReadOfAFileThatGrewPastTheLimit) {
-  TempFolder folder;
+  ScratchFolder folder;
   const std::string path = folder.file("growing.txt");
   writeBytes(path, std::string(1000, 'a'));
   RegularFileReader file(path, 4096);
@@ -140,7 +141,7 @@ TEST(RegularFileReader, StopsAWholeReadOfAFileThatGrewPastTheLimit) {
 // Another thread keeps the file growing while a cipher load reads it piece by
 // piece: the load stops once the limit is passed, never reads on without end.
 TEST(RegularFileReader, StopsAPiecewiseReadOfAFileGrowingUnderIt) {
-  TempFolder folder;
+  ScratchFolder folder;
   const std::string path = folder.file("growing.mqd");
   const std::string line = "8311q\r\n";
   std::string start;
@@ -192,7 +193,7 @@ TEST(RegularFileReader, StopsAPiecewiseReadOfAFileGrowingUnderIt) {
 
 // A save must never put a regular file in the place of a device or a pipe.
 TEST(AtomicFileWriter, NeverReplacesWhatIsNoRegularFile) {
-  TempFolder folder;
+  ScratchFolder folder;
   ASSERT_EQ(::mkfifo(folder.file("pipe").c_str(), 0600), 0);
   ASSERT_EQ(::symlink("pipe", folder.file("link-to-pipe").c_str()), 0);
   const BoundSocket socket(folder.file("socket"));

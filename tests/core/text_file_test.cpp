@@ -1,19 +1,20 @@
-#include "text_file.h"
+#include "shared/text_file.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "file_error.h"
-#include "temp_folder.h"
+#include "shared/file_error.h"
+#include "testkit/file_bytes.h"
+#include "testkit/scratch_folder.h"
 
 namespace sorv {
 namespace {
 
-using testing::readBytes;
-using testing::TempFolder;
-using testing::writeBytes;
+using testkit::readBytes;
+using testkit::ScratchFolder;
+using testkit::writeBytes;
 
 struct ReadCase {
   const char* description;
@@ -36,7 +37,7 @@ TEST(TextFileReader, ReadsLinesAndJoinsThemWithCrLf) {
       {"NUL bytes", std::string("a\0b", 3), {std::string("a\0b", 3)}, std::string("a\0b\r\n", 5)},
   };
   for (const auto& c : cases) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string path = folder.file("in.txt");
     writeBytes(path, c.file);
     EXPECT_EQ(TextFileReader::readLines(path), c.lines) << c.description;
@@ -60,7 +61,7 @@ TEST(TextFileWriter, WritesEveryLineWithCrLf) {
       {"CR followed by a letter drops it", "a\rXb", "a\r\nb\r\n"},
   };
   for (const auto& c : cases) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string path = folder.file("out.txt");
     TextFileWriter::write(path, c.text);
     EXPECT_EQ(readBytes(path), c.file) << c.description;
@@ -68,14 +69,14 @@ TEST(TextFileWriter, WritesEveryLineWithCrLf) {
 }
 
 TEST(TextFile, ReadingAndWritingBackGivesCrLfAfterEveryLine) {
-  TempFolder folder;
+  ScratchFolder folder;
   writeBytes(folder.file("in.txt"), "a\rb\r\nc");
   TextFileWriter::write(folder.file("out.txt"), TextFileReader::read(folder.file("in.txt")));
   EXPECT_EQ(readBytes(folder.file("out.txt")), "a\r\nb\r\nc\r\n");
 }
 
 TEST(TextFileReader, FilesThatCannotBeReadRaiseTheirPathAndReason) {
-  TempFolder folder;
+  ScratchFolder folder;
   struct Case {
     const char* description;
     std::string path;

@@ -7,15 +7,15 @@
 #include <filesystem>
 #include <string>
 
-#include "char_code.h"
+#include "shared/char_code.h"
 #include "editor_session.h"
-#include "text_lines.h"
+#include "shared/text_lines.h"
 
 namespace sorv::editor {
 namespace {
 
 using testing::EditorSession;
-using testing::writeBytes;
+using testkit::writeBytes;
 
 struct TextCase {
   const char* description;

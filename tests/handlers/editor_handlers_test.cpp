@@ -1,4 +1,4 @@
-#include "editor_handlers.h"
+#include "editor/editor_handlers.h"
 
 #include <gtest/gtest.h>
 
@@ -6,17 +6,17 @@
 #include <functional>
 #include <string>
 
-#include "cipher_file.h"
+#include "shared/cipher_file.h"
 #include "editor_session.h"
-#include "file_commands.h"
+#include "app/file_commands.h"
 
 namespace sorv::editor {
 namespace {
 
 using testing::EditorSession;
-using testing::readBytes;
+using testkit::readBytes;
 using testing::RecordingWindow;
-using testing::writeBytes;
+using testkit::writeBytes;
 
 const std::string kHiragana = "\x82\xA0\x82\xA2\x82\xA4";  // あいう
 

@@ -3,17 +3,18 @@
 
 #include <string>
 
-#include "document_state.h"
-#include "editor_handlers.h"
+#include "editor/document_state.h"
+#include "editor/editor_handlers.h"
 #include "recording_window.h"
-#include "temp_folder.h"
+#include "testkit/file_bytes.h"
+#include "testkit/scratch_folder.h"
 
 namespace sorv::testing {
 
 struct EditorSession {
   editor::DocumentState state;
   RecordingWindow window;
-  TempFolder folder;
+  testkit::ScratchFolder folder;
 
   EditorSession() {
     window.onTextChange = [this] { editor::Text1_Change(state, window); };

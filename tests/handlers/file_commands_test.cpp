@@ -1,4 +1,4 @@
-#include "file_commands.h"
+#include "app/file_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::EditorSession;
-using testing::readBytes;
+using testkit::readBytes;
 using testing::RecordingWindow;
-using testing::writeBytes;
+using testkit::writeBytes;
 
 const std::string kText = "\x93\xFA\x96\x7B\x8C\xEA\r\nabc";  // 日本語 / abc
 

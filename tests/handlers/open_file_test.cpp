@@ -7,22 +7,23 @@
 #include <functional>
 #include <string>
 
-#include "cipher_file.h"
-#include "editor_handlers.h"
+#include "shared/cipher_file.h"
+#include "editor/editor_handlers.h"
 #include "editor_session.h"
-#include "file_commands.h"
-#include "reader_handlers.h"
+#include "app/file_commands.h"
+#include "reader/reader_handlers.h"
 #include "recording_window.h"
-#include "temp_folder.h"
+#include "testkit/file_bytes.h"
+#include "testkit/scratch_folder.h"
 
 namespace sorv {
 namespace {
 
 using testing::EditorSession;
-using testing::readBytes;
+using testkit::readBytes;
 using testing::RecordingWindow;
-using testing::TempFolder;
-using testing::writeBytes;
+using testkit::ScratchFolder;
+using testkit::writeBytes;
 
 const std::string kText = "\x93\xFA\x96\x7B\x8C\xEA\r\n\xB1\xB2 abc\r\n";  // 日本語 / ｱｲ abc
 const std::string kNotACharacter = "ok\x81\x20\r\n";                      // a lead byte, then a space
@@ -137,7 +138,7 @@ TEST(EditorOpenFile, ATextWithBytesThatAreNoCharacterIsLoadedWithTheTextLoadsWar
 struct ReaderSession {
   reader::DocumentState state;
   RecordingWindow window;
-  TempFolder folder;
+  ScratchFolder folder;
   ReaderSession() { reader::Form_Load(state, window); }
 };
 

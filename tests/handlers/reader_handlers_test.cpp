@@ -1,4 +1,4 @@
-#include "reader_handlers.h"
+#include "reader/reader_handlers.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +6,14 @@
 
 #include "editor_session.h"
 #include "recording_window.h"
-#include "temp_folder.h"
+#include "testkit/file_bytes.h"
+#include "testkit/scratch_folder.h"
 
 namespace sorv::reader {
 namespace {
 
 using testing::EditorSession;
-using testing::readBytes;
+using testkit::readBytes;
 using testing::RecordingWindow;
 
 const std::string kText = "\x93\xFA\x96\x7B\x8C\xEA\r\n\xB1\xB2 abc";  // 日本語 / ｱｲ abc

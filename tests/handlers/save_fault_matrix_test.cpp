@@ -19,9 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ChildLimits;
 using testing::EditorSession;
-using testing::readBytes;
+using testkit::readBytes;
 using testing::runInChild;
-using testing::writeBytes;
+using testkit::writeBytes;
 
 const std::string kOld = "old \x93\xFA\x96\x7B\x8C\xEA\r\n";  // old 日本語
 

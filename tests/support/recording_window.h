@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cp932_codec.h"
-#include "window_ops.h"
+#include "codec/cp932_codec.h"
+#include "shared/window_ops.h"
 
 namespace sorv::testing {
 

@@ -10,11 +10,11 @@
 #include <QToolButton>
 
 #include "editor/editor_form.h"
-#include "key_box.h"
-#include "key_panel_frame.h"
-#include "qt_window.h"
+#include "window/key_box.h"
+#include "window/key_panel_frame.h"
+#include "window/qt_window.h"
 #include "reader/reader_form.h"
-#include "text_area_edit.h"
+#include "text_area/text_area_edit.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // What each command line asks of a program, read before any window exists.
-#include "command_line.h"
+#include "start/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,7 @@
-#include "cp932_codec.h"
+#include "codec/cp932_codec.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
-#include <bit>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -11,56 +9,34 @@
 #include <string>
 #include <vector>
 
-#include "char_code.h"
+#include "shared/char_code.h"
+#include "testkit/iconv_converter.h"
 
 namespace sorv {
 namespace {
-
-constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 
 // glibc's CP932 table read directly, one character at a time: the reference
 // the codec's results are checked against.
 class GlibcCp932 {
  public:
-  GlibcCp932() : decoder_(iconv_open(kUtf16, "CP932")), encoder_(iconv_open("CP932", kUtf16)) {
-    const auto failed = reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1));
-    if (decoder_ == failed || encoder_ == failed) throw std::runtime_error("no CP932 in iconv");
-  }
-  ~GlibcCp932() {
-    iconv_close(decoder_);
-    iconv_close(encoder_);
-  }
-  GlibcCp932(const GlibcCp932&) = delete;
-  GlibcCp932& operator=(const GlibcCp932&) = delete;
-
   // The unit glibc decodes `bytes` to when they are exactly one character.
-  std::optional<char16_t> decode(std::string bytes) {
+  std::optional<char16_t> decode(const std::string& bytes) {
     char16_t unit = 0;
-    char* in = bytes.data();
-    std::size_t inLeft = bytes.size();
-    char* out = reinterpret_cast<char*>(&unit);
-    std::size_t outLeft = sizeof unit;
-    iconv(decoder_, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(decoder_, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) return std::nullopt;
-    if (inLeft != 0 || outLeft != 0) return std::nullopt;
+    if (decoder_.tryConvert(bytes.data(), bytes.size(), &unit, sizeof unit) != sizeof unit) return std::nullopt;
     return unit;
   }
 
   // The bytes glibc encodes `unit` to.
   std::optional<std::string> encode(char16_t unit) {
     char bytes[4];
-    char* in = reinterpret_cast<char*>(&unit);
-    std::size_t inLeft = sizeof unit;
-    char* out = bytes;
-    std::size_t outLeft = sizeof bytes;
-    iconv(encoder_, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(encoder_, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) return std::nullopt;
-    return std::string(bytes, sizeof bytes - outLeft);
+    const std::optional<std::size_t> written = encoder_.tryConvert(&unit, sizeof unit, bytes, sizeof bytes);
+    if (!written) return std::nullopt;
+    return std::string(bytes, *written);
   }
 
  private:
-  iconv_t decoder_;
-  iconv_t encoder_;
+  testkit::IconvConverter decoder_{testkit::utf16Name(), "CP932"};
+  testkit::IconvConverter encoder_{"CP932", testkit::utf16Name()};
 };
 
 std::string hex(const std::string& bytes) {

@@ -1,4 +1,4 @@
-#include "default_key.h"
+#include "start/default_key.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,12 @@
 #include <string>
 
 #include "child_process.h"
-#include "temp_folder.h"
+#include "testkit/file_bytes.h"
+#include "testkit/scratch_folder.h"
 
 namespace {
 
-using sorv::testing::TempFolder;
+using sorv::testkit::ScratchFolder;
 
 struct SettingCase {
   const char* what;
@@ -44,9 +45,9 @@ const SettingCase kCases[] = {
 
 TEST(DefaultKeyTest, ReadsTheSettingOrFallsBackSayingWhy) {
   for (const auto& row : kCases) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string path = folder.file("settings.conf");
-    if (row.file) sorv::testing::writeBytes(path, *row.file);
+    if (row.file) sorv::testkit::writeBytes(path, *row.file);
     const std::string before = folder.listing();
 
     const sorv::DefaultKey found = sorv::readDefaultKey(QString::fromStdString(path));
@@ -62,13 +63,13 @@ TEST(DefaultKeyTest, ReadsTheSettingOrFallsBackSayingWhy) {
     // Reading never writes the file or leaves anything beside it.
     EXPECT_EQ(folder.listing(), before) << row.what;
     if (row.file) {
-      EXPECT_EQ(sorv::testing::readBytes(path), *row.file) << row.what;
+      EXPECT_EQ(sorv::testkit::readBytes(path), *row.file) << row.what;
     }
   }
 }
 
 TEST(DefaultKeyTest, AFolderInPlaceOfTheFileIsReported) {
-  TempFolder folder;
+  ScratchFolder folder;
   const std::string asFolder = folder.file("settings.conf");
   std::filesystem::create_directory(asFolder);
   const sorv::DefaultKey found = sorv::readDefaultKey(QString::fromStdString(asFolder));
@@ -78,9 +79,9 @@ TEST(DefaultKeyTest, AFolderInPlaceOfTheFileIsReported) {
 }
 
 TEST(DefaultKeyTest, AFileWithoutReadPermissionIsReported) {
-  TempFolder folder;
+  ScratchFolder folder;
   const std::string locked = folder.file("settings.conf");
-  sorv::testing::writeBytes(locked, "defaultKey=abc\n");
+  sorv::testkit::writeBytes(locked, "defaultKey=abc\n");
   std::filesystem::permissions(locked, std::filesystem::perms::none);
   // Root reads it anyway, so the reading runs as nobody, who must reach the folder.
   std::filesystem::permissions(folder.path(), std::filesystem::perms::others_exec,
@@ -112,10 +113,10 @@ class StartupDefaultKeyTest : public ::testing::Test {
   }
   void writeSettings(const std::string& bytes) {
     std::filesystem::create_directories(folder.path() / "sorvane");
-    sorv::testing::writeBytes(folder.file("sorvane/settings.conf"), bytes);
+    sorv::testkit::writeBytes(folder.file("sorvane/settings.conf"), bytes);
   }
 
-  TempFolder folder;
+  ScratchFolder folder;
 
  private:
   std::optional<std::string> saved_;

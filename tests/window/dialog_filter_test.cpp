@@ -1,10 +1,10 @@
-#include "dialog_filter.h"
+#include "window/dialog_filter.h"
 
 #include <gtest/gtest.h>
 
 #include <string_view>
 
-#include "file_commands.h"
+#include "app/file_commands.h"
 
 namespace {
 

@@ -14,21 +14,22 @@
 #include <memory>
 #include <string>
 
-#include "cipher_file.h"
+#include "shared/cipher_file.h"
 #include "editor/document_state.h"
 #include "editor/editor_form.h"
 #include "editor/editor_handlers.h"
-#include "form.h"
+#include "window/form.h"
 #include "reader/document_state.h"
 #include "reader/reader_form.h"
 #include "reader/reader_handlers.h"
-#include "temp_folder.h"
-#include "text_area_edit.h"
+#include "testkit/file_bytes.h"
+#include "testkit/scratch_folder.h"
+#include "text_area/text_area_edit.h"
 
 namespace {
 
 using sorv::QtWindow;
-using sorv::testing::TempFolder;
+using sorv::testkit::ScratchFolder;
 
 // 日本語のテキスト CR LF 二行目 CR LF
 const std::string kText =
@@ -80,7 +81,7 @@ std::unique_ptr<Program<sorv::editor::DocumentState>> editor() {
 }
 
 TEST(FileDrop, OneLocalFileIsOpenedAnythingElseIsTheEditControlsOrRefused) {
-  TempFolder folder;
+  ScratchFolder folder;
   const std::string cipher = folder.file("日記.mqd");
   writeCipher(cipher);
   const std::string other = folder.file("other.mqd");
@@ -132,7 +133,7 @@ TEST(FileDrop, OneLocalFileIsOpenedAnythingElseIsTheEditControlsOrRefused) {
 }
 
 TEST(FileDrop, ADroppedFileThatCannotBeReadWarnsAndLeavesTheWindowAsItWas) {
-  TempFolder folder;
+  ScratchFolder folder;
   auto program = editor();
   QtWindow& window = program->form.window();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -152,7 +153,7 @@ TEST(FileDrop, ADroppedFileThatCannotBeReadWarnsAndLeavesTheWindowAsItWas) {
 }
 
 TEST(FileDrop, TheReaderDeciphersADroppedFileWhateverItsName) {
-  TempFolder folder;
+  ScratchFolder folder;
   const std::string path = folder.file("note.txt");
   writeCipher(path);
   Program<sorv::reader::DocumentState> program(sorv::reader::kReaderForm, sorv::reader::Form_Load,

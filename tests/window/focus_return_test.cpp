@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "editor/editor_form.h"
-#include "key_box.h"
-#include "key_panel_frame.h"
-#include "qt_window.h"
-#include "text_area_edit.h"
+#include "window/key_box.h"
+#include "window/key_panel_frame.h"
+#include "window/qt_window.h"
+#include "text_area/text_area_edit.h"
 
 #ifdef SORV_HAVE_XCB
 #include <xcb/xcb.h>

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "line_blocks.h"
-#include "text_area_text.h"
-#include "text_area_edit.h"
-#include "work_progress.h"
+#include "text_area/line_blocks.h"
+#include "codec/text_area_text.h"
+#include "text_area/text_area_edit.h"
+#include "text_area/work_progress.h"
 
 namespace {
 
@@ -270,7 +270,7 @@ TEST(LongWork, ACancelledLoadOrSaveLeavesTheTextAreaAsItWas) {
   const std::string big = repeat("\x93\xFA\x96\x7B\r\n", 200000);  // pieces enough for a dialog
 
   {
-    sorv::WorkProgress load(&area, sorv::WorkProgress::Work::Load, QStringLiteral("/tmp/big.txt"),
+    sorv::WorkProgress load(&area, QStringLiteral("Sorvane"), sorv::WorkProgress::Work::Load, QStringLiteral("/tmp/big.txt"),
                             std::chrono::milliseconds(0));
     cancelOnceShown(area);
     EXPECT_THROW(area.setCp932Text(big, &load), sorv::WorkCancelled);
@@ -284,7 +284,7 @@ TEST(LongWork, ACancelledLoadOrSaveLeavesTheTextAreaAsItWas) {
   area.setCp932Text(big);
   EXPECT_EQ(area.document()->defaultFont(), font) << "a load keeps the text area's font";
   {
-    sorv::WorkProgress save(&area, sorv::WorkProgress::Work::Save, QStringLiteral("/tmp/big.txt"),
+    sorv::WorkProgress save(&area, QStringLiteral("Sorvane"), sorv::WorkProgress::Work::Save, QStringLiteral("/tmp/big.txt"),
                             std::chrono::milliseconds(0));
     cancelOnceShown(area);
     EXPECT_THROW(area.cp932Text(&save), sorv::WorkCancelled);

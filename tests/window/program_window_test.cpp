@@ -18,12 +18,12 @@
 #include "editor/document_state.h"
 #include "editor/editor_form.h"
 #include "editor/editor_handlers.h"
-#include "form.h"
-#include "key_panel_frame.h"
+#include "window/form.h"
+#include "window/key_panel_frame.h"
 #include "reader/document_state.h"
 #include "reader/reader_form.h"
 #include "reader/reader_handlers.h"
-#include "text_area_edit.h"
+#include "text_area/text_area_edit.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <QApplication>
 
-#include "application_setup.h"
+#include "start/application_setup.h"
 
 int main(int argc, char* argv[]) {
   // Test discovery runs this program at build time, without the test's environment.

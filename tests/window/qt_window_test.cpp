@@ -1,4 +1,4 @@
-#include "qt_window.h"
+#include "window/qt_window.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +22,12 @@
 #include <functional>
 #include <string>
 
-#include "file_commands.h"
-#include "key_box.h"
-#include "key_panel_frame.h"
-#include "temp_folder.h"
-#include "text_area_edit.h"
+#include "app/file_commands.h"
+#include "window/key_box.h"
+#include "window/key_panel_frame.h"
+#include "testkit/file_bytes.h"
+#include "testkit/scratch_folder.h"
+#include "text_area/text_area_edit.h"
 
 namespace {
 
@@ -412,13 +413,13 @@ TEST_F(QtWindowTest, ClosingWithoutAQueryClosesAtOnce) {
 
 class FileDialogTest : public QtWindowTest {
  protected:
-  sorv::testing::TempFolder folder;
+  sorv::testkit::ScratchFolder folder;
 };
 
 TEST_F(FileDialogTest, OpenOffersTheFiltersAndGivesTheChosenPathInUtf8) {
   const std::string chosen = folder.file("日記.txt");
-  sorv::testing::writeBytes(chosen, "x");
-  sorv::testing::writeBytes(folder.file("page.htm"), "x");
+  sorv::testkit::writeBytes(chosen, "x");
+  sorv::testkit::writeBytes(folder.file("page.htm"), "x");
 
   window.setDialogFilter(sorv::kTextFilter);
   whenModalOpens([&](QWidget* modal) {

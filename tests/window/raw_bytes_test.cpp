@@ -14,8 +14,8 @@
 #include <array>
 #include <string>
 
-#include "qt_window.h"
-#include "text_area_edit.h"
+#include "window/qt_window.h"
+#include "text_area/text_area_edit.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "text_area_text.h"
+#include "codec/text_area_text.h"
 
 #include <gtest/gtest.h>
 

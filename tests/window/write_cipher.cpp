@@ -5,10 +5,10 @@
 #include <string>
 #include <variant>
 
-#include "cipher_file.h"
-#include "cp932_codec.h"
-#include "default_key.h"
-#include "qt_strings.h"
+#include "shared/cipher_file.h"
+#include "codec/cp932_codec.h"
+#include "start/default_key.h"
+#include "text_area/qt_strings.h"
 
 int main(int argc, char* argv[]) {
   if (argc != 2) {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "command_line.h"
+#include "start/command_line.h"
 
 namespace sorv {
 

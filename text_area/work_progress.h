@@ -16,9 +16,10 @@ class WorkProgress {
  public:
   enum class Work { Load, Save };
 
-  // Work on the file named `fileName` over `window`. Nothing shows until the
-  // work has run for `quiet`: most loads and saves end sooner.
-  WorkProgress(QWidget* window, Work work, const QString& fileName,
+  // Work on the file named `fileName` over `window`, in a dialog titled
+  // `title`. Nothing shows until the work has run for `quiet`: most loads and
+  // saves end sooner.
+  WorkProgress(QWidget* window, const QString& title, Work work, const QString& fileName,
                std::chrono::milliseconds quiet = std::chrono::milliseconds(500));
   ~WorkProgress();
   WorkProgress(const WorkProgress&) = delete;
@@ -32,6 +33,7 @@ class WorkProgress {
 
  private:
   QWidget* window_;
+  QString title_;
   QString label_;
   qint64 quietMs_;
   QElapsedTimer running_;

@@ -1,4 +1,4 @@
-#include "cp932_codec.h"
+#include "codec/cp932_codec.h"
 
 #include <iconv.h>
 
@@ -10,9 +10,9 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "char_code.h"
-#include "cp932_encode_table.h"
-#include "cp932_encoding.h"
+#include "shared/char_code.h"
+#include "codec/cp932_encode_table.h"
+#include "codec/cp932_encoding.h"
 
 namespace sorv {
 namespace {

@@ -1,6 +1,6 @@
-#include "raw_byte_highlighter.h"
+#include "text_area/raw_byte_highlighter.h"
 
-#include "cp932_codec.h"
+#include "codec/cp932_codec.h"
 
 namespace sorv {
 

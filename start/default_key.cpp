@@ -1,4 +1,4 @@
-#include "default_key.h"
+#include "start/default_key.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -9,11 +9,11 @@
 #include <string>
 #include <variant>
 
-#include "cipher_key.h"
-#include "cp932_codec.h"
-#include "file_error.h"
-#include "whole_file.h"
-#include "qt_strings.h"
+#include "shared/cipher_key.h"
+#include "codec/cp932_codec.h"
+#include "shared/file_error.h"
+#include "shared/whole_file.h"
+#include "text_area/qt_strings.h"
 
 namespace sorv {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "cp932_codec.h"
+#include "codec/cp932_codec.h"
 
 namespace sorv {
 

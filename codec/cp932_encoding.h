@@ -8,10 +8,10 @@
 #include <string_view>
 #include <utility>
 
-#include "cp932_codec.h"
-#include "cp932_encode_table.h"
+#include "codec/cp932_codec.h"
+#include "codec/cp932_encode_table.h"
 
-#include "window_ops.h"
+#include "shared/unencodable_character.h"
 
 namespace sorv::detail {
 

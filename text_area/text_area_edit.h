@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "window_ops.h"
+#include "shared/undecodable_bytes.h"
+#include "shared/unencodable_character.h"
+#include "shared/work_cancelled.h"
 
 class QMimeData;
 
@@ -31,6 +33,18 @@ class TextAreaEdit : public QPlainTextEdit {
   // cancels through `progress` (WorkCancelled) leaves the contents, the
   // cursor, the scroll position and the undo history as they were.
   UndecodableBytes setCp932Text(std::string_view text, WorkProgress* progress = nullptr);
+
+  // The text as the user sees it, for those who measure or drive the text
+  // area: lines and characters of the text, never the blocks that hold a long
+  // line. Lines count from 0; a line break is one character.
+  int lineCount() const;
+  int characterCount() const;
+  // Puts the caret at the end of line `line`, or before the character at
+  // `index`, and scrolls it into view.
+  void placeCaretAtLineEnd(int line);
+  void placeCaretBefore(int index);
+  // The rows on screen of the line that holds the caret, as laid out now.
+  int caretLineRows() const;
 
  signals:
   // The contents changed, by the user or by setCp932Text.

@@ -1,4 +1,4 @@
-#include "program_start.h"
+#include "start/program_start.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "text_area_text.h"
+#include "codec/text_area_text.h"
 
 #include <algorithm>
 
-#include "cp932_encoding.h"
+#include "codec/cp932_encoding.h"
 
 namespace sorv {
 namespace {

@@ -1,4 +1,4 @@
-#include "text_area_edit.h"
+#include "text_area/text_area_edit.h"
 
 #include <algorithm>
 
@@ -13,12 +13,11 @@
 #include <QTextDocument>
 #include <memory>
 
-#include "form_font.h"
-#include "line_blocks.h"
-#include "qt_strings.h"
-#include "raw_byte_highlighter.h"
-#include "text_area_text.h"
-#include "work_progress.h"
+#include "text_area/line_blocks.h"
+#include "text_area/qt_strings.h"
+#include "text_area/raw_byte_highlighter.h"
+#include "codec/text_area_text.h"
+#include "text_area/work_progress.h"
 
 namespace sorv {
 namespace {
@@ -74,7 +73,6 @@ TextAreaEdit::TextAreaEdit(QWidget* parent) : QPlainTextEdit(parent) {
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setFont(formFont(12));
   QPalette colours = palette();
   colours.setColor(QPalette::Base, Qt::white);
   colours.setColor(QPalette::Text, Qt::black);
@@ -170,6 +168,65 @@ UndecodableBytes TextAreaEdit::fill(QTextDocument& document, std::string_view te
     if (progress) progress->advance(static_cast<qint64>(from), static_cast<qint64>(text.size()));
   }
   return undecodable;
+}
+
+int TextAreaEdit::lineCount() const {
+  const QTextDocument& text = *document();
+  if (!mayHoldLineBlocks(text)) return text.blockCount();
+  int lines = 0;
+  for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+    if (!continuesLine(block)) ++lines;
+  }
+  return lines;
+}
+
+int TextAreaEdit::characterCount() const {
+  const QTextDocument& text = *document();
+  // The document counts the break after its last block too.
+  int characters = text.characterCount() - 1;
+  if (mayHoldLineBlocks(text)) {
+    for (QTextBlock block = text.begin().next(); block.isValid(); block = block.next()) {
+      if (continuesLine(block)) --characters;
+    }
+  }
+  return characters;
+}
+
+void TextAreaEdit::placeCaretAtLineEnd(int line) {
+  QTextBlock block = document()->begin();
+  for (int starts = 0; block.next().isValid();) {
+    if (!continuesLine(block.next()) && starts++ == line) break;
+    block = block.next();
+  }
+  QTextCursor cursor(block);
+  cursor.movePosition(QTextCursor::EndOfBlock);
+  setTextCursor(cursor);
+  ensureCursorVisible();
+}
+
+void TextAreaEdit::placeCaretBefore(int index) {
+  QTextBlock block = document()->begin();
+  int before = 0;  // characters of the text before `block`
+  for (; block.next().isValid(); block = block.next()) {
+    const bool lineEnds = !continuesLine(block.next());
+    const int taken = block.length() - (lineEnds ? 0 : 1);
+    if (before + taken > index) break;
+    before += taken;
+  }
+  QTextCursor cursor(block);
+  cursor.setPosition(block.position() + std::min(index - before, block.length() - 1));
+  setTextCursor(cursor);
+  ensureCursorVisible();
+}
+
+int TextAreaEdit::caretLineRows() const {
+  QTextBlock block = textCursor().block();
+  while (continuesLine(block)) block = block.previous();
+  int rows = block.layout()->lineCount();
+  for (block = block.next(); block.isValid() && continuesLine(block); block = block.next()) {
+    rows += block.layout()->lineCount();
+  }
+  return rows;
 }
 
 void TextAreaEdit::insertFromMimeData(const QMimeData* source) {

@@ -1,12 +1,11 @@
-#include "work_progress.h"
+#include "text_area/work_progress.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProgressDialog>
 
-#include "message_box.h"
-#include "qt_strings.h"
-#include "window_ops.h"
+#include "text_area/qt_strings.h"
+#include "shared/work_cancelled.h"
 
 namespace sorv {
 namespace {
@@ -18,8 +17,9 @@ constexpr int kSteps = 1000;
 
 }  // namespace
 
-WorkProgress::WorkProgress(QWidget* window, Work work, const QString& fileName, std::chrono::milliseconds quiet)
-    : window_(window), quietMs_(quiet.count()), eventsAt_(-kEventsEveryMs) {
+WorkProgress::WorkProgress(QWidget* window, const QString& title, Work work, const QString& fileName,
+                           std::chrono::milliseconds quiet)
+    : window_(window), title_(title), quietMs_(quiet.count()), eventsAt_(-kEventsEveryMs) {
   const QString name = QFileInfo(fileName).fileName();
   label_ = work == Work::Load ? QStringLiteral("「%1」を読み込んでいます…").arg(name)
                               : QStringLiteral("「%1」を保存しています…").arg(name);
@@ -34,7 +34,7 @@ void WorkProgress::advance(qint64 done, qint64 total) {
     if (elapsed < quietMs_) return;
     dialog_ = std::make_unique<QProgressDialog>(label_, QStringLiteral("キャンセル"), 0, kSteps, window_);
     dialog_->setObjectName(QStringLiteral("WorkProgress"));
-    dialog_->setWindowTitle(fromUtf8(kMessageTitle));
+    dialog_->setWindowTitle(title_);
     // Modal to the window, so that nothing is typed into a text that is
     // being replaced or written while the events run.
     dialog_->setWindowModality(Qt::WindowModal);

@@ -1,10 +1,10 @@
-#include "application_setup.h"
+#include "start/application_setup.h"
 
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <iostream>
 
-#include "form_font.h"
+#include "window/form_font.h"
 
 namespace sorv {
 

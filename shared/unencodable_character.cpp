@@ -1,4 +1,6 @@
-#include "window_ops.h"
+#include "shared/unencodable_character.h"
+
+#include <string>
 
 namespace sorv {
 

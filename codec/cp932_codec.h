@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "window_ops.h"
+#include "shared/undecodable_bytes.h"
+#include "shared/unencodable_character.h"
 
 namespace sorv {
 

@@ -1,11 +1,11 @@
-#include "line_blocks.h"
+#include "text_area/line_blocks.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QVariant>
 #include <algorithm>
 
-#include "qt_strings.h"
+#include "text_area/qt_strings.h"
 
 namespace sorv {
 namespace {
