@@ -9,13 +9,13 @@ jobs="$(nproc)"
 "$root/scripts/setup.sh"
 
 echo "== Build and test"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORV_WERROR=ON
 cmake --build "$root/build" -j "$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
 echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer, and fuzz"
 cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DSORV_SANITIZE=ON -DSORV_BUILD_FUZZERS=ON
+  -DCMAKE_CXX_COMPILER=clang++ -DSORV_SANITIZE=ON -DSORV_BUILD_FUZZERS=ON -DSORV_WERROR=ON
 cmake --build "$root/build-sanitize" -j "$jobs"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
