@@ -9,13 +9,15 @@ packages=(
   fonts-ipafont-gothic
   libgtest-dev
   xvfb xauth x11-utils qt6-translations-l10n
+  # The keyboard tests press their keys through the X server's XTEST extension.
+  libxcb-xtest0-dev
   clang libclang-rt-14-dev
   # The package and the checks of the desktop files; outside a desktop session
   # xdg-mime looks types up through libfile-mimeinfo-perl.
   dpkg-dev lintian desktop-file-utils appstream man-db
   shared-mime-info xdg-utils libfile-mimeinfo-perl
 )
-if [[ "${1:-}" == "--bench" ]]; then packages+=(libbenchmark-dev libxcb-xtest0-dev); fi
+if [[ "${1:-}" == "--bench" ]]; then packages+=(libbenchmark-dev); fi
 
 missing=()
 for package in "${packages[@]}"; do

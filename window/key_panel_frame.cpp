@@ -57,6 +57,10 @@ KeyPanelFrame::KeyPanelFrame(QWidget* parent)
   label_->setBuddy(keyBox_);
   button_->setAccessibleDescription(QStringLiteral("入力したキーを登録します。"));
 
+  // Return in the key box is a press of 登録, as Return presses the default
+  // button of a dialog: the key is typed and sent without leaving the box.
+  connect(keyBox_, &QLineEdit::returnPressed, button_, &QPushButton::click);
+
   setEnabled(false);
   hide();
 }

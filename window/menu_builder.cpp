@@ -4,6 +4,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <algorithm>
 #include <map>
 #include <stdexcept>
@@ -19,10 +20,27 @@ bool holdsOthers(std::span<const MenuEntry> entries, std::string_view name) {
                      [name](const MenuEntry& entry) { return entry.parent == name; });
 }
 
+// The captions carry no mnemonics, so F10 is the one key that opens a menu:
+// the bar's first, with its first command marked as Alt then Down would mark
+// it. Escape then leads back to the bar, and again to where the keyboard was.
+void openFirstMenuOnF10(QMenuBar& bar, QMenu* first) {
+  auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), &bar);
+  QObject::connect(f10, &QShortcut::activated, &bar, [&bar, first] {
+    bar.setActiveAction(first->menuAction());
+    for (QAction* action : first->actions()) {
+      if (!action->isSeparator() && action->isEnabled() && action->isVisible()) {
+        first->setActiveAction(action);
+        break;
+      }
+    }
+  });
+}
+
 }  // namespace
 
 void buildMenuBar(QMenuBar& bar, std::span<const MenuEntry> entries) {
   std::map<std::string_view, QMenu*> menus;
+  QMenu* first = nullptr;
   for (const MenuEntry& entry : entries) {
     QMenu* parent = nullptr;
     if (!entry.parent.empty()) {
@@ -39,6 +57,7 @@ void buildMenuBar(QMenuBar& bar, std::span<const MenuEntry> entries) {
           parent ? parent->addMenu(fromUtf8(entry.caption)) : bar.addMenu(fromUtf8(entry.caption));
       menu->setObjectName(fromUtf8(entry.name));
       menus[entry.name] = menu;
+      if (first == nullptr && parent == nullptr) first = menu;
       continue;
     }
 
@@ -54,6 +73,7 @@ void buildMenuBar(QMenuBar& bar, std::span<const MenuEntry> entries) {
       action->setShortcut(QKeySequence(fromUtf8(entry.shortcut), QKeySequence::PortableText));
     }
   }
+  if (first != nullptr) openFirstMenuOnF10(bar, first);
 }
 
 }  // namespace sorv

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QThread>
 #include <stdexcept>
 
@@ -51,7 +52,16 @@ QtWindow::QtWindow(const FormLayout& form, const QString& keyBoxText, QWidget* p
   buildMenuBar(*menuBar(), form.menu);
 
   connect(text1_, &TextAreaEdit::contentsChanged, this, &QtWindow::textChanged);
-  connect(frame1_->button(), &QPushButton::clicked, this, &QtWindow::keyButtonClicked);
+  connect(frame1_->button(), &QPushButton::clicked, this, &QtWindow::keyButtonPressed);
+  // Tab is a character of the text, so Ctrl+Tab and Ctrl+Shift+Tab lead
+  // between the text and the panel's controls. Belonging to the panel, they
+  // work only while it is shown and enabled. X reports Shift+Tab as Backtab.
+  auto* forward = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), frame1_);
+  auto* backward = new QShortcut(frame1_);
+  backward->setKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
+  connect(forward, &QShortcut::activated, this, [this] { focusNextPrevChild(true); });
+  connect(backward, &QShortcut::activated, this, [this] { focusNextPrevChild(false); });
   // The viewport is where the edit control takes its drops.
   auto* drops = new FileDropFilter(text1_->viewport());
   connect(drops, &FileDropFilter::fileDropped, this, &QtWindow::fileDropped);
@@ -91,11 +101,39 @@ UndecodableBytes QtWindow::setLoadedText(std::string_view text, std::string_view
 
 void QtWindow::setTextSize(int width, int height) { text1_->resize(width, height); }
 
-void QtWindow::setPanelEnabled(bool enabled) { frame1_->setEnabled(enabled); }
+void QtWindow::setPanelEnabled(bool enabled) {
+  if (!enabled) keyboardOutOfPanel();
+  frame1_->setEnabled(enabled);
+  if (enabled) keyboardIntoPanel();
+}
 
 void QtWindow::setPanelVisible(bool visible) {
+  if (!visible) keyboardOutOfPanel();
   frame1_->setVisible(visible);
-  if (visible) frame1_->raise();
+  if (visible) {
+    frame1_->raise();
+    keyboardIntoPanel();
+  }
+}
+
+void QtWindow::keyboardIntoPanel() {
+  if (frame1_->isHidden() || !frame1_->isEnabled()) return;
+  // Selected, the key box's text is replaced by the first letter typed.
+  frame1_->keyBox()->setFocus(Qt::OtherFocusReason);
+  frame1_->keyBox()->selectAll();
+}
+
+void QtWindow::keyboardOutOfPanel() {
+  // Qt would pass the keyboard of a control it hides to the next one in the
+  // tab order, or to none; the text area keeps its caret while it is away.
+  QWidget* focus = focusWidget();
+  if (focus != nullptr && frame1_->isAncestorOf(focus)) text1_->setFocus(Qt::OtherFocusReason);
+}
+
+void QtWindow::keyButtonPressed() {
+  emit keyButtonClicked();
+  // A refused key leaves the panel open, its box emptied for another try.
+  keyboardIntoPanel();
 }
 
 std::string QtWindow::keyBoxText() const { return encodeCp932(utf16Of(frame1_->keyBox()->text()), RawBytes::Refuse); }

@@ -73,6 +73,14 @@ class QtWindow : public QMainWindow, public WindowOps {
   // Gives the keyboard back to `had` after a dialog or message box, or to the
   // text area when `had` is gone or hidden.
   void restoreFocus(QWidget* had);
+  // The keyboard follows the key panel: into its key box, text selected, when
+  // it is shown and enabled; back to the text area when it closes while the
+  // keyboard was in it.
+  void keyboardIntoPanel();
+  void keyboardOutOfPanel();
+  // Command1 pressed: Command1_Click, then the keyboard to the key box if the
+  // panel is still open.
+  void keyButtonPressed();
 
   TextAreaEdit* text1_;
   KeyPanelFrame* frame1_;

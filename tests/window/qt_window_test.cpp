@@ -189,7 +189,9 @@ TEST_F(QtWindowTest, ALongestKeyFitsTheKeyBoxMaskedOrNot) {
   sorv::KeyBox* keyBox = frame1()->keyBox();
   // A box too narrow for its text scrolls it to keep the cursor in view, so
   // the picture with the cursor at the end differs from the one with the
-  // cursor at the start. Without focus no cursor is drawn.
+  // cursor at the start. Without focus no cursor is drawn; an opened panel
+  // gives the box the keyboard, so it is taken away here.
+  keyBox->clearFocus();
   for (const QString& key : {QStringLiteral("quillbexqu"), QStringLiteral("MMMMMMMMMM")}) {
     keyBox->setText(key);
     for (bool shown : {false, true}) {
