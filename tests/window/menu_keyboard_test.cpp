@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "key_box.h"
-#include "key_panel_frame.h"
-#include "qt_window.h"
-#include "text_area_edit.h"
+#include "window/key_box.h"
+#include "window/key_panel_frame.h"
+#include "window/qt_window.h"
+#include "text_area/text_area_edit.h"
 #include "typed_keys.h"
 #include "wired_program.h"
 

@@ -9,15 +9,15 @@
 #include <ostream>
 #include <string>
 
-#include "cipher_key.h"
+#include "shared/cipher_key.h"
 #include "editor/document_state.h"
 #include "editor/editor_form.h"
 #include "editor/editor_handlers.h"
-#include "form.h"
+#include "window/form.h"
 #include "reader/document_state.h"
 #include "reader/reader_form.h"
 #include "reader/reader_handlers.h"
-#include "text_area_edit.h"
+#include "text_area/text_area_edit.h"
 
 QT_BEGIN_NAMESPACE
 // Failures show the text rather than its code units.
