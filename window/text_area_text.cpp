@@ -44,6 +44,40 @@ const detail::Cp932EncodeTable& textAreaCodes() {
   return codes;
 }
 
+// Whether `read`, read back from the bytes written for `written`, is the same
+// item: the same stand-in, or a character written with the same code (the
+// look-alikes and duplicates read back as the character Windows has).
+bool sameItem(char16_t written, char16_t read, const detail::Cp932EncodeTable& codes) {
+  if (written == read) return true;
+  if (isRawByteStandIn(written) || isRawByteStandIn(read)) return false;
+  return codes.codeOf(written) == codes.codeOf(read);
+}
+
+// The index of the first item of `contents` that `bytes`, what it was encoded
+// to, reads back as something else, or contents.size(). Kept bytes read apart
+// from what now stands beside them only where the file put them: two kept
+// bytes can form a character, a kept CR and LF a line break, a kept byte that
+// was the second of a pair a character of its own. Decoded a piece at a time,
+// as a load reads them, so the text is never held twice.
+std::size_t firstItemReadOtherwise(std::u16string_view contents, std::string_view bytes) {
+  const detail::Cp932EncodeTable& codes = textAreaCodes();
+  constexpr std::size_t kPieceBytes = 2 * kTextAreaPieceUnits;
+  std::u16string units(std::min(bytes.size(), kPieceBytes), u'\0');
+  std::size_t item = 0;
+  for (std::size_t from = 0; from < bytes.size();) {
+    const std::size_t to = textAreaPieceEnd(bytes, from, kPieceBytes);
+    if (units.size() < to - from) units.resize(to - from);
+    const DecodedSize piece = textAreaFromCp932Into(bytes.substr(from, to - from), units);
+    for (std::size_t i = 0; i < piece.size; ++i, ++item) {
+      // More items read than written: the last one split.
+      if (item == contents.size()) return contents.size() - 1;
+      if (!sameItem(contents[item], units[i], codes)) return item;
+    }
+    from = to;
+  }
+  return item;
+}
+
 }  // namespace
 
 DecodedText textAreaFromCp932(std::string_view text) {
@@ -109,6 +143,10 @@ std::string cp932FromTextArea(std::u16string_view contents,
     if (stop < piece.size()) throwUnencodable(contents, from + stop, why);
     from += piece.size();
     if (encoded) encoded(from);
+  }
+  if (state.keptBytes) {
+    const std::size_t changed = firstItemReadOtherwise(contents, bytes);
+    if (changed < contents.size()) throwUnencodable(contents, changed, detail::EncodeStop::JoinsRawByte);
   }
   return bytes;
 }

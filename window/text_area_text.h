@@ -40,7 +40,11 @@ inline constexpr std::size_t kTextAreaPieceUnits = std::size_t{32} * 1024;
 // The inverse: every line break (U+2029, U+2028 or LF) becomes CR LF, U+240D
 // and U+240A become CR and LF, a stand-in becomes its byte. Throws
 // UnencodableCharacter with the line and column in the text area's own
-// lines, which only its line breaks end.
+// lines, which only its line breaks end: for a character code page 932
+// cannot hold, one that would join a kept lead byte, or, for contents with
+// stand-ins, the first item that the bytes would read back as something
+// else (JoinsRawByte): kept bytes that an edit brought together so that they
+// form a character, say.
 // `encoded`, when given, hears how many units of `contents` are encoded after
 // every piece; what it throws passes through.
 std::string cp932FromTextArea(std::u16string_view contents,

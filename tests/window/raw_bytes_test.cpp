@@ -99,6 +99,25 @@ TEST(RawBytes, PastedOrTypedStandInsNeverBecomeBytes) {
   EXPECT_THROW(window.text(), sorv::UnencodableCharacter);
 }
 
+// Deleting what stood between two kept bytes brings them together: the save
+// is refused where they would form another character, and nothing is written.
+TEST(RawBytes, KeptBytesBroughtTogetherByAnEditAreNotSaved) {
+  QtWindow window(kForm, QStringLiteral("quillbex"));
+  window.setText("x\x82\r\n\x85\x40y\r\n");
+  sorv::TextAreaEdit* area = window.textArea();
+  area->moveCursor(QTextCursor::Start);
+  area->moveCursor(QTextCursor::EndOfLine);
+  QTest::keyClick(area, Qt::Key_Delete);
+  try {
+    const std::string written = window.text();
+    ADD_FAILURE() << "saved " << written.size() << " bytes";
+  } catch (const sorv::UnencodableCharacter& e) {
+    EXPECT_EQ(e.reason(), sorv::UnencodableCharacter::Reason::JoinsRawByte);
+    EXPECT_EQ(e.line(), 1u);
+    EXPECT_EQ(e.column(), 2u);
+  }
+}
+
 // The key is typed, so a stand-in in the key box is no byte of a key either.
 TEST(RawBytes, AStandInInTheKeyBoxIsNoKeyCharacter) {
   QtWindow window(kForm, QStringLiteral("ab\uF741"));

@@ -97,6 +97,49 @@ TEST(TextAreaText, PlacesUnencodableCharactersInTheTextAreaLines) {
   }
 }
 
+// Kept bytes go back to the file as they came, but an edit can bring them
+// together with other kept bytes: a save is refused where the file would
+// read back as anything but what the text area holds, naming the first item
+// that would read otherwise.
+TEST(TextAreaText, KeptBytesAreSavedOnlyWhereTheyReadBackAsThemselves) {
+  struct Case {
+    const char* description;
+    std::u16string contents;
+    std::string bytes;       // what a save writes, empty when it must refuse
+    std::size_t line = 0;    // of the refused item
+    std::size_t column = 0;
+  };
+  const Case cases[] = {
+      {"a kept lead byte before a space", u"\uF782 x", "\x82 x"},
+      {"a kept unassigned pair", u"x\uF785\uF740y", "x\x85\x40y"},
+      {"a kept lead byte before a line break", u"\uF782\n\uF785\uF740", "\x82\r\n\x85\x40"},
+      {"a kept lead byte at the end", u"ok\uF782", "ok\x82"},
+      {"a look-alike beside kept bytes reads back as the Windows character", u"\uF782 \u301C", "\x82 \x81\x60"},
+      {"a kept lead byte and the first of a kept pair form a character", u"x\uF782\uF785\uF740y", "", 1, 2},
+      {"a kept lead and trail byte form a character", u"ab\uF782\uF7A0", "", 1, 3},
+      {"kept lead bytes in a row pair up", u"\uF781\uF781", "", 1, 1},
+      {"the second of a kept pair alone reads as a character", u"a\uF740", "", 1, 2},
+      {"a kept CR and LF read as a line break", u"a\uF70D\uF70Ab", "", 1, 2},
+      {"on a later line", u"ok\nok\u2029\uF782\uF785\uF740", "", 3, 1},
+      {"a typed letter after a kept lead byte is named itself", u"\uF782A", "", 1, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    if (!c.bytes.empty()) {
+      EXPECT_EQ(cp932FromTextArea(c.contents), c.bytes);
+      continue;
+    }
+    try {
+      const std::string written = cp932FromTextArea(c.contents);
+      ADD_FAILURE() << "no exception; wrote " << written.size() << " bytes";
+    } catch (const UnencodableCharacter& e) {
+      EXPECT_EQ(e.reason(), UnencodableCharacter::Reason::JoinsRawByte);
+      EXPECT_EQ(e.line(), c.line);
+      EXPECT_EQ(e.column(), c.column);
+    }
+  }
+}
+
 // A long text goes to iconv in pieces: whatever stands at a piece's edge
 // must come out as it does in a short text, and a character that fails there
 // or pieces later must be placed in the whole text's lines.
