@@ -7,10 +7,10 @@
 namespace sorv {
 namespace {
 
-// The control pictures that stand in for a CR or LF that is no line break,
-// so the edit control neither shows nor turns them into line breaks.
-constexpr char16_t kCrSymbol = u'\u240D';
-constexpr char16_t kLfSymbol = u'\u240A';
+// A CR or LF that is no line break is held as the stand-in of its byte, like
+// a byte that is no character: nothing typed or pasted becomes one.
+constexpr char16_t kCrStandIn = kRawByteStandIn + u'\r';
+constexpr char16_t kLfStandIn = kRawByteStandIn + u'\n';
 
 // The text area ends lines with LF; a paste from elsewhere may bring the
 // Unicode line and paragraph separators, which it shows as line breaks too.
@@ -31,15 +31,13 @@ constexpr bool isLineBreak(char16_t unit) { return unit == u'\n' || unit == u'\u
 }
 
 // Code page 932's codes, but with the text area's line breaks written as CR
-// LF and the symbols of a lone CR or LF as that byte: the text area's form is
-// mapped to the file's in the same lookup that encodes it.
+// LF: the text area's form is mapped to the file's in the same lookup that
+// encodes it.
 const detail::Cp932EncodeTable& textAreaCodes() {
   static const detail::Cp932EncodeTable codes = detail::Cp932EncodeTable::get().with({
       {u'\n', 0x0D0A},
       {u'\u2028', 0x0D0A},
       {u'\u2029', 0x0D0A},
-      {kCrSymbol, 0x0D},
-      {kLfSymbol, 0x0A},
   });
   return codes;
 }
@@ -100,10 +98,12 @@ DecodedSize textAreaFromCp932Into(std::string_view text, std::span<char16_t> out
         unit = u'\n';
         ++from;
       } else {
-        unit = kCrSymbol;
+        unit = kCrStandIn;
+        ++decoded.loneBreaks;
       }
     } else if (unit == u'\n') {
-      unit = kLfSymbol;
+      unit = kLfStandIn;
+      ++decoded.loneBreaks;
     }
     out[to++] = unit;
   }
