@@ -53,6 +53,28 @@ class WorkCancelled : public std::exception {
   const char* what() const noexcept override { return "the user cancelled the work"; }
 };
 
+// Raised by setLoadedText before anything has changed, when the text area
+// would take more memory for the text than a load may take on this machine:
+// what the file at `path` holds and what it would need, both in bytes.
+class LoadExceedsMemory : public std::runtime_error {
+ public:
+  LoadExceedsMemory(std::string path, std::uint64_t lines, std::uint64_t needed, std::uint64_t budget);
+
+  const std::string& path() const noexcept { return path_; }
+  // The file's lines: every CR LF, lone CR and lone LF ends one.
+  std::uint64_t lines() const noexcept { return lines_; }
+  // What the load would take, in bytes.
+  std::uint64_t needed() const noexcept { return needed_; }
+  // The most a load may take here, in bytes.
+  std::uint64_t budget() const noexcept { return budget_; }
+
+ private:
+  std::string path_;
+  std::uint64_t lines_;
+  std::uint64_t needed_;
+  std::uint64_t budget_;
+};
+
 // What setting the text found in bytes that form no code page 932 character:
 // each such place is shown as a stand-in a byte, which a save writes back.
 struct UndecodableBytes {
@@ -81,7 +103,8 @@ class WindowOps {
   // text() for a save to `fileName` and setText() for a load from it. Work
   // that runs long shows its progress under the file's name, with a button
   // that cancels it; then they throw WorkCancelled, and the text area is as
-  // it was.
+  // it was. setLoadedText throws LoadExceedsMemory, before it changes
+  // anything, for a text the text area has not the memory to hold.
   virtual std::string textToSave(std::string_view fileName) = 0;
   virtual UndecodableBytes setLoadedText(std::string_view text, std::string_view fileName) = 0;
 

@@ -19,6 +19,7 @@
 #include "message_box.h"
 #include "qt_strings.h"
 #include "text_area_edit.h"
+#include "text_area_memory.h"
 #include "work_progress.h"
 
 namespace sorv {
@@ -84,6 +85,13 @@ std::string QtWindow::textToSave(std::string_view fileName) {
 }
 
 UndecodableBytes QtWindow::setLoadedText(std::string_view text, std::string_view fileName) {
+  // Counted before a block is built: millions of short lines would otherwise
+  // take the machine's memory a block at a time, and with it every other
+  // program's.
+  const TextAreaCounts counts = textAreaCountsOf(text);
+  const std::uint64_t needed = textAreaLoadBytes(counts);
+  const std::uint64_t budget = textAreaLoadBudget(physicalMemoryBytes());
+  if (needed > budget) throw LoadExceedsMemory(std::string(fileName), counts.lines, needed, budget);
   WorkProgress progress(this, WorkProgress::Work::Load, fromUtf8(fileName));
   return text1_->setCp932Text(text, &progress);
 }
