@@ -13,8 +13,8 @@ namespace sorv {
 
 // Runs `operation` and returns the message for the failure it throws
 // (FileError, NotRegularFile, FileTooLarge, LoadExceedsMemory or
-// UnencodableCharacter), or
-// nothing when it succeeded. Any other exception passes through.
+// UnencodableCharacter), or nothing when it succeeded. Any other exception
+// passes through.
 std::optional<std::string> failureOf(const std::function<void()>& operation);
 
 // A file that could not be opened, read or written: which, and why.

@@ -7,6 +7,8 @@
 //   text_area_memory_bench --empty-lines=N
 //   text_area_memory_bench --ascii-lines=N --line-chars=C
 //   text_area_memory_bench --japanese-mib=N
+// Add --checked=1 to load as the file commands do, through setLoadedText,
+// which refuses a text past the budget.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +47,7 @@ struct Settings {
   std::size_t lines = 0;
   std::size_t lineChars = 0;
   std::size_t mib = 0;
+  bool checked = false;
 };
 
 Settings settingsOf(int argc, char* argv[]) {
@@ -66,6 +69,8 @@ Settings settingsOf(int argc, char* argv[]) {
       chosen = true;
     } else if (name == "--line-chars") {
       settings.lineChars = value;
+    } else if (name == "--checked") {
+      settings.checked = value != 0;
     } else if (name == "--japanese-mib") {
       settings.kind = Settings::Kind::Japanese;
       settings.mib = value;
@@ -164,7 +169,19 @@ int main(int argc, char* argv[]) {
     const std::uint64_t estimate = sorv::textAreaLoadBytes(counts);
 
     const Clock::time_point loadStart = Clock::now();
-    form.window().setText(bytes);
+    if (settings.checked) {
+      try {
+        form.window().setLoadedText(bytes, path);
+      } catch (const sorv::LoadExceedsMemory& refused) {
+        std::printf("refused after %.3f s (read %.3f s before): %llu lines would need %.1f MiB, budget %.1f MiB; "
+                    "peak resident %.1f MiB\n",
+                    secondsSince(loadStart), read, static_cast<unsigned long long>(refused.lines()),
+                    mib(refused.needed()), mib(refused.budget()), peakMib());
+        return 0;
+      }
+    } else {
+      form.window().setText(bytes);
+    }
     QCoreApplication::processEvents();
     const double loaded = secondsSince(loadStart);
     const double settled = residentMib();
