@@ -38,6 +38,17 @@ std::string codePointName(std::uint32_t codePoint) {
   return name;
 }
 
+// `number` with its digits in groups of three, as figures are read in Japanese text.
+std::string grouped(std::uint64_t number) {
+  const std::string digits = std::to_string(number);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::string> failureOf(const std::function<void()>& operation) {
@@ -49,6 +60,8 @@ std::optional<std::string> failureOf(const std::function<void()>& operation) {
     return notRegularFileMessage(error);
   } catch (const FileTooLarge& error) {
     return tooLargeMessage(error);
+  } catch (const LoadExceedsMemory& error) {
+    return exceedsMemoryMessage(error);
   } catch (const UnencodableCharacter& error) {
     return unencodableMessage(error);
   }
@@ -101,6 +114,13 @@ std::string tooLargeMessage(const FileTooLarge& error) {
   return "ファイルが大きすぎるため読み込みませんでした。\r" + error.path() + "\r大きさ: " +
          std::to_string((error.size() + kMegabyte - 1) / kMegabyte) + " MB（読み込めるのは " +
          std::to_string(error.largest() / kMegabyte) + " MB まで）";
+}
+
+std::string exceedsMemoryMessage(const LoadExceedsMemory& error) {
+  constexpr std::uint64_t kMegabyte = 1024 * 1024;
+  return "メモリが足りなくなるため読み込みませんでした。\r" + error.path() + "\r行数: " + grouped(error.lines()) +
+         " 行\r必要なメモリ: 約 " + grouped((error.needed() + kMegabyte - 1) / kMegabyte) +
+         " MB（このコンピューターで読み込みに使えるのは " + grouped(error.budget() / kMegabyte) + " MB まで）";
 }
 
 std::string undecodableMessage(const UndecodableBytes& undecodable) {

@@ -12,8 +12,9 @@
 namespace sorv {
 
 // Runs `operation` and returns the message for the failure it throws
-// (FileError, NotRegularFile, FileTooLarge or UnencodableCharacter), or
-// nothing when it succeeded. Any other exception passes through.
+// (FileError, NotRegularFile, FileTooLarge, LoadExceedsMemory or
+// UnencodableCharacter), or nothing when it succeeded. Any other exception
+// passes through.
 std::optional<std::string> failureOf(const std::function<void()>& operation);
 
 // A file that could not be opened, read or written: which, and why.
@@ -24,6 +25,10 @@ std::string unencodableMessage(const UnencodableCharacter& error);
 
 // A file too large to load into the text area: its size and the largest that loads.
 std::string tooLargeMessage(const FileTooLarge& error);
+
+// A file whose text would need more memory than a load may take: its lines,
+// what it would need and what a load may take.
+std::string exceedsMemoryMessage(const LoadExceedsMemory& error);
 
 // A pipe, device or socket that a load would not read or a save would not replace.
 std::string notRegularFileMessage(const NotRegularFile& error);

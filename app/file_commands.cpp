@@ -20,8 +20,8 @@ std::string_view filterOf(FileCommand command) {
 }
 
 // Runs the command's core operation on `chosen`. Throws FileError,
-// NotRegularFile, FileTooLarge, UnencodableCharacter or WorkCancelled before
-// anything has changed.
+// NotRegularFile, FileTooLarge, LoadExceedsMemory, UnencodableCharacter or
+// WorkCancelled before anything has changed.
 void runOn(FileCommand command, WindowOps& window, const std::string& chosen,
            const CipherKey& key) {
   switch (command) {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <utility>
+
 namespace sorv {
 
 UnencodableCharacter::UnencodableCharacter(std::size_t line, std::size_t column,

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "shared/load_exceeds_memory.h"
 #include "shared/undecodable_bytes.h"
 #include "shared/unencodable_character.h"
 #include "shared/work_cancelled.h"
@@ -41,7 +42,8 @@ class WindowOps {
   // text() for a save to `fileName` and setText() for a load from it. Work
   // that runs long shows its progress under the file's name, with a button
   // that cancels it; then they throw WorkCancelled, and the text area is as
-  // it was.
+  // it was. setLoadedText throws LoadExceedsMemory, before it changes
+  // anything, for a text the text area has not the memory to hold.
   virtual std::string textToSave(std::string_view fileName) = 0;
   virtual UndecodableBytes setLoadedText(std::string_view text, std::string_view fileName) = 0;
 

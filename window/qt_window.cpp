@@ -12,15 +12,16 @@
 #include <stdexcept>
 
 #include "codec/cp932_codec.h"
+#include "text_area/qt_strings.h"
+#include "text_area/text_area_edit.h"
+#include "text_area/text_area_memory.h"
+#include "text_area/work_progress.h"
 #include "window/file_drop_filter.h"
 #include "window/form_font.h"
 #include "window/key_box.h"
 #include "window/key_panel_frame.h"
 #include "window/menu_builder.h"
 #include "window/message_box.h"
-#include "text_area/qt_strings.h"
-#include "text_area/text_area_edit.h"
-#include "text_area/work_progress.h"
 
 namespace sorv {
 QtWindow::QtWindow(const FormLayout& form, const QString& keyBoxText, QWidget* parent)
@@ -95,6 +96,13 @@ std::string QtWindow::textToSave(std::string_view fileName) {
 }
 
 UndecodableBytes QtWindow::setLoadedText(std::string_view text, std::string_view fileName) {
+  // Counted before a block is built: millions of short lines would otherwise
+  // take the machine's memory a block at a time, and with it every other
+  // program's.
+  const TextAreaCounts counts = textAreaCountsOf(text);
+  const std::uint64_t needed = textAreaLoadBytes(counts);
+  const std::uint64_t budget = textAreaLoadBudget(physicalMemoryBytes());
+  if (needed > budget) throw LoadExceedsMemory(std::string(fileName), counts.lines, needed, budget);
   WorkProgress progress(this, fromUtf8(kMessageTitle), WorkProgress::Work::Load, fromUtf8(fileName));
   return text1_->setCp932Text(text, &progress);
 }

@@ -108,6 +108,35 @@ TEST(FileCommands, ACancelledCommandChangesNothingAndSaysNothing) {
   }
 }
 
+// A load the text area has not the memory for is refused with its figures,
+// and the window, the state and the modified flag stay as they were.
+TEST(FileCommands, ALoadTooBigForMemoryChangesNothingAndGivesTheFigures) {
+  for (const auto& c : {kCommands[1], kCommands[3]}) {
+    EditorSession session;
+    writeBytes(session.folder.file("before.txt"), "");
+    session.run(TLOAD_Click, "before.txt");
+    session.type(kText);
+    // As after a save: a load that went through would set it again.
+    session.state.modified = false;
+    writeBytes(session.folder.file("lines.txt"), "\r\n\r\n");
+
+    const std::string path = session.folder.file("lines.txt");
+    session.window.exceedsMemory.emplace(path, 20'000'000, std::uint64_t{2100} << 20, std::uint64_t{1536} << 20);
+    session.run(c.handler, "lines.txt");
+
+    EXPECT_EQ(session.window.textArea, kText) << c.description;
+    EXPECT_FALSE(session.state.modified) << c.description;
+    EXPECT_EQ(session.state.path, session.folder.file("before.txt")) << c.description;
+    EXPECT_EQ(session.window.caption, session.folder.file("before.txt") + " - Sorvane") << c.description;
+    ASSERT_EQ(session.window.messages.size(), 1u) << c.description;
+    EXPECT_EQ(session.window.messages[0].style, MessageStyle::WarningOk);
+    EXPECT_EQ(session.window.messages[0].text,
+              "メモリが足りなくなるため読み込みませんでした。\r" + path +
+                  "\r行数: 20,000,000 行\r必要なメモリ: 約 2,100 MB（このコンピューターで読み込みに使えるのは 1,536 MB まで）")
+        << c.description;
+  }
+}
+
 TEST(FileCommands, CipherSaveAndLoadGiveBackTheTextWithCrLfAtTheEnd) {
   EditorSession session;
   session.type(kText);

@@ -28,6 +28,7 @@ class RecordingWindow : public WindowOps {
   std::optional<UnencodableCharacter> unencodable;  // text() throws it when set
   std::function<void()> onTextChange;       // the change handler, raised as the toolkit does
   bool cancelsFileWork = false;             // cancels the next load or save while it runs
+  std::optional<LoadExceedsMemory> exceedsMemory;  // setLoadedText refuses with it when set
 
   // What the window shows.
   std::string caption = "Sorvane";
@@ -67,6 +68,7 @@ class RecordingWindow : public WindowOps {
   }
   UndecodableBytes setLoadedText(std::string_view text, std::string_view fileName) override {
     fileWork.emplace_back(fileName);
+    if (exceedsMemory) throw *exceedsMemory;
     if (cancelsFileWork) throw WorkCancelled();
     return setText(text);
   }
