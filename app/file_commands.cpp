@@ -48,7 +48,7 @@ void runOn(FileCommand command, WindowOps& window, const std::string& chosen,
 
 }  // namespace
 
-void runFileCommand(FileCommand command, WindowOps& window, std::string& path,
+CommandOutcome runFileCommand(FileCommand command, WindowOps& window, std::string& path,
                     const CipherKey& key) {
   window.setDialogFilter(filterOf(command));
   if (isSave(command)) {
@@ -56,24 +56,25 @@ void runFileCommand(FileCommand command, WindowOps& window, std::string& path,
   } else {
     window.showOpenDialog();
   }
-  runFileCommandOn(command, window, path, key, window.dialogFileName());
+  return runFileCommandOn(command, window, path, key, window.dialogFileName());
 }
 
-void runFileCommandOn(FileCommand command, WindowOps& window, std::string& path,
-                      const CipherKey& key, const std::string& chosen) {
+CommandOutcome runFileCommandOn(FileCommand command, WindowOps& window, std::string& path,
+                                const CipherKey& key, const std::string& chosen) {
   if (!chosen.empty()) {
     try {
       const std::optional<std::string> failure = failureOf([&] { runOn(command, window, chosen, key); });
       if (failure) {
         window.showMessage(*failure, MessageStyle::WarningOk);
-        return;
+        return CommandOutcome::Failed;
       }
     } catch (const WorkCancelled&) {
-      return;
+      return CommandOutcome::Cancelled;
     }
   }
   path = chosen;
   window.setCaption(path + std::string(kCaptionSuffix));
+  return chosen.empty() ? CommandOutcome::NoFileChosen : CommandOutcome::Done;
 }
 
 FileCommand editorLoadFor(std::string_view fileName) {

@@ -22,6 +22,14 @@ enum class FileCommand {
   MLOAD,  // load a cipher file with the key in force
 };
 
+// How a file command ended.
+enum class CommandOutcome {
+  Done,          // it ran on the chosen file to its end
+  NoFileChosen,  // the dialog gave no name, and no file was touched
+  Failed,        // a warning said why; nothing changed
+  Cancelled,     // the user stopped it while it ran; nothing changed
+};
+
 // Sets the command's filter, shows the open or save dialog and runs the
 // command on the chosen file; then `path` is the chosen name and the caption
 // is that name followed by " - Sorvane". Choosing no file empties `path` and
@@ -30,13 +38,13 @@ enum class FileCommand {
 // they were; so does one the user cancelled while it ran, without a word.
 // A plain text load that met bytes which are no character says how
 // many and where; a cipher load says nothing, whatever the key.
-void runFileCommand(FileCommand command, WindowOps& window, std::string& path,
+CommandOutcome runFileCommand(FileCommand command, WindowOps& window, std::string& path,
                     const CipherKey& key);
 
 // The same command on `fileName`, as if the dialog had returned it: for a file
 // named on the command line or dropped on the window. No dialog is shown and
 // no filter is set.
-void runFileCommandOn(FileCommand command, WindowOps& window, std::string& path,
+CommandOutcome runFileCommandOn(FileCommand command, WindowOps& window, std::string& path,
                       const CipherKey& key, const std::string& fileName);
 
 // The load the editor runs on a file named outside its dialog: MLOAD for a

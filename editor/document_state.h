@@ -13,6 +13,9 @@ struct DocumentState {
   std::string path;
   // Set by every change of the text area's contents; never cleared.
   bool modified = false;
+  // The text holds edits made since the last load, save of the whole text or
+  // New that went through: replacing it asks first.
+  bool unsaved = false;
   // The key in force.
   CipherKey key;
 };

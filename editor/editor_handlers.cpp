@@ -4,11 +4,28 @@
 
 #include "file_commands.h"
 #include "key_panel.h"
+#include "unsaved_edits.h"
 
 namespace sorv::editor {
 namespace {
 
 constexpr std::string_view kExitQuestion{"内容が変更されています。\r終了しますか？"};
+
+// A load through the dialog, or of `fileName` when one is given, once the
+// user agreed to give up unsaved edits.
+void load(FileCommand command, DocumentState& state, WindowOps& window, const std::string* fileName = nullptr) {
+  if (!mayDropEdits(state.unsaved, window)) return;
+  const bool unsaved = state.unsaved;
+  const CommandOutcome outcome = fileName ? runFileCommandOn(command, window, state.path, state.key, *fileName)
+                                          : runFileCommand(command, window, state.path, state.key);
+  // A load that failed or was cancelled put the text back as it was, even
+  // where putting it back counted as a change.
+  state.unsaved = outcome == CommandOutcome::Done ? false : unsaved;
+}
+
+void save(FileCommand command, DocumentState& state, WindowOps& window) {
+  if (runFileCommand(command, window, state.path, state.key) == CommandOutcome::Done) state.unsaved = false;
+}
 
 }  // namespace
 
@@ -26,10 +43,15 @@ bool Form_QueryUnload(DocumentState& state, WindowOps& window) {
   return !state.modified || window.showMessage(kExitQuestion, MessageStyle::OkCancel) == MessageButton::Ok;
 }
 
-void Text1_Change(DocumentState& state, WindowOps&) { state.modified = true; }
+void Text1_Change(DocumentState& state, WindowOps&) {
+  state.modified = true;
+  state.unsaved = true;
+}
 
 void IDNEW_Click(DocumentState& state, WindowOps& window) {
+  if (!mayDropEdits(state.unsaved, window)) return;
   window.setText("");
+  state.unsaved = false;
   state.path = kUntitled;
   window.setCaption(state.path + std::string(kCaptionSuffix));
 }
@@ -47,23 +69,23 @@ void IDKEY_Click(DocumentState&, WindowOps& window) { showKeyPanel(window); }
 void Command1_Click(DocumentState& state, WindowOps& window) { applyKey(window, state.key); }
 
 void TSAVE_Click(DocumentState& state, WindowOps& window) {
-  runFileCommand(FileCommand::TSAVE, window, state.path, state.key);
+  save(FileCommand::TSAVE, state, window);
 }
 
 void TLOAD_Click(DocumentState& state, WindowOps& window) {
-  runFileCommand(FileCommand::TLOAD, window, state.path, state.key);
+  load(FileCommand::TLOAD, state, window);
 }
 
 void MSAVE_Click(DocumentState& state, WindowOps& window) {
-  runFileCommand(FileCommand::MSAVE, window, state.path, state.key);
+  save(FileCommand::MSAVE, state, window);
 }
 
 void MLOAD_Click(DocumentState& state, WindowOps& window) {
-  runFileCommand(FileCommand::MLOAD, window, state.path, state.key);
+  load(FileCommand::MLOAD, state, window);
 }
 
 void OpenFile(DocumentState& state, WindowOps& window, const std::string& fileName) {
-  runFileCommandOn(editorLoadFor(fileName), window, state.path, state.key, fileName);
+  load(editorLoadFor(fileName), state, window, &fileName);
 }
 
 }  // namespace sorv::editor

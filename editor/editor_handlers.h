@@ -26,9 +26,12 @@ void TSAVE_Click(DocumentState& state, WindowOps& window);
 void TLOAD_Click(DocumentState& state, WindowOps& window);
 void MSAVE_Click(DocumentState& state, WindowOps& window);
 void MLOAD_Click(DocumentState& state, WindowOps& window);
+// New and the loads ask before they replace unsaved edits; Cancel leaves
+// everything as it was, and no dialog is shown.
+//
 // A file named on the command line or dropped on the window, as a full path:
 // a name ending in ".mqd", in any case, is loaded as MLOAD does, any other as
-// TLOAD does, with the same messages, caption and path.
+// TLOAD does, with the same question, messages, caption and path.
 void OpenFile(DocumentState& state, WindowOps& window, const std::string& fileName);
 
 }  // namespace sorv::editor

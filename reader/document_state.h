@@ -11,6 +11,9 @@ struct DocumentState {
   // Empty at start-up; afterwards the name the last file command took from
   // the file dialog, possibly empty.
   std::string path;
+  // The text holds edits made since the last load or save of the whole text
+  // that went through: replacing or dropping it asks first.
+  bool unsaved = false;
   // The key in force.
   CipherKey key;
 };
