@@ -103,6 +103,11 @@ std::string tooLargeMessage(const FileTooLarge& error) {
          std::to_string(error.largest() / kMegabyte) + " MB まで）";
 }
 
+std::string changedOnDiskQuestion(const std::string& path) {
+  return "このファイルは、読み込みか保存をした後に、ほかのプログラムで変更されています。\r" + path +
+         "\r上書きすると、その変更は失われます。保存しますか？";
+}
+
 std::string undecodableMessage(const UndecodableBytes& undecodable) {
   return "シフトJISの文字として読めないバイトが " + std::to_string(undecodable.count) +
          " か所ありました（最初は " + std::to_string(undecodable.firstLine) + " 行目）。\r" +

@@ -28,6 +28,10 @@ std::string tooLargeMessage(const FileTooLarge& error);
 // A pipe, device or socket that a load would not read or a save would not replace.
 std::string notRegularFileMessage(const NotRegularFile& error);
 
+// The question before a save replaces `path`, which another program changed
+// since this window last loaded or saved it.
+std::string changedOnDiskQuestion(const std::string& path);
+
 // How many places of a loaded plain text file were no character, where the
 // first is, and that their bytes are kept.
 std::string undecodableMessage(const UndecodableBytes& undecodable);

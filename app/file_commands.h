@@ -5,7 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include <optional>
+
 #include "cipher_key.h"
+#include "file_identity.h"
 #include "window_ops.h"
 
 namespace sorv {
@@ -38,14 +41,20 @@ enum class CommandOutcome {
 // they were; so does one the user cancelled while it ran, without a word.
 // A plain text load that met bytes which are no character says how
 // many and where; a cipher load says nothing, whatever the key.
-CommandOutcome runFileCommand(FileCommand command, WindowOps& window, std::string& path,
-                    const CipherKey& key);
+//
+// `known` is the file the window last loaded or saved, which each command
+// that went through replaces with the file it read or wrote. A save about to
+// replace that file after another program changed it (its size, modification
+// time or inode differ) asks first; Cancel ends the command as if cancelled
+// while it ran.
+CommandOutcome runFileCommand(FileCommand command, WindowOps& window, std::string& path, const CipherKey& key,
+                              std::optional<KnownFile>& known);
 
 // The same command on `fileName`, as if the dialog had returned it: for a file
 // named on the command line or dropped on the window. No dialog is shown and
 // no filter is set.
-CommandOutcome runFileCommandOn(FileCommand command, WindowOps& window, std::string& path,
-                      const CipherKey& key, const std::string& fileName);
+CommandOutcome runFileCommandOn(FileCommand command, WindowOps& window, std::string& path, const CipherKey& key,
+                                std::optional<KnownFile>& known, const std::string& fileName);
 
 // The load the editor runs on a file named outside its dialog: MLOAD for a
 // name that ends in ".mqd", in any case, TLOAD for any other.

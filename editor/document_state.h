@@ -3,7 +3,10 @@
 
 #include <string>
 
+#include <optional>
+
 #include "cipher_key.h"
+#include "file_identity.h"
 
 namespace sorv::editor {
 
@@ -16,6 +19,9 @@ struct DocumentState {
   // The text holds edits made since the last load, save of the whole text or
   // New that went through: replacing it asks first.
   bool unsaved = false;
+  // The file the last load or save read or wrote, to tell whether another
+  // program changed it before the next save replaces it.
+  std::optional<KnownFile> knownFile;
   // The key in force.
   CipherKey key;
 };

@@ -16,15 +16,18 @@ constexpr std::string_view kExitQuestion{"内容が変更されています。\r
 void load(FileCommand command, DocumentState& state, WindowOps& window, const std::string* fileName = nullptr) {
   if (!mayDropEdits(state.unsaved, window)) return;
   const bool unsaved = state.unsaved;
-  const CommandOutcome outcome = fileName ? runFileCommandOn(command, window, state.path, state.key, *fileName)
-                                          : runFileCommand(command, window, state.path, state.key);
+  const CommandOutcome outcome =
+      fileName ? runFileCommandOn(command, window, state.path, state.key, state.knownFile, *fileName)
+               : runFileCommand(command, window, state.path, state.key, state.knownFile);
   // A load that failed or was cancelled put the text back as it was, even
   // where putting it back counted as a change.
   state.unsaved = outcome == CommandOutcome::Done ? false : unsaved;
 }
 
 void save(FileCommand command, DocumentState& state, WindowOps& window) {
-  if (runFileCommand(command, window, state.path, state.key) == CommandOutcome::Done) state.unsaved = false;
+  if (runFileCommand(command, window, state.path, state.key, state.knownFile) == CommandOutcome::Done) {
+    state.unsaved = false;
+  }
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 
 #include <string>
 
+#include <optional>
+
 #include "cipher_key.h"
+#include "file_identity.h"
 
 namespace sorv::reader {
 
@@ -14,6 +17,9 @@ struct DocumentState {
   // The text holds edits made since the last load or save of the whole text
   // that went through: replacing or dropping it asks first.
   bool unsaved = false;
+  // The file the last load or save read or wrote, to tell whether another
+  // program changed it before the next save replaces it.
+  std::optional<KnownFile> knownFile;
   // The key in force.
   CipherKey key;
 };

@@ -13,8 +13,8 @@ void load(DocumentState& state, WindowOps& window, const std::string* fileName =
   if (!mayDropEdits(state.unsaved, window)) return;
   const bool unsaved = state.unsaved;
   const CommandOutcome outcome =
-      fileName ? runFileCommandOn(FileCommand::MLOAD, window, state.path, state.key, *fileName)
-               : runFileCommand(FileCommand::MLOAD, window, state.path, state.key);
+      fileName ? runFileCommandOn(FileCommand::MLOAD, window, state.path, state.key, state.knownFile, *fileName)
+               : runFileCommand(FileCommand::MLOAD, window, state.path, state.key, state.knownFile);
   // A load that failed or was cancelled put the text back as it was, even
   // where putting it back counted as a change.
   state.unsaved = outcome == CommandOutcome::Done ? false : unsaved;
@@ -33,7 +33,7 @@ bool Form_QueryUnload(DocumentState& state, WindowOps& window) { return mayDropE
 void Text1_Change(DocumentState& state, WindowOps&) { state.unsaved = true; }
 
 void IDSAVE_Click(DocumentState& state, WindowOps& window) {
-  if (runFileCommand(FileCommand::TSAVE, window, state.path, state.key) == CommandOutcome::Done) {
+  if (runFileCommand(FileCommand::TSAVE, window, state.path, state.key, state.knownFile) == CommandOutcome::Done) {
     state.unsaved = false;
   }
 }

@@ -204,7 +204,7 @@ std::size_t textSizeHint(std::uint64_t fileSize) { return static_cast<std::size_
 
 }  // namespace
 
-void CipherFileWriter::write(const std::string& path, std::string_view text, const CipherKey& key) {
+FileIdentity CipherFileWriter::write(const std::string& path, std::string_view text, const CipherKey& key) {
   AtomicFileWriter file(path);
   // Tokens are written straight into a chunk that is handed on once it is
   // full; the slack holds the token or line break that crosses the mark.
@@ -230,18 +230,23 @@ void CipherFileWriter::write(const std::string& path, std::string_view text, con
         handOnWhenFull();
       });
   file.write({begin, static_cast<std::size_t>(out - begin)});
-  file.commit();
+  return file.commit();
 }
 
 std::string CipherFileReader::read(const std::string& path, const CipherKey& key,
                                    std::uint64_t largest) {
+  return load(path, key, largest).text;
+}
+
+CipherFileReader::Loaded CipherFileReader::load(const std::string& path, const CipherKey& key,
+                                                std::uint64_t largest) {
   RegularFileReader file(path, largest);
-  std::string text;
-  text.reserve(textSizeHint(file.reportedSize()));
-  Decipherer decipherer(key, text);
+  Loaded loaded{{}, file.identity()};
+  loaded.text.reserve(textSizeHint(file.reportedSize()));
+  Decipherer decipherer(key, loaded.text);
   file.readPieces(kPieceSize, [&](std::string_view piece) { decipherer.feed(piece); });
   decipherer.finish();
-  return text;
+  return loaded;
 }
 
 std::string CipherFileReader::decipher(std::string_view bytes, const CipherKey& key) {

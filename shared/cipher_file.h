@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cipher_key.h"
+#include "file_identity.h"
 #include "whole_file.h"
 
 namespace sorv {
@@ -17,8 +18,8 @@ class CipherFileWriter {
   // `key`: the key position starts at 0 and steps on after every character,
   // across line ends; each line of splitLines(text) becomes one file line of
   // upper-case tokens followed by CR LF. The old file stays whole if anything
-  // fails. Throws FileError.
-  static void write(const std::string& path, std::string_view text, const CipherKey& key);
+  // fails. Returns the identity of the file written. Throws FileError.
+  static FileIdentity write(const std::string& path, std::string_view text, const CipherKey& key);
 };
 
 class CipherFileReader {
@@ -35,6 +36,13 @@ class CipherFileReader {
   // NotRegularFile or FileTooLarge, as RegularFileReader does.
   static std::string read(const std::string& path, const CipherKey& key,
                           std::uint64_t largest = kLargestLoad);
+
+  // What read() gives, with the version of the file it was read from.
+  struct Loaded {
+    std::string text;
+    FileIdentity identity;
+  };
+  static Loaded load(const std::string& path, const CipherKey& key, std::uint64_t largest = kLargestLoad);
 
   // The same over a file's bytes already in memory.
   static std::string decipher(std::string_view bytes, const CipherKey& key);
