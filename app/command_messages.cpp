@@ -108,6 +108,11 @@ std::string changedOnDiskQuestion(const std::string& path) {
          "\r上書きすると、その変更は失われます。保存しますか？";
 }
 
+std::string noCipherTokensMessage(const std::string& path) {
+  return "このファイルには、暗号ファイルの文字（「q」で終わる16進数）がひとつもありません。\r" + path +
+         "\r暗号ファイルではないようです。";
+}
+
 std::string undecodableMessage(const UndecodableBytes& undecodable) {
   return "シフトJISの文字として読めないバイトが " + std::to_string(undecodable.count) +
          " か所ありました（最初は " + std::to_string(undecodable.firstLine) + " 行目）。\r" +

@@ -32,6 +32,9 @@ std::string notRegularFileMessage(const NotRegularFile& error);
 // since this window last loaded or saved it.
 std::string changedOnDiskQuestion(const std::string& path);
 
+// A file loaded as a cipher file that holds bytes but no token of one.
+std::string noCipherTokensMessage(const std::string& path);
+
 // How many places of a loaded plain text file were no character, where the
 // first is, and that their bytes are kept.
 std::string undecodableMessage(const UndecodableBytes& undecodable);

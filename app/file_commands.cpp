@@ -54,6 +54,10 @@ FileIdentity runOn(FileCommand command, WindowOps& window, const std::string& ch
       // tell it from the right one.
       const CipherFileReader::Loaded loaded = CipherFileReader::load(chosen, key);
       window.setLoadedText(loaded.text, chosen);
+      // A plain text file named here shows as nothing but empty lines.
+      if (!loaded.onlyLineBreaks && loaded.tokens == 0) {
+        window.showMessage(noCipherTokensMessage(chosen), MessageStyle::WarningOk);
+      }
       return loaded.identity;
     }
   }

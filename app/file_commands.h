@@ -40,7 +40,8 @@ enum class CommandOutcome {
 // the reason, and leaves the text area, `path`, the caption and every file as
 // they were; so does one the user cancelled while it ran, without a word.
 // A plain text load that met bytes which are no character says how
-// many and where; a cipher load says nothing, whatever the key.
+// many and where; a cipher load says nothing, whatever the key, unless the
+// file held more than line breaks but not one token, as a plain text file does.
 //
 // `known` is the file the window last loaded or saved, which each command
 // that went through replaces with the file it read or wrote. A save about to

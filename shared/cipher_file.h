@@ -37,10 +37,15 @@ class CipherFileReader {
   static std::string read(const std::string& path, const CipherKey& key,
                           std::uint64_t largest = kLargestLoad);
 
-  // What read() gives, with the version of the file it was read from.
+  // What read() gives, with the version of the file it was read from, how
+  // many tokens it held and whether it held anything but line breaks: one
+  // that does without a single token is no cipher file at all, while a
+  // cipher file of empty lines is line breaks alone.
   struct Loaded {
     std::string text;
     FileIdentity identity;
+    std::uint64_t tokens = 0;
+    bool onlyLineBreaks = true;
   };
   static Loaded load(const std::string& path, const CipherKey& key, std::uint64_t largest = kLargestLoad);
 
