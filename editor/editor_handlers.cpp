@@ -11,6 +11,11 @@ namespace {
 
 constexpr std::string_view kExitQuestion{"内容が変更されています。\r終了しますか？"};
 
+// Exit's question, when the text was ever changed.
+bool mayEnd(const DocumentState& state, WindowOps& window) {
+  return !state.modified || window.showMessage(kExitQuestion, MessageStyle::OkCancel) == MessageButton::Ok;
+}
+
 // A load through the dialog, or of `fileName` when one is given, once the
 // user agreed to give up unsaved edits.
 void load(FileCommand command, DocumentState& state, WindowOps& window, const std::string* fileName = nullptr) {
@@ -43,12 +48,19 @@ void Form_Resize(DocumentState&, WindowOps& window) {
 }
 
 bool Form_QueryUnload(DocumentState& state, WindowOps& window) {
-  return !state.modified || window.showMessage(kExitQuestion, MessageStyle::OkCancel) == MessageButton::Ok;
+  return state.endingWithSession || mayEnd(state, window);
+}
+
+bool Form_SessionEnd(DocumentState& state, WindowOps& window, const std::function<bool()>& mayAsk) {
+  if (state.unsaved && mayAsk() && !mayDropEdits(true, window)) return false;
+  state.endingWithSession = true;
+  return true;
 }
 
 void Text1_Change(DocumentState& state, WindowOps&) {
   state.modified = true;
   state.unsaved = true;
+  state.endingWithSession = false;
 }
 
 void IDNEW_Click(DocumentState& state, WindowOps& window) {
@@ -64,7 +76,7 @@ void IDVER_Click(DocumentState&, WindowOps& window) {
 }
 
 void exit_Click(DocumentState& state, WindowOps& window) {
-  if (Form_QueryUnload(state, window)) window.endProgram();
+  if (mayEnd(state, window)) window.endProgram();
 }
 
 void IDKEY_Click(DocumentState&, WindowOps& window) { showKeyPanel(window); }

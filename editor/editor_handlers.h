@@ -1,6 +1,7 @@
 // The editor's event handlers: what each menu command and window event does.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,11 @@ void Form_Resize(DocumentState& state, WindowOps& window);
 // Closing the window by its frame: whether it may close. A modified text is
 // not dropped without the same question Exit asks.
 bool Form_QueryUnload(DocumentState& state, WindowOps& window);
+// The desktop session is ending: whether the program may end with it.
+// Unsaved edits get the question the loads ask, once `mayAsk` (the session
+// manager's leave to ask the user) allows it; without leave the session goes
+// on and the edits are lost. The window's close that follows asks nothing.
+bool Form_SessionEnd(DocumentState& state, WindowOps& window, const std::function<bool()>& mayAsk);
 void Text1_Change(DocumentState& state, WindowOps& window);
 void IDNEW_Click(DocumentState& state, WindowOps& window);
 void IDVER_Click(DocumentState& state, WindowOps& window);

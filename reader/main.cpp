@@ -31,6 +31,7 @@ int runReader(QApplication& app, const std::string& file) {
   form.onCommand("IDLOAD", IDLOAD_Click);
   form.onCommand("IDKEY", IDKEY_Click);
   form.onCommand("exit", exit_Click);
+  form.onSessionEnd(Form_SessionEnd);
   form.onFileDropped(OpenFile);
   form.load(Form_Load);
 

@@ -28,9 +28,20 @@ void Form_Resize(DocumentState&, WindowOps& window) {
   window.setTextSize(window.clientWidth(), window.clientHeight());
 }
 
-bool Form_QueryUnload(DocumentState& state, WindowOps& window) { return mayDropEdits(state.unsaved, window); }
+bool Form_QueryUnload(DocumentState& state, WindowOps& window) {
+  return state.endingWithSession || mayDropEdits(state.unsaved, window);
+}
 
-void Text1_Change(DocumentState& state, WindowOps&) { state.unsaved = true; }
+bool Form_SessionEnd(DocumentState& state, WindowOps& window, const std::function<bool()>& mayAsk) {
+  if (state.unsaved && mayAsk() && !mayDropEdits(true, window)) return false;
+  state.endingWithSession = true;
+  return true;
+}
+
+void Text1_Change(DocumentState& state, WindowOps&) {
+  state.unsaved = true;
+  state.endingWithSession = false;
+}
 
 void IDSAVE_Click(DocumentState& state, WindowOps& window) {
   if (runFileCommand(FileCommand::TSAVE, window, state.path, state.key, state.knownFile) == CommandOutcome::Done) {
@@ -45,7 +56,7 @@ void IDKEY_Click(DocumentState&, WindowOps& window) { showKeyPanel(window); }
 void Command1_Click(DocumentState& state, WindowOps& window) { applyKey(window, state.key); }
 
 void exit_Click(DocumentState& state, WindowOps& window) {
-  if (Form_QueryUnload(state, window)) window.endProgram();
+  if (mayDropEdits(state.unsaved, window)) window.endProgram();
 }
 
 void OpenFile(DocumentState& state, WindowOps& window, const std::string& fileName) { load(state, window, &fileName); }

@@ -1,6 +1,7 @@
 // The reader's event handlers.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "document_state.h"
@@ -13,6 +14,11 @@ void Form_Resize(DocumentState& state, WindowOps& window);
 // Closing the window by its frame: whether it may close. Unsaved edits are
 // not dropped without the question.
 bool Form_QueryUnload(DocumentState& state, WindowOps& window);
+// The desktop session is ending: whether the program may end with it.
+// Unsaved edits get the question the loads ask, once `mayAsk` (the session
+// manager's leave to ask the user) allows it; without leave the session goes
+// on and the edits are lost. The window's close that follows asks nothing.
+bool Form_SessionEnd(DocumentState& state, WindowOps& window, const std::function<bool()>& mayAsk);
 // Every change of the text area's contents: the text now holds unsaved edits.
 void Text1_Change(DocumentState& state, WindowOps& window);
 void IDSAVE_Click(DocumentState& state, WindowOps& window);
