@@ -151,4 +151,15 @@ TEST(EndSignals, EachEndsTheRealProgramsThroughTheirEventLoop) {
   }
 }
 
+TEST(EndSignals, AMessageBoxOpenWhenTheSignalComesDoesNotHoldTheEnd) {
+  TempFolder folder;
+  for (const char* program : {SORVANE, SORVREAD}) {
+    // The warning that the named file is missing waits for OK.
+    Child child({program, folder.file("missing.mqd")});
+    std::this_thread::sleep_for(1500ms);
+    child.signal(SIGTERM);
+    EXPECT_EQ(describe(child.wait()), endedBy(SIGTERM)) << program;
+  }
+}
+
 }  // namespace
