@@ -15,7 +15,8 @@ inline constexpr std::string_view kUntitled{"無題"};
 void Form_Load(DocumentState& state, WindowOps& window);
 void Form_Resize(DocumentState& state, WindowOps& window);
 // Closing the window by its frame: whether it may close. A modified text is
-// not dropped without the same question Exit asks.
+// not dropped without the same question Exit asks, unless the session's end
+// already asked (Form_SessionEnd).
 bool Form_QueryUnload(DocumentState& state, WindowOps& window);
 // The desktop session is ending: whether the program may end with it.
 // Unsaved edits get the question the loads ask, once `mayAsk` (the session

@@ -12,7 +12,8 @@ namespace sorv::reader {
 void Form_Load(DocumentState& state, WindowOps& window);
 void Form_Resize(DocumentState& state, WindowOps& window);
 // Closing the window by its frame: whether it may close. Unsaved edits are
-// not dropped without the question.
+// not dropped without the question, unless the session's end already asked
+// (Form_SessionEnd).
 bool Form_QueryUnload(DocumentState& state, WindowOps& window);
 // The desktop session is ending: whether the program may end with it.
 // Unsaved edits get the question the loads ask, once `mayAsk` (the session
