@@ -123,6 +123,16 @@ std::string exceedsMemoryMessage(const LoadExceedsMemory& error) {
          " MB（このコンピューターで読み込みに使えるのは " + grouped(error.budget() / kMegabyte) + " MB まで）";
 }
 
+std::string changedOnDiskQuestion(const std::string& path) {
+  return "このファイルは、読み込みか保存をした後に、ほかのプログラムで変更されています。\r" + path +
+         "\r上書きすると、その変更は失われます。保存しますか？";
+}
+
+std::string noCipherTokensMessage(const std::string& path) {
+  return "このファイルには、暗号ファイルの文字（「q」で終わる16進数）がひとつもありません。\r" + path +
+         "\r暗号ファイルではないようです。";
+}
+
 std::string undecodableMessage(const UndecodableBytes& undecodable) {
   return "シフトJISの文字として読めないバイトが " + std::to_string(undecodable.count) +
          " か所ありました（最初は " + std::to_string(undecodable.firstLine) + " 行目）。\r" +

@@ -33,6 +33,13 @@ std::string exceedsMemoryMessage(const LoadExceedsMemory& error);
 // A pipe, device or socket that a load would not read or a save would not replace.
 std::string notRegularFileMessage(const NotRegularFile& error);
 
+// The question before a save replaces `path`, which another program changed
+// since this window last loaded or saved it.
+std::string changedOnDiskQuestion(const std::string& path);
+
+// A file loaded as a cipher file that holds bytes but no token of one.
+std::string noCipherTokensMessage(const std::string& path);
+
 // How many places of a loaded plain text file were no character, where the
 // first is, and that their bytes are kept.
 std::string undecodableMessage(const UndecodableBytes& undecodable);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 #include "shared/cipher_file.h"
 #include "app/command_messages.h"
@@ -19,61 +20,83 @@ std::string_view filterOf(FileCommand command) {
                                                                         : kCipherFilter;
 }
 
-// Runs the command's core operation on `chosen`. Throws FileError,
-// NotRegularFile, FileTooLarge, LoadExceedsMemory, UnencodableCharacter or
-// WorkCancelled before anything has changed.
-void runOn(FileCommand command, WindowOps& window, const std::string& chosen,
-           const CipherKey& key) {
+// Whether a save may replace `chosen`: at once unless it is the file this
+// window last loaded or saved and another program changed it since; then
+// only when the user says so.
+bool mayReplace(WindowOps& window, const std::string& chosen, const std::optional<KnownFile>& known) {
+  if (!known || known->path != chosen) return true;
+  const std::optional<FileIdentity> now = currentIdentity(chosen);
+  if (!now || *now == known->identity) return true;
+  return window.showMessage(changedOnDiskQuestion(chosen), MessageStyle::OkCancel) == MessageButton::Ok;
+}
+
+// Runs the command's core operation on `chosen` and returns the identity of
+// the file it read or wrote. Throws FileError, NotRegularFile, FileTooLarge,
+// LoadExceedsMemory, UnencodableCharacter or WorkCancelled before anything
+// has changed.
+FileIdentity runOn(FileCommand command, WindowOps& window, const std::string& chosen, const CipherKey& key,
+                   const std::optional<KnownFile>& known) {
+  if (isSave(command) && !mayReplace(window, chosen, known)) throw WorkCancelled();
   switch (command) {
     case FileCommand::TSAVE:
-      TextFileWriter::write(chosen, window.textToSave(chosen));
-      return;
+      return TextFileWriter::write(chosen, window.textToSave(chosen));
     case FileCommand::MSAVE:
-      CipherFileWriter::write(chosen, window.textToSave(chosen), key);
-      return;
+      return CipherFileWriter::write(chosen, window.textToSave(chosen), key);
     case FileCommand::TLOAD: {
-      const UndecodableBytes undecodable = window.setLoadedText(TextFileReader::read(chosen), chosen);
+      TextFileReader::Loaded loaded = TextFileReader::load(chosen);
+      const UndecodableBytes undecodable = window.setLoadedText(loaded.text, chosen);
       if (undecodable.count > 0) {
         window.showMessage(undecodableMessage(undecodable), MessageStyle::WarningOk);
       }
-      return;
+      return loaded.identity;
     }
-    case FileCommand::MLOAD:
+    case FileCommand::MLOAD: {
       // A wrong key gives other characters and no message: the format cannot
       // tell it from the right one.
-      window.setLoadedText(CipherFileReader::read(chosen, key), chosen);
-      return;
+      const CipherFileReader::Loaded loaded = CipherFileReader::load(chosen, key);
+      window.setLoadedText(loaded.text, chosen);
+      // A plain text file named here shows as nothing but empty lines.
+      if (!loaded.onlyLineBreaks && loaded.tokens == 0) {
+        window.showMessage(noCipherTokensMessage(chosen), MessageStyle::WarningOk);
+      }
+      return loaded.identity;
+    }
   }
+  throw std::logic_error("unknown file command");
 }
 
 }  // namespace
 
-void runFileCommand(FileCommand command, WindowOps& window, std::string& path,
-                    const CipherKey& key) {
+CommandOutcome runFileCommand(FileCommand command, WindowOps& window, std::string& path, const CipherKey& key,
+                              std::optional<KnownFile>& known) {
   window.setDialogFilter(filterOf(command));
   if (isSave(command)) {
     window.showSaveDialog();
   } else {
     window.showOpenDialog();
   }
-  runFileCommandOn(command, window, path, key, window.dialogFileName());
+  return runFileCommandOn(command, window, path, key, known, window.dialogFileName());
 }
 
-void runFileCommandOn(FileCommand command, WindowOps& window, std::string& path,
-                      const CipherKey& key, const std::string& chosen) {
+CommandOutcome runFileCommandOn(FileCommand command, WindowOps& window, std::string& path, const CipherKey& key,
+                                std::optional<KnownFile>& known, const std::string& chosen) {
   if (!chosen.empty()) {
     try {
-      const std::optional<std::string> failure = failureOf([&] { runOn(command, window, chosen, key); });
+      FileIdentity identity;
+      const std::optional<std::string> failure =
+          failureOf([&] { identity = runOn(command, window, chosen, key, known); });
       if (failure) {
         window.showMessage(*failure, MessageStyle::WarningOk);
-        return;
+        return CommandOutcome::Failed;
       }
+      known = KnownFile{chosen, identity};
     } catch (const WorkCancelled&) {
-      return;
+      return CommandOutcome::Cancelled;
     }
   }
   path = chosen;
   window.setCaption(path + std::string(kCaptionSuffix));
+  return chosen.empty() ? CommandOutcome::NoFileChosen : CommandOutcome::Done;
 }
 
 FileCommand editorLoadFor(std::string_view fileName) {

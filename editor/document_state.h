@@ -3,7 +3,10 @@
 
 #include <string>
 
+#include <optional>
+
 #include "shared/cipher_key.h"
+#include "shared/file_identity.h"
 
 namespace sorv::editor {
 
@@ -13,6 +16,16 @@ struct DocumentState {
   std::string path;
   // Set by every change of the text area's contents; never cleared.
   bool modified = false;
+  // The text holds edits made since the last load, save of the whole text or
+  // New that went through: replacing it asks first.
+  bool unsaved = false;
+  // The desktop session is ending and its question was answered, or could
+  // not be asked: the close that follows asks nothing again. The next edit
+  // clears it, as the logout may still be cancelled elsewhere.
+  bool endingWithSession = false;
+  // The file the last load or save read or wrote, to tell whether another
+  // program changed it before the next save replaces it.
+  std::optional<KnownFile> knownFile;
   // The key in force.
   CipherKey key;
 };

@@ -4,11 +4,36 @@
 
 #include "app/file_commands.h"
 #include "shared/key_panel.h"
+#include "app/unsaved_edits.h"
 
 namespace sorv::editor {
 namespace {
 
 constexpr std::string_view kExitQuestion{"内容が変更されています。\r終了しますか？"};
+
+// Exit's question, when the text was ever changed.
+bool mayEnd(const DocumentState& state, WindowOps& window) {
+  return !state.modified || window.showMessage(kExitQuestion, MessageStyle::OkCancel) == MessageButton::Ok;
+}
+
+// A load through the dialog, or of `fileName` when one is given, once the
+// user agreed to give up unsaved edits.
+void load(FileCommand command, DocumentState& state, WindowOps& window, const std::string* fileName = nullptr) {
+  if (!mayDropEdits(state.unsaved, window)) return;
+  const bool unsaved = state.unsaved;
+  const CommandOutcome outcome =
+      fileName ? runFileCommandOn(command, window, state.path, state.key, state.knownFile, *fileName)
+               : runFileCommand(command, window, state.path, state.key, state.knownFile);
+  // A load that failed or was cancelled put the text back as it was, even
+  // where putting it back counted as a change.
+  state.unsaved = outcome == CommandOutcome::Done ? false : unsaved;
+}
+
+void save(FileCommand command, DocumentState& state, WindowOps& window) {
+  if (runFileCommand(command, window, state.path, state.key, state.knownFile) == CommandOutcome::Done) {
+    state.unsaved = false;
+  }
+}
 
 }  // namespace
 
@@ -23,13 +48,25 @@ void Form_Resize(DocumentState&, WindowOps& window) {
 }
 
 bool Form_QueryUnload(DocumentState& state, WindowOps& window) {
-  return !state.modified || window.showMessage(kExitQuestion, MessageStyle::OkCancel) == MessageButton::Ok;
+  return state.endingWithSession || mayEnd(state, window);
 }
 
-void Text1_Change(DocumentState& state, WindowOps&) { state.modified = true; }
+bool Form_SessionEnd(DocumentState& state, WindowOps& window, const std::function<bool()>& mayAsk) {
+  if (state.unsaved && mayAsk() && !mayDropEdits(true, window)) return false;
+  state.endingWithSession = true;
+  return true;
+}
+
+void Text1_Change(DocumentState& state, WindowOps&) {
+  state.modified = true;
+  state.unsaved = true;
+  state.endingWithSession = false;
+}
 
 void IDNEW_Click(DocumentState& state, WindowOps& window) {
+  if (!mayDropEdits(state.unsaved, window)) return;
   window.setText("");
+  state.unsaved = false;
   state.path = kUntitled;
   window.setCaption(state.path + std::string(kCaptionSuffix));
 }
@@ -39,7 +76,7 @@ void IDVER_Click(DocumentState&, WindowOps& window) {
 }
 
 void exit_Click(DocumentState& state, WindowOps& window) {
-  if (Form_QueryUnload(state, window)) window.endProgram();
+  if (mayEnd(state, window)) window.endProgram();
 }
 
 void IDKEY_Click(DocumentState&, WindowOps& window) { showKeyPanel(window); }
@@ -47,23 +84,23 @@ void IDKEY_Click(DocumentState&, WindowOps& window) { showKeyPanel(window); }
 void Command1_Click(DocumentState& state, WindowOps& window) { applyKey(window, state.key); }
 
 void TSAVE_Click(DocumentState& state, WindowOps& window) {
-  runFileCommand(FileCommand::TSAVE, window, state.path, state.key);
+  save(FileCommand::TSAVE, state, window);
 }
 
 void TLOAD_Click(DocumentState& state, WindowOps& window) {
-  runFileCommand(FileCommand::TLOAD, window, state.path, state.key);
+  load(FileCommand::TLOAD, state, window);
 }
 
 void MSAVE_Click(DocumentState& state, WindowOps& window) {
-  runFileCommand(FileCommand::MSAVE, window, state.path, state.key);
+  save(FileCommand::MSAVE, state, window);
 }
 
 void MLOAD_Click(DocumentState& state, WindowOps& window) {
-  runFileCommand(FileCommand::MLOAD, window, state.path, state.key);
+  load(FileCommand::MLOAD, state, window);
 }
 
 void OpenFile(DocumentState& state, WindowOps& window, const std::string& fileName) {
-  runFileCommandOn(editorLoadFor(fileName), window, state.path, state.key, fileName);
+  load(editorLoadFor(fileName), state, window, &fileName);
 }
 
 }  // namespace sorv::editor

@@ -34,6 +34,7 @@ int runEditor(QApplication& app, const std::string& file) {
   form.onCommand("IDKEY", IDKEY_Click);
   form.onCommand("exit", exit_Click);
   form.onCommand("IDVER", IDVER_Click);
+  form.onSessionEnd(Form_SessionEnd);
   form.onFileDropped(OpenFile);
   form.load(Form_Load);
 

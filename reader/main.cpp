@@ -1,6 +1,6 @@
 // Sorvread, the reader: reads its command line, builds the window and hands
 // each of its events to the handler of the same name. It keeps no modified
-// flag, so neither its frame nor Exit asks anything.
+// flag; its frame and Exit ask only before unsaved edits are dropped.
 #include <QApplication>
 #include <QIcon>
 #include <string>
@@ -24,11 +24,14 @@ int runReader(QApplication& app, const std::string& file) {
   sorv::Form<DocumentState> form(kReaderForm, sorv::startupDefaultKey());
   form.window().setWindowIcon(QIcon(QStringLiteral(":/sorvread.svg")));
   form.on(&QtWindow::resized, Form_Resize);
+  form.on(&QtWindow::textChanged, Text1_Change);
   form.on(&QtWindow::keyButtonClicked, Command1_Click);
+  form.onClose(Form_QueryUnload);
   form.onCommand("IDSAVE", IDSAVE_Click);
   form.onCommand("IDLOAD", IDLOAD_Click);
   form.onCommand("IDKEY", IDKEY_Click);
   form.onCommand("exit", exit_Click);
+  form.onSessionEnd(Form_SessionEnd);
   form.onFileDropped(OpenFile);
   form.load(Form_Load);
 

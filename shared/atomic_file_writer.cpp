@@ -112,10 +112,14 @@ void AtomicFileWriter::writeAll(std::string_view bytes) {
   }
 }
 
-void AtomicFileWriter::commit() {
+FileIdentity AtomicFileWriter::commit() {
   flush();
   if (::fchmod(fd_.get(), mode_) != 0) fail(errno);
   if (::fsync(fd_.get()) != 0) fail(errno);
+  // A rename keeps the inode, size and modification time: this is the file
+  // as it stands under the target's name.
+  struct stat written {};
+  if (::fstat(fd_.get(), &written) != 0) fail(errno);
   if (fd_.close() != 0) fail(errno);
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
   temporary_.clear();
@@ -124,6 +128,7 @@ void AtomicFileWriter::commit() {
   // be synced still holds the new file, so this is best effort.
   UniqueFd folder(::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder) (void)::fsync(folder.get());
+  return FileIdentity::of(written);
 }
 
 void AtomicFileWriter::fail(int errorNumber) {

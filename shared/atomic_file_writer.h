@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "shared/unique_fd.h"
+#include "shared/file_identity.h"
 
 namespace sorv {
 
@@ -35,8 +36,8 @@ class AtomicFileWriter {
   // Appends bytes to the new version. Throws FileError (Write).
   void write(std::string_view bytes);
 
-  // Puts the new version in place. Throws FileError (Write).
-  void commit();
+  // Puts the new version in place and returns its identity. Throws FileError (Write).
+  FileIdentity commit();
 
  private:
   void flush();

@@ -120,6 +120,9 @@ class Decipherer {
     if (lineOpen_) endLine();
   }
 
+  // Tokens deciphered so far, each into one character.
+  std::uint64_t tokens() const noexcept { return tokens_; }
+
  private:
   // Takes the token at `at` if it is one the writer writes (one to four
   // digits and a "q", here at most kLongestToken bytes from `at`, all of which
@@ -176,6 +179,7 @@ class Decipherer {
   }
 
   void appendCharacter(std::int32_t value) {
+    ++tokens_;
     appendCharacterOf(value - key_.keyCode(position_), text_);
     position_ = key_.nextPosition(position_);
   }
@@ -192,6 +196,7 @@ class Decipherer {
   std::string& text_;
   TokenValue token_;
   std::size_t position_ = 0;
+  std::uint64_t tokens_ = 0;
   bool atTokenStart_ = true;  // no byte of the token under way was taken yet
   bool afterCr_ = false;      // the byte before was a CR
   bool afterLead_ = false;    // the byte before was a lead byte inside a token
@@ -204,7 +209,7 @@ std::size_t textSizeHint(std::uint64_t fileSize) { return static_cast<std::size_
 
 }  // namespace
 
-void CipherFileWriter::write(const std::string& path, std::string_view text, const CipherKey& key) {
+FileIdentity CipherFileWriter::write(const std::string& path, std::string_view text, const CipherKey& key) {
   AtomicFileWriter file(path);
   // Tokens are written straight into a chunk that is handed on once it is
   // full; the slack holds the token or line break that crosses the mark.
@@ -230,18 +235,27 @@ void CipherFileWriter::write(const std::string& path, std::string_view text, con
         handOnWhenFull();
       });
   file.write({begin, static_cast<std::size_t>(out - begin)});
-  file.commit();
+  return file.commit();
 }
 
 std::string CipherFileReader::read(const std::string& path, const CipherKey& key,
                                    std::uint64_t largest) {
+  return load(path, key, largest).text;
+}
+
+CipherFileReader::Loaded CipherFileReader::load(const std::string& path, const CipherKey& key,
+                                                std::uint64_t largest) {
   RegularFileReader file(path, largest);
-  std::string text;
-  text.reserve(textSizeHint(file.reportedSize()));
-  Decipherer decipherer(key, text);
-  file.readPieces(kPieceSize, [&](std::string_view piece) { decipherer.feed(piece); });
+  Loaded loaded{{}, file.identity()};
+  loaded.text.reserve(textSizeHint(file.reportedSize()));
+  Decipherer decipherer(key, loaded.text);
+  file.readPieces(kPieceSize, [&](std::string_view piece) {
+    if (loaded.onlyLineBreaks) loaded.onlyLineBreaks = piece.find_first_not_of("\r\n") == std::string_view::npos;
+    decipherer.feed(piece);
+  });
   decipherer.finish();
-  return text;
+  loaded.tokens = decipherer.tokens();
+  return loaded;
 }
 
 std::string CipherFileReader::decipher(std::string_view bytes, const CipherKey& key) {

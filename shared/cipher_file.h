@@ -8,6 +8,7 @@
 
 #include "shared/cipher_key.h"
 #include "shared/whole_file.h"
+#include "shared/file_identity.h"
 
 namespace sorv {
 
@@ -17,8 +18,8 @@ class CipherFileWriter {
   // `key`: the key position starts at 0 and steps on after every character,
   // across line ends; each line of splitLines(text) becomes one file line of
   // upper-case tokens followed by CR LF. The old file stays whole if anything
-  // fails. Throws FileError.
-  static void write(const std::string& path, std::string_view text, const CipherKey& key);
+  // fails. Returns the identity of the file written. Throws FileError.
+  static FileIdentity write(const std::string& path, std::string_view text, const CipherKey& key);
 };
 
 class CipherFileReader {
@@ -35,6 +36,18 @@ class CipherFileReader {
   // NotRegularFile or FileTooLarge, as RegularFileReader does.
   static std::string read(const std::string& path, const CipherKey& key,
                           std::uint64_t largest = kLargestLoad);
+
+  // What read() gives, with the version of the file it was read from, how
+  // many tokens it held and whether it held anything but line breaks: one
+  // that does without a single token is no cipher file at all, while a
+  // cipher file of empty lines is line breaks alone.
+  struct Loaded {
+    std::string text;
+    FileIdentity identity;
+    std::uint64_t tokens = 0;
+    bool onlyLineBreaks = true;
+  };
+  static Loaded load(const std::string& path, const CipherKey& key, std::uint64_t largest = kLargestLoad);
 
   // The same over a file's bytes already in memory.
   static std::string decipher(std::string_view bytes, const CipherKey& key);

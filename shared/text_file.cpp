@@ -27,12 +27,18 @@ bool everyCrBeforeLf(std::string_view bytes) {
 }  // namespace
 
 std::string TextFileReader::read(const std::string& path, std::uint64_t largest) {
-  std::string bytes = readWholeFile(path, largest);
+  return load(path, largest).text;
+}
+
+TextFileReader::Loaded TextFileReader::load(const std::string& path, std::uint64_t largest) {
+  RegularFileReader file(path, largest);
+  const FileIdentity identity = file.identity();
+  std::string bytes = file.readAll();
   // Files written with CR LF, nearly all of them, are their own text: no
   // second buffer of the file's size is filled for them.
   if (everyCrBeforeLf(bytes)) {
     if (!bytes.empty() && !bytes.ends_with(kLineBreak)) bytes += kLineBreak;
-    return bytes;
+    return {std::move(bytes), identity};
   }
   // Each line grows by at most one byte (a lone CR becomes CR LF, a missing
   // last terminator is added), so one extra byte per CR and one more suffice.
@@ -45,16 +51,16 @@ std::string TextFileReader::read(const std::string& path, std::uint64_t largest)
     text += line;
     text += kLineBreak;
   });
-  return text;
+  return {std::move(text), identity};
 }
 
-void TextFileWriter::write(const std::string& path, std::string_view text) {
+FileIdentity TextFileWriter::write(const std::string& path, std::string_view text) {
   AtomicFileWriter file(path);
   forEachLineOf(text, [&](std::string_view line) {
     file.write(line);
     file.write(kLineBreak);
   });
-  file.commit();
+  return file.commit();
 }
 
 }  // namespace sorv

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shared/whole_file.h"
+#include "shared/file_identity.h"
 
 namespace sorv {
 
@@ -21,14 +22,22 @@ class TextFileReader {
 
   // joinLines(readLines(path)), built without the list of lines. Throws as readLines.
   static std::string read(const std::string& path, std::uint64_t largest = kLargestLoad);
+
+  // What read() gives, with the version of the file it was read from.
+  struct Loaded {
+    std::string text;
+    FileIdentity identity;
+  };
+  static Loaded load(const std::string& path, std::uint64_t largest = kLargestLoad);
 };
 
 class TextFileWriter {
  public:
   // Replaces the file at `path` with every line of splitLines(text), each
   // followed by CR LF; an empty text gives an empty file. The old file stays
-  // whole if anything fails. Throws FileError.
-  static void write(const std::string& path, std::string_view text);
+  // whole if anything fails. Returns the identity of the file written.
+  // Throws FileError.
+  static FileIdentity write(const std::string& path, std::string_view text);
 };
 
 }  // namespace sorv

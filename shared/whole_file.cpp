@@ -27,6 +27,7 @@ RegularFileReader::RegularFileReader(std::string path, std::uint64_t largest)
   if (::fstat(fd_.get(), &info) != 0) throw FileError(path_, FileError::Operation::Read, errno);
   if (S_ISDIR(info.st_mode)) throw FileError(path_, FileError::Operation::Read, EISDIR);
   if (!S_ISREG(info.st_mode)) throw NotRegularFile(path_, fileTypeOf(info.st_mode), false);
+  identity_ = FileIdentity::of(info);
   reportedSize_ = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
   if (reportedSize_ > largest_) throwTooLarge(reportedSize_);
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "shared/unique_fd.h"
+#include "shared/file_identity.h"
 
 namespace sorv {
 
@@ -31,6 +32,9 @@ class RegularFileReader {
   // it is read, and some files (under /proc, say) report 0 and hold more.
   std::uint64_t reportedSize() const noexcept { return reportedSize_; }
 
+  // The version of the file that was opened, as it was when opened.
+  const FileIdentity& identity() const noexcept { return identity_; }
+
   // The rest of the file's bytes. Throws FileError (Read), or FileTooLarge as
   // soon as more than `largest` bytes were read, whatever the size said, so
   // a file that grows while it is read never takes more than the limit.
@@ -52,6 +56,7 @@ class RegularFileReader {
   std::uint64_t largest_;
   std::uint64_t reportedSize_ = 0;
   std::uint64_t read_ = 0;
+  FileIdentity identity_;
   UniqueFd fd_;
 };
 

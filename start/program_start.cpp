@@ -6,6 +6,9 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <system_error>
+
+#include "start/end_signals.h"
 
 namespace sorv {
 namespace {
@@ -82,9 +85,21 @@ int runProgram(int& argc, char** argv, const ProgramIdentity& program, const Win
     return kNoDisplayStatus;
   }
 
+  // Before the application starts Qt's threads, so that none of them takes
+  // a TERM in the middle of a save.
+  holdEndSignals();
   const QtMessageHandler previous = qInstallMessageHandler(reportUnopenedDisplay);
   QApplication app(argc, argv);
   qInstallMessageHandler(previous);
+  std::optional<EndSignals> endSignals;
+  try {
+    endSignals.emplace();
+  } catch (const std::system_error& error) {
+    // The program still runs, and the signals end it at once as they would
+    // by default.
+    releaseEndSignals();
+    std::cerr << program.name.toStdString() << ": TERM, HUP and INT cannot be watched: " << error.what() << '\n';
+  }
 
   const CommandLineRequest request = readCommandLine(QCoreApplication::arguments(), program);
   if (request.kind != CommandLineRequest::Kind::Run) return answer(request);

@@ -24,7 +24,9 @@ using WindowProgram = std::function<int(QApplication& app, const std::string& fi
 // letting Qt abort; a usage error is one line on standard error and
 // kUsageErrorStatus. Otherwise builds the application, which takes Qt's own
 // options such as -platform out of the arguments, and returns what `run`
-// returns.
+// returns. TERM, HUP and INT then end the event loop in order (EndSignals):
+// `run` returns endStatusOf(the signal) from QApplication::exec(), once the
+// handler under way has finished, and nothing is asked.
 int runProgram(int& argc, char** argv, const ProgramIdentity& program, const WindowProgram& run);
 
 }  // namespace sorv

@@ -4,9 +4,12 @@
 
 #include <QAction>
 #include <QFile>
+#include <QGuiApplication>
+#include <QSessionManager>
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +24,7 @@ class Form {
   using Handler = void (*)(State&, WindowOps&);
   using Query = bool (*)(State&, WindowOps&);
   using FileHandler = void (*)(State&, WindowOps&, const std::string& fileName);
+  using SessionQuery = bool (*)(State&, WindowOps&, const std::function<bool()>& mayAsk);
 
   Form(const FormLayout& layout, const QString& keyBoxText) : window_(layout, keyBoxText) {}
   Form(const Form&) = delete;
@@ -41,6 +45,24 @@ class Form {
   // Asks `query` whether a close by the window's frame may go ahead.
   void onClose(Query query) {
     window_.setCloseQuery([this, query] { return query(state_, window_); });
+  }
+
+  // Asks `query` whether the program may end with the desktop session, when
+  // the session manager asks for the programs' data; `mayAsk` asks the
+  // session manager for leave to ask the user. A refusal cancels the logout.
+  void onSessionEnd(SessionQuery query) {
+    QObject::connect(
+        qApp, &QGuiApplication::commitDataRequest, &window_,
+        [this, query](QSessionManager& manager) {
+          bool interacting = false;
+          const bool mayEnd = query(state_, window_, [&] { return interacting = manager.allowsInteraction(); });
+          if (!mayEnd) {
+            manager.cancel();
+          } else if (interacting) {
+            manager.release();
+          }
+        },
+        Qt::DirectConnection);
   }
 
   // Runs `handler` on every file dropped on the window, named as the file

@@ -1,6 +1,6 @@
 // Files from elsewhere that are not what the commands expect: they load
-// without crashing, every byte is kept in the text, and only a plain text
-// load says that some bytes were no character.
+// without crashing, every byte is kept in the text; a plain text load says
+// that some bytes were no character, and a cipher load that it found no token.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,11 +10,13 @@
 #include "shared/char_code.h"
 #include "editor_session.h"
 #include "shared/text_lines.h"
+#include "reader/reader_handlers.h"
 
 namespace sorv::editor {
 namespace {
 
 using testing::EditorSession;
+using testing::RecordingWindow;
 using testkit::writeBytes;
 
 struct TextCase {
@@ -71,7 +73,6 @@ TEST(BadInput, CipherLoadOfOddTokensSaysNothingAndKeepsTheKeyInStep) {
       {"empty tokens count as 0", "qq41q\r\n", std::string("\0\0A\r\n", 5)},
       {"lower-case digits", "8a9fq61q\r\n", "\x8A\x9F" "a\r\n"},
       {"tokens after the last q", "41q42\r\n43q44", "A\r\nC\r\n"},
-      {"not a cipher file at all", "Hello, world\r\n", "\r\n"},
   };
   for (const auto& c : cases) {
     EditorSession session;
@@ -91,6 +92,55 @@ TEST(BadInput, CipherLoadOfOddTokensSaysNothingAndKeepsTheKeyInStep) {
   }
 }
 
+// A file that holds more than line breaks but not one token is no cipher
+// file: the load says so, and the text is what the deciphering gives.
+TEST(BadInput, CipherLoadOfAFileWithoutATokenSaysSo) {
+  const struct {
+    const char* description;
+    std::string file;
+    std::string text;
+    bool says;
+  } cases[] = {
+      {"a plain text file", "Hello, world\r\n\x93\xFA\x96\x7B\r\n", "\r\n\r\n", true},  // 日本
+      {"plain text without a line break", "notes", "\r\n", true},
+      {"an empty file", "", "", false},
+      {"a cipher file of empty lines", "\r\n\r\n", "\r\n\r\n", false},
+      {"one empty token", "q\r\n", std::string("\0\r\n", 3), false},
+  };
+  for (const auto& c : cases) {
+    EditorSession session;
+    IDKEY_Click(session.state, session.window);
+    session.window.keyBox = std::string(1, '\0');
+    Command1_Click(session.state, session.window);
+    const std::string file = session.folder.file("notes.mqd");
+    writeBytes(file, c.file);
+
+    session.run(MLOAD_Click, "notes.mqd");
+
+    EXPECT_EQ(session.window.textArea, c.text) << c.description;
+    EXPECT_EQ(session.window.caption, file + " - Sorvane") << c.description;
+    if (!c.says) {
+      EXPECT_TRUE(session.window.messages.empty()) << c.description;
+      continue;
+    }
+    ASSERT_EQ(session.window.messages.size(), 1u) << c.description;
+    EXPECT_EQ(session.window.messages[0].style, MessageStyle::WarningOk) << c.description;
+    EXPECT_NE(session.window.messages[0].text.find("暗号ファイルではない"), std::string::npos) << c.description;
+    EXPECT_NE(session.window.messages[0].text.find(file), std::string::npos) << c.description;
+  }
+
+  // The reader, given a plain text file by name, says the same.
+  reader::DocumentState state;
+  RecordingWindow window;
+  reader::Form_Load(state, window);
+  EditorSession scratch;
+  writeBytes(scratch.folder.file("notes.txt"), "meeting at ten\r\n");
+  reader::OpenFile(state, window, scratch.folder.file("notes.txt"));
+  ASSERT_EQ(window.messages.size(), 1u);
+  EXPECT_EQ(window.messages[0].style, MessageStyle::WarningOk);
+  EXPECT_EQ(window.textArea, "\r\n");
+}
+
 // A file far beyond what the text area can hold is refused at once, before
 // it is read, for both kinds of load; a sparse file stands in for a gigabyte.
 TEST(BadInput, AnOversizedFileIsRefusedBeforeItIsRead) {
@@ -104,9 +154,11 @@ TEST(BadInput, AnOversizedFileIsRefusedBeforeItIsRead) {
 
     EXPECT_EQ(session.window.textArea, "kept");
     EXPECT_EQ(session.state.path, "無題");
-    ASSERT_EQ(session.window.messages.size(), 1u);
-    EXPECT_NE(session.window.messages[0].text.find("1024 MB"), std::string::npos)
-        << session.window.messages[0].text;
+    // The question about the typed text comes first, then the refusal.
+    ASSERT_EQ(session.window.messages.size(), 2u);
+    EXPECT_EQ(session.window.messages[0].style, MessageStyle::OkCancel);
+    EXPECT_NE(session.window.messages[1].text.find("1024 MB"), std::string::npos)
+        << session.window.messages[1].text;
   }
 }
 

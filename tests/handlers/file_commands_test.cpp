@@ -6,6 +6,7 @@
 #include <string>
 
 #include "editor_session.h"
+#include "app/unsaved_edits.h"
 
 namespace sorv::editor {
 namespace {
@@ -31,6 +32,14 @@ const CommandCase kCommands[] = {
     {"MSAVE", MSAVE_Click, kCipherFilter, RecordingWindow::Dialog::Save},
     {"MLOAD", MLOAD_Click, kCipherFilter, RecordingWindow::Dialog::Open},
 };
+
+// The messages of the last command but the question a load asks first about
+// the typed text.
+std::vector<RecordingWindow::Message> commandMessages(const RecordingWindow& window) {
+  std::vector<RecordingWindow::Message> messages = window.messages;
+  if (!messages.empty() && messages.front().text == kUnsavedEditsQuestion) messages.erase(messages.begin());
+  return messages;
+}
 
 TEST(FileCommands, ChoosingNoFileEmptiesThePathAndTouchesNoFile) {
   for (const auto& c : kCommands) {
@@ -75,10 +84,10 @@ TEST(FileCommands, AFailureChangesNothingAndSaysWhy) {
       EXPECT_EQ(session.state.path, session.folder.file("before.txt")) << c.description << " " << name;
       EXPECT_EQ(session.window.caption, session.folder.file("before.txt") + " - Sorvane") << c.description;
       EXPECT_EQ(session.folder.listing(), listing) << c.description << " " << name;
-      ASSERT_EQ(session.window.messages.size(), 1u) << c.description << " " << name;
-      EXPECT_EQ(session.window.messages[0].style, MessageStyle::WarningOk);
-      EXPECT_NE(session.window.messages[0].text.find(session.folder.file(name)), std::string::npos)
-          << session.window.messages[0].text;
+      const auto messages = commandMessages(session.window);
+      ASSERT_EQ(messages.size(), 1u) << c.description << " " << name;
+      EXPECT_EQ(messages[0].style, MessageStyle::WarningOk);
+      EXPECT_NE(messages[0].text.find(session.folder.file(name)), std::string::npos) << messages[0].text;
     }
   }
 }
@@ -104,7 +113,7 @@ TEST(FileCommands, ACancelledCommandChangesNothingAndSaysNothing) {
     EXPECT_EQ(session.window.caption, session.folder.file("before.txt") + " - Sorvane") << c.description;
     EXPECT_EQ(readBytes(session.folder.file("other")), "other\r\n") << c.description;
     EXPECT_EQ(session.folder.listing(), listing) << c.description;
-    EXPECT_TRUE(session.window.messages.empty()) << c.description;
+    EXPECT_TRUE(commandMessages(session.window).empty()) << c.description;
   }
 }
 

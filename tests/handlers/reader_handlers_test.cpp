@@ -89,7 +89,7 @@ TEST(Reader, SavesThePlainTextInCodePage932WithCrLfAfterEveryLine) {
   EXPECT_EQ(reader.window.caption, saved + " - Sorvane");
 }
 
-TEST(Reader, ExitNeverAsks) {
+TEST(Reader, ExitAsksNothingWhenTheTextNeverChanged) {
   ReaderSession reader;
   reader.window.textArea = "edited";
   exit_Click(reader.state, reader.window);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "editor_session.h"
+#include "app/unsaved_edits.h"
 
 namespace sorv::editor {
 namespace {
@@ -37,14 +38,18 @@ TEST(SpecialFiles, EveryFileCommandRefusesAPipeOrADeviceAndChangesNothing) {
       ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
       const std::string chosen = target == "pipe" ? pipe : target;
       const std::string captionBefore = session.window.caption;
+      session.window.messages.clear();
 
       session.window.chosenFile = chosen;
       c.command(session.state, session.window);
 
       const std::string where = std::string(c.description) + " of " + chosen;
-      ASSERT_EQ(session.window.messages.size(), 1u) << where;
-      EXPECT_EQ(session.window.messages[0].style, MessageStyle::WarningOk) << where;
-      const std::string& message = session.window.messages[0].text;
+      // A load first asks about the typed text, which is not saved.
+      auto messages = session.window.messages;
+      if (!messages.empty() && messages.front().text == kUnsavedEditsQuestion) messages.erase(messages.begin());
+      ASSERT_EQ(messages.size(), 1u) << where;
+      EXPECT_EQ(messages[0].style, MessageStyle::WarningOk) << where;
+      const std::string& message = messages[0].text;
       EXPECT_EQ(message.rfind(c.expected, 0), 0u) << where << ": " << message;
       EXPECT_NE(message.find("\r" + chosen + "\r"), std::string::npos) << where << ": " << message;
       EXPECT_EQ(session.window.textArea, "kept\r\n") << where;

@@ -167,15 +167,15 @@ TEST_F(EditorExitTest, ClosingTheModifiedEditorByItsFrameAsksToo) {
   EXPECT_TRUE(form.window().isVisible());
 }
 
-TEST(ReaderExitTest, CtrlEEndsTheReaderAtOnceAfterEdits) {
+TEST(ReaderExitTest, CtrlEEndsTheReaderAtOnceWithoutEdits) {
   using namespace sorv::reader;
   sorv::Form<DocumentState> form(kReaderForm, QStringLiteral("quillbex"));
+  form.on(&QtWindow::textChanged, Text1_Change);
   form.onCommand("exit", exit_Click);
   form.load(Form_Load);
   form.window().show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form.window()));
   form.window().textArea()->setFocus();
-  QTest::keyClicks(form.window().textArea(), "memo");
   pressCtrlE(form.window());
   EXPECT_FALSE(form.window().isVisible());
 }

@@ -1,0 +1,9 @@
+#include "app/unsaved_edits.h"
+
+namespace sorv {
+
+bool mayDropEdits(bool unsaved, WindowOps& window) {
+  return !unsaved || window.showMessage(kUnsavedEditsQuestion, MessageStyle::OkCancel) == MessageButton::Ok;
+}
+
+}  // namespace sorv

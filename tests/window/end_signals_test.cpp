@@ -1,0 +1,166 @@
+// TERM, HUP and INT end the real programs through their event loops: a save
+// under way completes and leaves no temporary file beside its target, and
+// the exit status tells the signal.
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testkit/file_bytes.h"
+#include "testkit/scratch_folder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using sorv::testkit::ScratchFolder;
+
+constexpr long kLines = 500'000;
+constexpr std::size_t kLineBytes = 29;  // as save_under_signal writes each line
+
+// A program started offscreen, its standard output on a pipe.
+class Child {
+ public:
+  explicit Child(std::vector<std::string> arguments) {
+    int out[2];
+    if (::pipe(out) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      ::close(out[1]);
+      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      std::vector<char*> argv;
+      for (auto& argument : arguments) argv.push_back(argument.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    out_ = out[0];
+  }
+  ~Child() {
+    if (pid_ > 0 && !reaped_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(out_);
+  }
+
+  // Reads standard output until `line` has been printed; false at its end.
+  bool waitForLine(const std::string& line) {
+    std::string seen;
+    char c;
+    while (::read(out_, &c, 1) == 1) {
+      if (c != '\n') {
+        seen += c;
+        continue;
+      }
+      if (seen == line) return true;
+      seen.clear();
+    }
+    return false;
+  }
+
+  void signal(int number) { ::kill(pid_, number); }
+
+  // The wait status once the program has ended; -1 when it has not within 60 s.
+  int wait() {
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < until) {
+      const pid_t got = ::waitpid(pid_, &status, WNOHANG);
+      if (got == pid_) {
+        reaped_ = true;
+        return status;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool reaped_ = false;
+};
+
+bool holdsTemporaryFile(const ScratchFolder& folder) {
+  return folder.listing().find(".sorvane-save-") != std::string::npos;
+}
+
+std::string describe(int status) {
+  if (status == -1) return "still running after 60 s";
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  return "exited with " + std::to_string(WEXITSTATUS(status));
+}
+
+std::string endedBy(int signal) { return "exited with " + std::to_string(128 + signal); }
+
+off_t sizeOf(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_size : -1;
+}
+
+// When during the save the signal comes.
+enum class Moment {
+  AsTheSaveStarts,   // while the text is encoded, with the progress dialog's events running
+  DuringTheWrite,    // once the temporary file exists beside the target
+};
+
+TEST(EndSignals, ASaveUnderWayCompletesAndLeavesNoTemporaryFile) {
+  for (const Moment moment : {Moment::AsTheSaveStarts, Moment::DuringTheWrite}) {
+    const char* where = moment == Moment::AsTheSaveStarts ? "as the save starts" : "during the write";
+    ScratchFolder folder;
+    const std::string target = folder.file("long.txt");
+    Child child({SAVE_UNDER_SIGNAL, target, std::to_string(kLines)});
+    ASSERT_TRUE(child.waitForLine("saving")) << where;
+    if (moment == Moment::DuringTheWrite) {
+      const auto until = std::chrono::steady_clock::now() + 60s;
+      while (!holdsTemporaryFile(folder) && sizeOf(target) < 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(200us);
+      }
+      ASSERT_TRUE(holdsTemporaryFile(folder)) << "the write was missed; the target " << sizeOf(target);
+    }
+    child.signal(SIGTERM);
+    const int status = child.wait();
+
+    EXPECT_EQ(describe(status), endedBy(SIGTERM)) << where;
+    EXPECT_EQ(sizeOf(target), static_cast<off_t>(kLines * kLineBytes)) << where;
+    EXPECT_EQ(folder.listing(), "long.txt\n") << where;
+  }
+}
+
+TEST(EndSignals, EachEndsTheRealProgramsThroughTheirEventLoop) {
+  for (const char* program : {SORVANE, SORVREAD}) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+      Child child({program});
+      // Time to get into the event loop; a signal before it waits there.
+      std::this_thread::sleep_for(1500ms);
+      child.signal(signal);
+      EXPECT_EQ(describe(child.wait()), endedBy(signal)) << program << " " << strsignal(signal);
+    }
+  }
+}
+
+TEST(EndSignals, AMessageBoxOpenWhenTheSignalComesDoesNotHoldTheEnd) {
+  ScratchFolder folder;
+  for (const char* program : {SORVANE, SORVREAD}) {
+    // The warning that the named file is missing waits for OK.
+    Child child({program, folder.file("missing.mqd")});
+    std::this_thread::sleep_for(1500ms);
+    child.signal(SIGTERM);
+    EXPECT_EQ(describe(child.wait()), endedBy(SIGTERM)) << program;
+  }
+}
+
+}  // namespace

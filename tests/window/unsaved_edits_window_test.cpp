@@ -1,0 +1,122 @@
+// The question about unsaved edits in the real windows, wired as each
+// program's main wires them: it comes before any file dialog, and Cancel
+// keeps the typed text.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <string>
+
+#include "editor/document_state.h"
+#include "editor/editor_form.h"
+#include "editor/editor_handlers.h"
+#include "window/form.h"
+#include "reader/document_state.h"
+#include "reader/reader_form.h"
+#include "reader/reader_handlers.h"
+#include "text_area/text_area_edit.h"
+
+namespace {
+
+using sorv::QtWindow;
+
+const QString kQuestion = QStringLiteral("内容が変更されています。\n保存していない変更は失われます。続けますか？");
+
+// Answers the next message box with `press` and records its text; any other
+// modal window that shows up afterwards (a file dialog) is recorded by its
+// class and closed.
+struct Answerer {
+  QString question;
+  QString otherWindow;
+
+  void answerNext(QMessageBox::StandardButton press) {
+    question.clear();
+    otherWindow.clear();
+    QTimer::singleShot(0, [this, press] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      question = box->text();
+      box->button(press)->click();
+    });
+    QTimer::singleShot(300, [this] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        otherWindow = QString::fromLatin1(modal->metaObject()->className());
+        modal->close();
+      }
+    });
+  }
+};
+
+template <class State>
+void showAndType(sorv::Form<State>& form, const char* typed) {
+  form.window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form.window()));
+  form.window().textArea()->setFocus();
+  QTest::keyClicks(form.window().textArea(), typed);
+}
+
+TEST(UnsavedEditsWindow, TheEditorsNewAndLoadsAskBeforeAnyDialogAndCancelKeepsTheText) {
+  using namespace sorv::editor;
+  sorv::Form<DocumentState> form(kEditorForm, QStringLiteral("quillbex"));
+  form.on(&QtWindow::textChanged, Text1_Change);
+  form.onCommand("IDNEW", IDNEW_Click);
+  form.onCommand("TLOAD", TLOAD_Click);
+  form.onCommand("MLOAD", MLOAD_Click);
+  form.load(Form_Load);
+  showAndType(form, "memo");
+
+  Answerer answerer;
+  for (const char* command : {"TLOAD", "MLOAD", "IDNEW"}) {
+    answerer.answerNext(QMessageBox::Cancel);
+    form.window().command(command)->trigger();
+    QTest::qWait(350);
+    EXPECT_EQ(answerer.question, kQuestion) << command;
+    EXPECT_EQ(answerer.otherWindow, QString()) << command << ": no dialog after Cancel";
+    EXPECT_EQ(form.window().text(), "memo") << command;
+  }
+
+  answerer.answerNext(QMessageBox::Ok);
+  form.window().command("IDNEW")->trigger();
+  EXPECT_EQ(answerer.question, kQuestion);
+  EXPECT_EQ(form.window().text(), "");
+
+  // Nothing is left unsaved: New asks no more.
+  answerer.answerNext(QMessageBox::Cancel);
+  form.window().command("IDNEW")->trigger();
+  EXPECT_EQ(answerer.question, QString());
+  QTest::qWait(350);
+}
+
+TEST(UnsavedEditsWindow, TheReadersFrameAndExitAskAfterEditsAndCancelKeepsTheWindow) {
+  using namespace sorv::reader;
+  sorv::Form<DocumentState> form(kReaderForm, QStringLiteral("quillbex"));
+  form.on(&QtWindow::textChanged, Text1_Change);
+  form.onClose(Form_QueryUnload);
+  form.onCommand("exit", exit_Click);
+  form.load(Form_Load);
+  showAndType(form, "memo");
+
+  Answerer answerer;
+  answerer.answerNext(QMessageBox::Cancel);
+  form.window().close();
+  EXPECT_EQ(answerer.question, kQuestion);
+  EXPECT_TRUE(form.window().isVisible());
+
+  answerer.answerNext(QMessageBox::Cancel);
+  form.window().command("exit")->trigger();
+  EXPECT_EQ(answerer.question, kQuestion);
+  EXPECT_TRUE(form.window().isVisible());
+  EXPECT_EQ(form.window().text(), "memo");
+
+  answerer.answerNext(QMessageBox::Ok);
+  form.window().command("exit")->trigger();
+  EXPECT_EQ(answerer.question, kQuestion);
+  EXPECT_FALSE(form.window().isVisible());
+  QTest::qWait(350);
+}
+
+}  // namespace
