@@ -1,6 +1,7 @@
 #include "app/command_messages.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace sorv {
 namespace {
@@ -99,6 +100,16 @@ std::string unencodableMessage(const UnencodableCharacter& error) {
   const std::uint32_t codePoint = error.codePoint();
   std::string character = codePointName(codePoint);
   if (isPrintable(codePoint)) character = "「" + utf8Of(codePoint) + "」(" + character + ")";
+  if (const std::optional<unsigned char> byte = error.keptByte()) {
+    char name[8];
+    std::snprintf(name, sizeof name, "0x%02X", static_cast<unsigned>(*byte));
+    const std::string place = std::to_string(error.line()) + " 行 " + std::to_string(error.column()) + " 文字目";
+    if (error.reason() == UnencodableCharacter::Reason::JoinsRawByte) {
+      return place + "の読めないバイト " + name + " は、保存すると前後の文字やバイトとつながって、別の文字として" +
+             "読まれてしまいます。\r保存しませんでした。間に空白を入れるか、そのバイトを消してから保存してください。";
+    }
+    return place + "の読めないバイト " + name + " は書き込めません。\r保存しませんでした。";
+  }
   if (error.reason() == UnencodableCharacter::Reason::JoinsRawByte) {
     return std::to_string(error.line()) + " 行 " + std::to_string(error.column()) + " 文字目の文字 " +
            character + " は、直前の読めないバイトとつながって別の文字になってしまいます。\r" +

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -212,9 +213,12 @@ UnencodableCharacter unencodableAt(std::u16string_view text, std::size_t line,
   if (isHighSurrogate(text[pos]) && pos + 1 < text.size() && isLowSurrogate(text[pos + 1])) {
     codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (static_cast<std::uint32_t>(text[pos + 1]) - 0xDC00);
   }
+  std::optional<unsigned char> keptByte;
+  if (isRawByteStandIn(text[pos])) keptByte = static_cast<unsigned char>(text[pos] - kRawByteStandIn);
   return UnencodableCharacter(line, column, codePoint,
                               why == EncodeStop::JoinsRawByte ? UnencodableCharacter::Reason::JoinsRawByte
-                                                              : UnencodableCharacter::Reason::NotInCodePage);
+                                                              : UnencodableCharacter::Reason::NotInCodePage,
+                              keptByte);
 }
 
 }  // namespace detail

@@ -208,6 +208,17 @@ TEST(FileCommands, ASaveRefusesACharacterThatWouldJoinAKeptByte) {
   EXPECT_NE(message.find("読めないバイトとつながって"), std::string::npos) << message;
 }
 
+TEST(FileCommands, ASaveRefusesKeptBytesThatWouldFormACharacterNamingTheByte) {
+  EditorSession session;
+  session.window.unencodable.emplace(1, 2, 0xF782, UnencodableCharacter::Reason::JoinsRawByte, 0x82);
+  session.run(TSAVE_Click, "new.txt");
+  EXPECT_EQ(session.folder.listing(), "");
+  ASSERT_EQ(session.window.messages.size(), 1u);
+  const std::string& message = session.window.messages[0].text;
+  EXPECT_NE(message.find("1 行 2 文字目の読めないバイト 0x82 は"), std::string::npos) << message;
+  EXPECT_EQ(message.find("U+F782"), std::string::npos) << "a kept byte is no character to name: " << message;
+}
+
 TEST(FileCommands, TextLoadSaysHowManyBytesWereNoCharacterAndWhere) {
   EditorSession session;
   // Line 2 holds a lead byte before CR LF, line 3 an unassigned pair.

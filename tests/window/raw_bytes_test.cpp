@@ -3,6 +3,8 @@
 // types, pastes or drops ever becomes such a byte.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -115,6 +117,7 @@ TEST(RawBytes, KeptBytesBroughtTogetherByAnEditAreNotSaved) {
     EXPECT_EQ(e.reason(), sorv::UnencodableCharacter::Reason::JoinsRawByte);
     EXPECT_EQ(e.line(), 1u);
     EXPECT_EQ(e.column(), 2u);
+    EXPECT_EQ(e.keptByte(), std::optional<unsigned char>(0x82));
   }
 }
 
