@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "extended_attributes.h"
 #include "file_error.h"
 
 namespace sorv {
@@ -59,6 +60,7 @@ AtomicFileWriter::AtomicFileWriter(std::string path)
     // so that it is not replaced.
     if (::access(target_.c_str(), W_OK) != 0) throw FileError(path_, FileError::Operation::Open, errno);
     mode_ = info.st_mode & 07777;
+    replacesFile_ = true;
   } else {
     mode_ = 0666 & ~currentUmask();
   }
@@ -114,6 +116,10 @@ void AtomicFileWriter::writeAll(std::string_view bytes) {
 
 void AtomicFileWriter::commit() {
   flush();
+  // Taken from the old file at the last moment, so that attributes set while
+  // the text was written are kept too. The ACL is set before the mode, which
+  // carries its mask.
+  if (replacesFile_) copyExtendedAttributes(target_, fd_.get(), path_);
   if (::fchmod(fd_.get(), mode_) != 0) fail(errno);
   if (::fsync(fd_.get()) != 0) fail(errno);
   if (fd_.close() != 0) fail(errno);
