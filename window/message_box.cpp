@@ -3,12 +3,14 @@
 #include <QMessageBox>
 #include <QString>
 
+#include "file_name_text.h"
 #include "qt_strings.h"
 
 namespace sorv {
 
 MessageButton showMessageBox(QWidget* parent, std::string_view text, MessageStyle style) {
-  QString shown = fromUtf8(text);
+  // A file name the message quotes may be in code page 932.
+  QString shown = readableText(text);
   shown.replace(u'\r', u'\n');
 
   QMessageBox box(parent);

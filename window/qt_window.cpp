@@ -12,6 +12,7 @@
 
 #include "cp932_codec.h"
 #include "file_drop_filter.h"
+#include "file_name_text.h"
 #include "form_font.h"
 #include "key_box.h"
 #include "key_panel_frame.h"
@@ -67,7 +68,7 @@ QAction* QtWindow::command(std::string_view name) const {
 
 void QtWindow::setCaption(std::string_view caption) {
   // "[*]" is Qt's mark for the modified flag; a file name may hold it.
-  setWindowTitle(fromUtf8(caption).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
+  setWindowTitle(readableText(caption).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
 }
 
 int QtWindow::clientWidth() const { return centralWidget()->width(); }
@@ -79,12 +80,12 @@ std::string QtWindow::text() const { return text1_->cp932Text(); }
 UndecodableBytes QtWindow::setText(std::string_view text) { return text1_->setCp932Text(text); }
 
 std::string QtWindow::textToSave(std::string_view fileName) {
-  WorkProgress progress(this, WorkProgress::Work::Save, fromUtf8(fileName));
+  WorkProgress progress(this, WorkProgress::Work::Save, readableText(fileName));
   return text1_->cp932Text(&progress);
 }
 
 UndecodableBytes QtWindow::setLoadedText(std::string_view text, std::string_view fileName) {
-  WorkProgress progress(this, WorkProgress::Work::Load, fromUtf8(fileName));
+  WorkProgress progress(this, WorkProgress::Work::Load, readableText(fileName));
   return text1_->setCp932Text(text, &progress);
 }
 
