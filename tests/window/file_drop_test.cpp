@@ -182,6 +182,25 @@ void whenModalOpens(std::function<void(QWidget*)> act) {
   });
 }
 
+// Closes every message box that opens while it lives and keeps its text, so
+// that a test which fails says what was shown instead of waiting for a click.
+class MessageCatcher {
+ public:
+  MessageCatcher() {
+    timer_.callOnTimeout([this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        texts << box->text();
+        box->reject();
+      }
+    });
+    timer_.start(10);
+  }
+  QStringList texts;
+
+ private:
+  QTimer timer_;
+};
+
 // A file archived on Windows: テスト.txt in a folder フォルダ, both named in
 // code page 932, as a file manager hands it over: percent escapes of its bytes.
 TEST(FileDrop, AFileNamedInCodePage932IsOpenedAndSavedByItsBytes) {
@@ -198,6 +217,7 @@ TEST(FileDrop, AFileNamedInCodePage932IsOpenedAndSavedByItsBytes) {
   QMimeData data;
   data.setData(QStringLiteral("text/uri-list"),
                "file://" + QByteArray::fromStdString(path).toPercentEncoding("/") + "\r\n");
+  MessageCatcher messages;
   EXPECT_TRUE(dropOn(window, data).dropped);
   EXPECT_EQ(window.text(), kText);
   EXPECT_EQ(program->form.state().path, path);
@@ -217,18 +237,13 @@ TEST(FileDrop, AFileNamedInCodePage932IsOpenedAndSavedByItsBytes) {
   EXPECT_EQ(sorv::testing::readBytes(path), "\x90\x56\x82\xB5\x82\xA2\r\n");
   EXPECT_EQ(folder.listing(), "\x83\x74\x83\x48\x83\x8B\x83\x5F\n");
   EXPECT_EQ(window.windowTitle().toStdString(), shown + " - Sorvane");
+  EXPECT_EQ(messages.texts, QStringList{}) << "the load or the save warned";
 
   // A name that fails to load is named so in the warning too.
-  QString warning;
-  whenModalOpens([&](QWidget* modal) {
-    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      warning = box->text();
-      box->accept();
-    }
-  });
   std::filesystem::remove(path);
   EXPECT_TRUE(dropOn(window, data).dropped);
-  EXPECT_TRUE(warning.contains(QString::fromStdString(shown))) << warning.toStdString();
+  ASSERT_EQ(messages.texts.size(), 1);
+  EXPECT_TRUE(messages.texts.first().contains(QString::fromStdString(shown))) << messages.texts.first().toStdString();
 }
 
 TEST(FileDrop, TheCaptionShowsANameInTheEncodingItIsIn) {
