@@ -78,6 +78,9 @@ std::string fileErrorMessage(const FileError& error) {
     case FileError::Operation::CreateTemporary:
       what = "保存のための一時ファイルを、このファイルと同じフォルダーに作れませんでした。";
       break;
+    case FileError::Operation::KeepAttributes:
+      what = "ファイルの拡張属性を引き継げないため、保存しませんでした。";
+      break;
   }
   return what + "\r" + error.path() + "\r理由: " + error.reason();
 }

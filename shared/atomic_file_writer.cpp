@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "shared/file_error.h"
+#include "shared/extended_attributes.h"
 
 namespace sorv {
 namespace {
@@ -59,6 +60,7 @@ AtomicFileWriter::AtomicFileWriter(std::string path)
     // so that it is not replaced.
     if (::access(target_.c_str(), W_OK) != 0) throw FileError(path_, FileError::Operation::Open, errno);
     mode_ = info.st_mode & 07777;
+    replacesFile_ = true;
   } else {
     mode_ = 0666 & ~currentUmask();
   }
@@ -114,6 +116,10 @@ void AtomicFileWriter::writeAll(std::string_view bytes) {
 
 FileIdentity AtomicFileWriter::commit() {
   flush();
+  // Taken from the old file at the last moment, so that attributes set while
+  // the text was written are kept too. The ACL is set before the mode, which
+  // carries its mask.
+  if (replacesFile_) copyExtendedAttributes(target_, fd_.get(), path_);
   if (::fchmod(fd_.get(), mode_) != 0) fail(errno);
   if (::fsync(fd_.get()) != 0) fail(errno);
   // A rename keeps the inode, size and modification time: this is the file

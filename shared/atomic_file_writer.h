@@ -18,7 +18,8 @@ namespace sorv {
 // a successful commit() removes its temporary file.
 //
 // An existing target keeps its permission bits (and, where the system allows,
-// its owner). A symbolic link is followed: the file it points to is replaced
+// its owner), its user.* extended attributes and its POSIX ACL (see
+// copyExtendedAttributes). A symbolic link is followed: the file it points to is replaced
 // and the link stays. A file with several hard links is replaced under the
 // saved name only; its other names keep the previous contents.
 class AtomicFileWriter {
@@ -36,7 +37,9 @@ class AtomicFileWriter {
   // Appends bytes to the new version. Throws FileError (Write).
   void write(std::string_view bytes);
 
-  // Puts the new version in place and returns its identity. Throws FileError (Write).
+  // Puts the new version in place and returns its identity. Throws FileError
+  // (Write), or FileError (KeepAttributes) when an extended attribute of the
+  // old file cannot be carried over; the old file is then left as it was.
   FileIdentity commit();
 
  private:
@@ -50,6 +53,7 @@ class AtomicFileWriter {
   UniqueFd fd_;
   std::string buffer_;
   mode_t mode_ = 0;
+  bool replacesFile_ = false;  // an existing file, whose attributes are kept
 };
 
 }  // namespace sorv

@@ -13,6 +13,7 @@ const char* verbOf(FileError::Operation operation) {
     case FileError::Operation::Read: return "cannot read";
     case FileError::Operation::Write: return "cannot write";
     case FileError::Operation::CreateTemporary: return "cannot create a temporary file beside";
+    case FileError::Operation::KeepAttributes: return "cannot keep the extended attributes of";
   }
   return "cannot use";
 }

@@ -16,6 +16,7 @@ class FileError : public std::runtime_error {
     Read,
     Write,
     CreateTemporary,  // the new version of a saved file could not be made beside it
+    KeepAttributes,   // the saved file's extended attributes could not be carried over
   };
 
   FileError(std::string path, Operation operation, int errorNumber);

@@ -1,13 +1,50 @@
 #include "start/command_line.h"
 
+#include <unistd.h>
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
-#include <QFile>
-#include <QFileInfo>
+#include <climits>
+
+#include "window/file_name_text.h"
 
 namespace sorv {
+namespace {
 
-CommandLineRequest readCommandLine(const QStringList& arguments, const ProgramIdentity& program) {
+// `path` made absolute against the working folder and cleaned as QDir
+// cleans a path, by its bytes.
+std::string absolutePath(const std::string& path) {
+  std::string whole = path;
+  if (path.empty() || path.front() != '/') {
+    char folder[PATH_MAX];
+    // A working folder that is gone leaves the name as given, for the load
+    // to report.
+    if (::getcwd(folder, sizeof folder) == nullptr) return path;
+    whole = std::string(folder) + "/" + path;
+  }
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= whole.size()) {
+    std::size_t end = whole.find('/', start);
+    if (end == std::string::npos) end = whole.size();
+    const std::string part = whole.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string clean;
+  for (const std::string& part : parts) clean += "/" + part;
+  return clean.empty() ? "/" : clean;
+}
+
+}  // namespace
+
+CommandLineRequest readCommandLine(const std::vector<std::string>& byteArguments, const ProgramIdentity& program) {
+  QStringList arguments;
+  for (const std::string& argument : byteArguments) arguments << fileNameString(argument);
   QCommandLineParser parser;
   parser.setApplicationDescription(program.description);
   // Our own options rather than addHelpOption(): its --help-all would list
@@ -46,7 +83,7 @@ CommandLineRequest readCommandLine(const QStringList& arguments, const ProgramId
     request.text = program.name + QStringLiteral(": the file name is empty") + tryHelp;
   } else if (files.size() == 1) {
     // The same form of name the file dialog gives.
-    request.file = QFile::encodeName(QFileInfo(files.first()).absoluteFilePath()).toStdString();
+    request.file = absolutePath(fileNameBytes(files.first()));
   }
   return request;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <string>
+#include <vector>
 
 namespace sorv {
 
@@ -34,11 +35,12 @@ struct CommandLineRequest {
 // Exit status of a command line that cannot be run, as most tools give it.
 inline constexpr int kUsageErrorStatus = 2;
 
-// Reads `arguments`, the program's own name first. --help and --version win
-// over anything else on the line, an unknown option included; a relative file
-// name is made absolute against the working folder. The usage line of --help
-// names the program as the running application was started, when there is
-// one.
-CommandLineRequest readCommandLine(const QStringList& arguments, const ProgramIdentity& program);
+// Reads `arguments`, the program's own name first, as the bytes the program
+// was given. --help and --version win over anything else on the line, an
+// unknown option included; a relative file name is made absolute against the
+// working folder. The file's name keeps its bytes, whatever their encoding,
+// and so does the working folder's. The usage line of --help names the
+// program as the running application was started, when there is one.
+CommandLineRequest readCommandLine(const std::vector<std::string>& arguments, const ProgramIdentity& program);
 
 }  // namespace sorv

@@ -7,16 +7,16 @@
 #include <iostream>
 #include <optional>
 #include <system_error>
+#include <string>
+#include <vector>
 
 #include "start/end_signals.h"
 
 namespace sorv {
 namespace {
 
-QStringList argumentsOf(int argc, char** argv) {
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-  return arguments;
+std::vector<std::string> argumentsOf(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
 }
 
 bool isSet(const char* variable) {
@@ -77,7 +77,7 @@ int runProgram(int& argc, char** argv, const ProgramIdentity& program, const Win
   const CommandLineRequest early = readCommandLine(argumentsOf(argc, argv), program);
   if (early.kind == CommandLineRequest::Kind::Help || early.kind == CommandLineRequest::Kind::Version) {
     const QCoreApplication core(argc, argv);
-    return answer(readCommandLine(QCoreApplication::arguments(), program));
+    return answer(readCommandLine(argumentsOf(argc, argv), program));
   }
 
   if (const std::optional<QString> missing = missingDisplay(argc, argv)) {
@@ -101,7 +101,9 @@ int runProgram(int& argc, char** argv, const ProgramIdentity& program, const Win
     std::cerr << program.name.toStdString() << ": TERM, HUP and INT cannot be watched: " << error.what() << '\n';
   }
 
-  const CommandLineRequest request = readCommandLine(QCoreApplication::arguments(), program);
+  // The application has taken its own options out of argv; what is left are
+  // the bytes as given, which QCoreApplication::arguments() would decode.
+  const CommandLineRequest request = readCommandLine(argumentsOf(argc, argv), program);
   if (request.kind != CommandLineRequest::Kind::Run) return answer(request);
   return run(app, request.file);
 }

@@ -8,12 +8,21 @@
 
 namespace sorv::testkit {
 
-ScratchFolder::ScratchFolder(On on) {
+namespace {
+
+std::filesystem::path baseFor(ScratchFolder::On on) {
   std::error_code error;
-  const std::filesystem::path base = on == On::Memory && std::filesystem::is_directory("/dev/shm", error)
-                                         ? std::filesystem::path("/dev/shm")
-                                         : std::filesystem::temp_directory_path();
-  std::string pattern = (base / "sorv-scratch-XXXXXX").string();
+  return on == ScratchFolder::On::Memory && std::filesystem::is_directory("/dev/shm", error)
+             ? std::filesystem::path("/dev/shm")
+             : std::filesystem::temp_directory_path();
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder(On on) : ScratchFolder(baseFor(on)) {}
+
+ScratchFolder::ScratchFolder(const std::filesystem::path& parent) {
+  std::string pattern = (parent / "sorv-scratch-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
   }

@@ -18,6 +18,8 @@ class ScratchFolder {
 
   // Throws std::system_error when no folder can be made.
   explicit ScratchFolder(On on = On::Disk);
+  // A folder in `parent`, for work that needs a file system of its own kind.
+  explicit ScratchFolder(const std::filesystem::path& parent);
   // Removes the folder and its contents, giving back any rights a test took away.
   ~ScratchFolder();
   ScratchFolder(const ScratchFolder&) = delete;

@@ -1,10 +1,10 @@
 #include "window/file_dialog.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 
 #include "window/dialog_filter.h"
+#include "window/file_name_text.h"
 
 namespace sorv {
 
@@ -35,7 +35,7 @@ void FileDialog::run(bool save) {
   if (dialog_->exec() != QDialog::Accepted) return;
   const QStringList chosen = dialog_->selectedFiles();
   if (chosen.isEmpty() || chosen.first().isEmpty()) return;
-  fileName_ = QFile::encodeName(QFileInfo(chosen.first()).absoluteFilePath()).toStdString();
+  fileName_ = fileNameBytes(QFileInfo(chosen.first()).absoluteFilePath());
 }
 
 }  // namespace sorv

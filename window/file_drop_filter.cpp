@@ -20,6 +20,16 @@ Verdict judge(const QMimeData* data) {
   return urls.size() == 1 ? Verdict::Open : Verdict::Refuse;
 }
 
+// The bytes of a local file's path. QUrl::toLocalFile() reads the percent
+// escapes as UTF-8 and turns any other bytes into U+FFFD, which names another
+// file; the escapes are the name's own bytes.
+QByteArray pathBytesOf(const QUrl& url) {
+  QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+  // As toLocalFile() names a file on another host.
+  if (!url.host().isEmpty()) path.prepend("//" + url.host(QUrl::FullyEncoded).toLatin1());
+  return path;
+}
+
 }  // namespace
 
 FileDropFilter::FileDropFilter(QWidget* target) : QObject(target) { target->installEventFilter(this); }
@@ -41,7 +51,7 @@ bool FileDropFilter::eventFilter(QObject* watched, QEvent* event) {
   }
   drop->setDropAction(Qt::CopyAction);
   drop->accept();
-  if (type == QEvent::Drop) emit fileDropped(drop->mimeData()->urls().first().toLocalFile());
+  if (type == QEvent::Drop) emit fileDropped(pathBytesOf(drop->mimeData()->urls().first()));
   return true;
 }
 

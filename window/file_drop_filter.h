@@ -3,7 +3,7 @@
 #pragma once
 
 #include <QObject>
-#include <QString>
+#include <QByteArray>
 
 class QWidget;
 
@@ -25,8 +25,8 @@ class FileDropFilter : public QObject {
   explicit FileDropFilter(QWidget* target);
 
  signals:
-  // A file was dropped: its absolute path.
-  void fileDropped(const QString& path);
+  // A file was dropped: its absolute path, in the file system's bytes.
+  void fileDropped(const QByteArray& path);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

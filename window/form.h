@@ -68,8 +68,8 @@ class Form {
   // Runs `handler` on every file dropped on the window, named as the file
   // dialog names a file: a full path in the file system's bytes.
   void onFileDropped(FileHandler handler) {
-    QObject::connect(&window_, &QtWindow::fileDropped, &window_, [this, handler](const QString& path) {
-      handler(state_, window_, QFile::encodeName(path).toStdString());
+    QObject::connect(&window_, &QtWindow::fileDropped, &window_, [this, handler](const QByteArray& path) {
+      handler(state_, window_, path.toStdString());
     });
   }
 

@@ -4,11 +4,13 @@
 #include <QString>
 
 #include "text_area/qt_strings.h"
+#include "window/file_name_text.h"
 
 namespace sorv {
 
 MessageButton showMessageBox(QWidget* parent, std::string_view text, MessageStyle style) {
-  QString shown = fromUtf8(text);
+  // A file name the message quotes may be in code page 932.
+  QString shown = readableText(text);
   shown.replace(u'\r', u'\n');
 
   QMessageBox box(parent);

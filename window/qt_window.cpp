@@ -22,6 +22,7 @@
 #include "window/key_panel_frame.h"
 #include "window/menu_builder.h"
 #include "window/message_box.h"
+#include "window/file_name_text.h"
 
 namespace sorv {
 QtWindow::QtWindow(const FormLayout& form, const QString& keyBoxText, QWidget* parent)
@@ -79,7 +80,7 @@ QAction* QtWindow::command(std::string_view name) const {
 
 void QtWindow::setCaption(std::string_view caption) {
   // "[*]" is Qt's mark for the modified flag; a file name may hold it.
-  setWindowTitle(fromUtf8(caption).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
+  setWindowTitle(readableText(caption).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
 }
 
 int QtWindow::clientWidth() const { return centralWidget()->width(); }
@@ -91,7 +92,7 @@ std::string QtWindow::text() const { return text1_->cp932Text(); }
 UndecodableBytes QtWindow::setText(std::string_view text) { return text1_->setCp932Text(text); }
 
 std::string QtWindow::textToSave(std::string_view fileName) {
-  WorkProgress progress(this, fromUtf8(kMessageTitle), WorkProgress::Work::Save, fromUtf8(fileName));
+  WorkProgress progress(this, fromUtf8(kMessageTitle), WorkProgress::Work::Save, readableText(fileName));
   return text1_->cp932Text(&progress);
 }
 
@@ -103,7 +104,7 @@ UndecodableBytes QtWindow::setLoadedText(std::string_view text, std::string_view
   const std::uint64_t needed = textAreaLoadBytes(counts);
   const std::uint64_t budget = textAreaLoadBudget(physicalMemoryBytes());
   if (needed > budget) throw LoadExceedsMemory(std::string(fileName), counts.lines, needed, budget);
-  WorkProgress progress(this, fromUtf8(kMessageTitle), WorkProgress::Work::Load, fromUtf8(fileName));
+  WorkProgress progress(this, fromUtf8(kMessageTitle), WorkProgress::Work::Load, readableText(fileName));
   return text1_->setCp932Text(text, &progress);
 }
 

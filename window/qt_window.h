@@ -61,8 +61,9 @@ class QtWindow : public QMainWindow, public WindowOps {
   void resized();           // Form_Resize
   void textChanged();       // Text1_Change
   void keyButtonClicked();  // Command1_Click
-  // One local file was dropped on the text area: its absolute path.
-  void fileDropped(const QString& path);
+  // One local file was dropped on the text area: its absolute path, in the
+  // file system's bytes.
+  void fileDropped(const QByteArray& path);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

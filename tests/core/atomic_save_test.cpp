@@ -1,11 +1,16 @@
 // Saving never leaves a half-written file: every failure keeps the old file
 // byte for byte and leaves no temporary file behind.
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "child_process.h"
@@ -161,6 +166,125 @@ TEST(AtomicSave, ThroughASymbolicLinkReplacesItsFileAndKeepsTheLink) {
   EXPECT_TRUE(fs::is_symlink(folder.file("dangling.txt")));
   EXPECT_EQ(readBytes(folder.file("real/absent.txt")), "made\r\n");
   EXPECT_EQ(folder.listing(), "dangling.txt\nlink.txt\nreal\n");
+}
+
+// A folder on a file system that keeps user.* attributes, or nothing when
+// none of the usual places for one does.
+std::unique_ptr<ScratchFolder> folderKeepingAttributes() {
+  for (const char* parent : {"/tmp", "/work", "/dev/shm"}) {
+    if (!fs::is_directory(parent)) continue;
+    auto folder = std::make_unique<ScratchFolder>(fs::path(parent));
+    const std::string probe = folder->file("probe");
+    writeBytes(probe, "");
+    if (::setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0) return folder;
+  }
+  return nullptr;
+}
+
+// Every extended attribute of `path` and its value.
+std::map<std::string, std::string> attributesOf(const std::string& path) {
+  std::string names(::listxattr(path.c_str(), nullptr, 0), '\0');
+  names.resize(static_cast<std::size_t>(::listxattr(path.c_str(), names.data(), names.size())));
+  std::map<std::string, std::string> attributes;
+  for (std::size_t start = 0; start < names.size(); start = names.find('\0', start) + 1) {
+    const std::string name = names.c_str() + start;
+    std::string value(static_cast<std::size_t>(::getxattr(path.c_str(), name.c_str(), nullptr, 0)), '\0');
+    value.resize(static_cast<std::size_t>(::getxattr(path.c_str(), name.c_str(), value.data(), value.size())));
+    attributes[name] = value;
+  }
+  return attributes;
+}
+
+void setAttribute(const std::string& path, const std::string& name, const std::string& value) {
+  if (::setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) != 0) {
+    throw std::runtime_error("cannot set " + name + " on " + path);
+  }
+}
+
+// Gives user 12345 read access to `path` by an ACL: with setfacl where the
+// acl package is installed, else as the bytes the kernel stores for it.
+void grantReadByAcl(const std::string& path) {
+  if (std::system("command -v setfacl >/dev/null") == 0) {
+    ASSERT_EQ(std::system(("setfacl -m u:12345:r '" + path + "'").c_str()), 0);
+    return;
+  }
+  std::string acl;
+  const auto put = [&](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) acl += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+  put(2, 4);  // the format's version
+  const std::uint32_t entries[][3] = {
+      {0x01, 6, kNoId}, {0x02, 4, 12345}, {0x04, 4, kNoId}, {0x10, 6, kNoId}, {0x20, 0, kNoId}};
+  for (const auto& entry : entries) {
+    put(entry[0], 2);  // tag: owner, named user, group, mask, others
+    put(entry[1], 2);  // permissions
+    put(entry[2], 4);  // the user's id
+  }
+  setAttribute(path, "system.posix_acl_access", acl);
+}
+
+TEST(AtomicSave, KeepsExtendedAttributesAndTheAcl) {
+  const auto folder = folderKeepingAttributes();
+  if (!folder) GTEST_SKIP() << "no file system under /tmp, /work or /dev/shm keeps user.* attributes";
+  const std::string path = folder->file("tagged.txt");
+  writeBytes(path, kOldContents);
+  ::chmod(path.c_str(), 0640);
+  setAttribute(path, "user.note", "\x83\x81\x83\x82");  // メモ
+  setAttribute(path, "user.binary", std::string("a\0\xFF", 3));
+  setAttribute(path, "user.empty", "");
+  setAttribute(path, "user.large", std::string(500, 'x'));
+  grantReadByAcl(path);
+  const auto before = attributesOf(path);
+  ASSERT_EQ(before.count("system.posix_acl_access"), 1u);
+  struct stat old {};
+  ASSERT_EQ(::stat(path.c_str(), &old), 0);
+
+  const auto key = std::get<CipherKey>(acceptKey("quillbex"));
+  const struct {
+    const char* description;
+    std::function<void()> save;
+  } saves[] = {
+      {"plain text", [&] { TextFileWriter::write(path, "new\r\n"); }},
+      {"cipher", [&] { CipherFileWriter::write(path, "new\r\n", key); }},
+  };
+  for (const auto& save : saves) {
+    save.save();
+    EXPECT_EQ(attributesOf(path), before) << save.description;
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_NE(info.st_ino, old.st_ino) << save.description << ": the file was not replaced";
+    EXPECT_EQ(info.st_mode & 07777, old.st_mode & 07777) << save.description;
+  }
+}
+
+TEST(AtomicSave, AnAttributeThatCannotBeKeptKeepsTheOldFile) {
+  const auto folder = folderKeepingAttributes();
+  if (!folder) GTEST_SKIP() << "no file system under /tmp, /work or /dev/shm keeps user.* attributes";
+  fs::permissions(folder->path(), fs::perms::all);
+  // Anyone may write the file, but only its owner read it, and with it its
+  // user.* attributes.
+  const std::string path = folder->file("write-only.txt");
+  writeBytes(path, kOldContents);
+  setAttribute(path, "user.note", "kept");
+  ::chmod(path.c_str(), 0622);
+  const std::string listing = folder->listing();
+
+  const std::string result = runInChild(ChildLimits{.dropRoot = true}, [&]() -> std::string {
+    try {
+      TextFileWriter::write(path, "new\r\n");
+      return "the save succeeded";
+    } catch (const FileError& error) {
+      if (error.operation() != FileError::Operation::KeepAttributes) return std::string("other error: ") + error.what();
+      if (error.errorNumber() != EACCES) return "errno " + std::to_string(error.errorNumber());
+      if (error.path() != path) return "the error names " + error.path();
+      return "";
+    }
+  });
+  EXPECT_EQ(result, "");
+  EXPECT_EQ(readBytes(path), kOldContents);
+  EXPECT_EQ(attributesOf(path).at("user.note"), "kept");
+  EXPECT_EQ(folder->listing(), listing) << "a temporary file was left behind";
 }
 
 }  // namespace

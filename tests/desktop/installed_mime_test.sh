@@ -26,20 +26,21 @@ letter.txt|text/plain
 letter.mqd.txt|text/plain
 TABLE
 
-# type | the desktop entries that must offer to open it
+# type | the desktop entries that offer to open it, and no others: a web page
+# is a browser's, not the editor's
 cache="$prefix/share/applications/mimeinfo.cache"
 while IFS='|' read -r type entries; do
   line=$(grep "^$type=" "$cache")
-  echo "$type: ${line#*=}"
-  for entry in $entries; do
-    case ";${line#*=}" in
-      *";$entry;"*) ;;
-      *) echo "  $entry does not list $type"; status=1 ;;
-    esac
-  done
+  offered=${line#*=}
+  echo "$type: $offered"
+  expected=$(for entry in $entries; do printf '%s;' "$entry"; done)
+  if [ "$(printf '%s' "$offered" | tr ';' '\n' | sort | tr '\n' ';')" != "$expected" ]; then
+    echo "  expected $expected"
+    status=1
+  fi
 done <<'TABLE'
 application/x-sorvane-cipher|sorvane.desktop sorvread.desktop
 text/plain|sorvane.desktop
-text/html|sorvane.desktop
+text/html|
 TABLE
 exit "$status"

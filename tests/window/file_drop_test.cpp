@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QDropEvent>
 #include <QMessageBox>
 #include <QMimeData>
@@ -19,6 +20,7 @@
 #include "editor/editor_form.h"
 #include "editor/editor_handlers.h"
 #include "window/form.h"
+#include "window/file_name_text.h"
 #include "reader/document_state.h"
 #include "reader/reader_form.h"
 #include "reader/reader_handlers.h"
@@ -165,6 +167,104 @@ TEST(FileDrop, TheReaderDeciphersADroppedFileWhateverItsName) {
   EXPECT_TRUE(dropOn(window, data).dropped);
   EXPECT_EQ(window.text(), kText);
   EXPECT_EQ(window.windowTitle().toStdString(), path + " - Sorvane");
+}
+
+// Runs `act` on the next modal dialog or message box once it is open.
+void whenModalOpens(std::function<void(QWidget*)> act) {
+  QTimer::singleShot(0, [act = std::move(act)] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) {
+      ADD_FAILURE() << "no modal dialog opened";
+      return;
+    }
+    act(modal);
+    // A failed check must not leave the dialog waiting for a click.
+    if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible()) dialog->reject();
+  });
+}
+
+// Closes every message box that opens while it lives and keeps its text, so
+// that a test which fails says what was shown instead of waiting for a click.
+class MessageCatcher {
+ public:
+  MessageCatcher() {
+    timer_.callOnTimeout([this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        texts << box->text();
+        box->reject();
+      }
+    });
+    timer_.start(10);
+  }
+  QStringList texts;
+
+ private:
+  QTimer timer_;
+};
+
+// A file archived on Windows: テスト.txt in a folder フォルダ, both named in
+// code page 932, as a file manager hands it over: percent escapes of its bytes.
+TEST(FileDrop, AFileNamedInCodePage932IsOpenedAndSavedByItsBytes) {
+  ScratchFolder folder;
+  const std::string inner = folder.file("\x83\x74\x83\x48\x83\x8B\x83\x5F");
+  std::filesystem::create_directory(inner);
+  const std::string path = inner + "/x\x83\x65\x83\x58\x83\x67.txt";
+  sorv::testkit::writeBytes(path, kText);
+  const std::string shown = folder.path().string() + "/フォルダ/xテスト.txt";
+
+  auto program = editor();
+  QtWindow& window = program->form.window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QMimeData data;
+  data.setData(QStringLiteral("text/uri-list"),
+               "file://" + QByteArray::fromStdString(path).toPercentEncoding("/") + "\r\n");
+  MessageCatcher messages;
+  EXPECT_TRUE(dropOn(window, data).dropped);
+  EXPECT_EQ(window.text(), kText);
+  EXPECT_EQ(program->form.state().path, path);
+  EXPECT_EQ(window.windowTitle().toStdString(), shown + " - Sorvane");
+
+  // A save to the name the dialog gives writes those bytes, not a name of U+FFFD.
+  window.setText("\x90\x56\x82\xB5\x82\xA2\r\n");  // 新しい
+  whenModalOpens([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->setDirectory(QString::fromStdString(folder.path().string()));
+    dialog->selectFile(sorv::fileNameString(path.substr(folder.path().string().size() + 1)));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  program->form.onCommand("TSAVE", sorv::editor::TSAVE_Click);
+  window.command("TSAVE")->trigger();
+  EXPECT_EQ(sorv::testkit::readBytes(path), "\x90\x56\x82\xB5\x82\xA2\r\n");
+  EXPECT_EQ(folder.listing(), "\x83\x74\x83\x48\x83\x8B\x83\x5F\n");
+  EXPECT_EQ(window.windowTitle().toStdString(), shown + " - Sorvane");
+  EXPECT_EQ(messages.texts, QStringList{}) << "the load or the save warned";
+
+  // A name that fails to load is named so in the warning too.
+  std::filesystem::remove(path);
+  EXPECT_TRUE(dropOn(window, data).dropped);
+  ASSERT_EQ(messages.texts.size(), 1);
+  EXPECT_TRUE(messages.texts.first().contains(QString::fromStdString(shown))) << messages.texts.first().toStdString();
+}
+
+TEST(FileDrop, TheCaptionShowsANameInTheEncodingItIsIn) {
+  auto program = editor();
+  QtWindow& window = program->form.window();
+  const struct {
+    std::string caption;
+    const char* shown;
+  } cases[] = {
+      {"/tmp/日記.txt - Sorvane", "/tmp/日記.txt - Sorvane"},
+      {"/tmp/\x93\xFA\x8B\x4C.txt - Sorvane", "/tmp/日記.txt - Sorvane"},
+      // Each folder in its own encoding.
+      {"/日記/\x93\xFA\x8B\x4C.txt - Sorvane", "/日記/日記.txt - Sorvane"},
+      // Neither UTF-8 nor code page 932: a lead byte before a space.
+      {"/tmp/a\x81 b.txt - Sorvane", "/tmp/a\\x81 b.txt - Sorvane"},
+  };
+  for (const auto& c : cases) {
+    window.setCaption(c.caption);
+    EXPECT_EQ(window.windowTitle().toStdString(), c.shown);
+  }
 }
 
 }  // namespace
