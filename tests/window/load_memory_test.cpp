@@ -10,7 +10,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <array>
-#include <chrono>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -110,9 +110,10 @@ TEST(LoadMemory, AFileOfTwentyMillionEmptyLinesIsRefusedAtOnceAndAnOrdinaryOneLo
 
   QString message;
   readMessageWhenShown(message);
-  const auto start = std::chrono::steady_clock::now();
-  sorv::runFileCommandOn(sorv::FileCommand::TLOAD, window, path, key, lines);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::optional<sorv::KnownFile> known;
+  // A load builds its text in a document of its own; a refused one never starts it.
+  const QTextDocument* shown = window.textArea()->document();
+  sorv::runFileCommandOn(sorv::FileCommand::TLOAD, window, path, key, known, lines);
 
   EXPECT_EQ(window.text(), "open\r\ntext");
   EXPECT_EQ(changes.count(), 0);
@@ -121,10 +122,9 @@ TEST(LoadMemory, AFileOfTwentyMillionEmptyLinesIsRefusedAtOnceAndAnOrdinaryOneLo
   EXPECT_TRUE(message.contains(QStringLiteral("行数: 20,000,000 行"))) << message.toStdString();
   EXPECT_TRUE(message.contains(QStringLiteral("必要なメモリ: 約 "))) << message.toStdString();
   EXPECT_TRUE(message.contains(QString::fromStdString(lines))) << message.toStdString();
-  // Reading and counting 40 MB; building it took more than a minute.
-  EXPECT_LT(seconds, 10.0);
+  EXPECT_EQ(window.textArea()->document(), shown);
 
-  sorv::runFileCommandOn(sorv::FileCommand::TLOAD, window, path, key, ordinary);
+  sorv::runFileCommandOn(sorv::FileCommand::TLOAD, window, path, key, known, ordinary);
   EXPECT_EQ(window.text(), ordinaryText);
   EXPECT_EQ(path, ordinary);
   EXPECT_EQ(changes.count(), 1);
