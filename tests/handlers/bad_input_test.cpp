@@ -8,7 +8,7 @@
 #include <string>
 
 #include "shared/char_code.h"
-#include "editor_session.h"
+#include "program_session.h"
 #include "shared/text_lines.h"
 #include "reader/reader_handlers.h"
 

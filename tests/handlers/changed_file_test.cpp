@@ -10,7 +10,7 @@
 #include <string>
 
 #include "editor/editor_handlers.h"
-#include "editor_session.h"
+#include "program_session.h"
 #include "reader/reader_handlers.h"
 
 namespace sorv::editor {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "shared/cipher_file.h"
-#include "editor_session.h"
+#include "program_session.h"
 #include "app/file_commands.h"
 
 namespace sorv::editor {

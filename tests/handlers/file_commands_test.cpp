@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "editor_session.h"
+#include "program_session.h"
 #include "app/unsaved_edits.h"
 
 namespace sorv::editor {

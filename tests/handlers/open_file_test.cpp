@@ -9,7 +9,7 @@
 
 #include "shared/cipher_file.h"
 #include "editor/editor_handlers.h"
-#include "editor_session.h"
+#include "program_session.h"
 #include "app/file_commands.h"
 #include "reader/reader_handlers.h"
 #include "recording_window.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "editor_session.h"
+#include "program_session.h"
 #include "recording_window.h"
 #include "testkit/file_bytes.h"
 #include "testkit/scratch_folder.h"

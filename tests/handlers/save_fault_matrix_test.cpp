@@ -11,7 +11,7 @@
 #include <string>
 
 #include "child_process.h"
-#include "editor_session.h"
+#include "program_session.h"
 
 namespace sorv::editor {
 namespace {

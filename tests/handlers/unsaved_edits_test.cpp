@@ -7,7 +7,7 @@
 #include <string>
 
 #include "editor/editor_handlers.h"
-#include "editor_session.h"
+#include "program_session.h"
 #include "reader/reader_handlers.h"
 #include "app/unsaved_edits.h"
 
@@ -171,12 +171,7 @@ TEST(UnsavedEdits, TheEditorAsksBeforeNewOrALoadReplacesThemAndCancelChangesNoth
   }
 }
 
-struct ReaderSession {
-  reader::DocumentState state;
-  RecordingWindow window;
-  testkit::ScratchFolder folder;
-  ReaderSession() {
-    window.onTextChange = [this] { reader::Text1_Change(state, window); };
+using testing::ReaderSession;
     reader::Form_Load(state, window);
   }
   void type(const std::string& bytes) {

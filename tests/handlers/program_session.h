@@ -1,24 +1,28 @@
-// An editor window after start-up, on the recording window, with a folder for its files.
+// A program's window after start-up, on the recording window, with a folder
+// for its files: the editor's or the reader's, wired as each program wires it.
 #pragma once
 
 #include <string>
 
 #include "editor/document_state.h"
 #include "editor/editor_handlers.h"
+#include "reader/document_state.h"
+#include "reader/reader_handlers.h"
 #include "recording_window.h"
 #include "testkit/file_bytes.h"
 #include "testkit/scratch_folder.h"
 
 namespace sorv::testing {
 
-struct EditorSession {
-  editor::DocumentState state;
+template <typename State, void (*FormLoad)(State&, WindowOps&), void (*TextChange)(State&, WindowOps&)>
+struct ProgramSession {
+  State state;
   RecordingWindow window;
   testkit::ScratchFolder folder;
 
-  EditorSession() {
-    window.onTextChange = [this] { editor::Text1_Change(state, window); };
-    editor::Form_Load(state, window);
+  ProgramSession() {
+    window.onTextChange = [this] { TextChange(state, window); };
+    FormLoad(state, window);
   }
 
   // The user types `bytes` at the end of the text.
@@ -34,5 +38,8 @@ struct EditorSession {
     command(state, window);
   }
 };
+
+using EditorSession = ProgramSession<editor::DocumentState, editor::Form_Load, editor::Text1_Change>;
+using ReaderSession = ProgramSession<reader::DocumentState, reader::Form_Load, reader::Text1_Change>;
 
 }  // namespace sorv::testing
