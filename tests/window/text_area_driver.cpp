@@ -45,6 +45,7 @@ std::string describeText(const QString& text, std::size_t near) {
   const std::size_t to = std::min(units.size(), near + kShown);
   std::string out = from > 0 ? "…" : "";
   for (std::size_t i = from; i < to; ++i) {
+    if (i == near && near > 0) out += "▶";
     const char16_t unit = units[i];
     char buffer[16];
     if (unit >= 0x20 && unit < 0x7F) {
@@ -222,6 +223,7 @@ int ScriptRunner::positionOfItem(std::size_t item, bool afterBreak) const {
 
 std::optional<std::string> ScriptRunner::run(const Step& step) {
   const Items before = model_.items();
+  between_.reset();
   CaretRule rule = CaretRule::Predicted;
   if (auto failed = act(step, rule)) return failed;
   readReal();
@@ -232,6 +234,7 @@ std::optional<std::string> ScriptRunner::run(const Step& step) {
   if (auto failed = rule == CaretRule::Adopted ? takeCaret() : compareCaret()) return failed;
   if (step.kind != Step::Kind::Undo && step.kind != Step::Kind::Redo && model_.items() != before) {
     undo_.push_back(before);
+    if (between_) undo_.push_back(*between_);
     redo_.clear();
   }
   return std::nullopt;
@@ -301,6 +304,11 @@ std::optional<std::string> ScriptRunner::act(const Step& step, CaretRule& rule) 
       if (step.kind == Step::Kind::AccessibleInsert) editable->insertText(start, step.text);
       if (step.kind == Step::Kind::AccessibleReplace) editable->replaceText(start, end, step.text);
       model_.select(from, to);
+      if (step.kind == Step::Kind::AccessibleReplace && from < to) {
+        // The interface removes, then inserts, each a step an undo may go back to.
+        model_.remove(from, to);
+        between_ = model_.items();
+      }
       model_.replaceSelection(step.kind == Step::Kind::AccessibleDelete ? Items{} : itemsOfInput(utf16Of(step.text)));
       return std::nullopt;
     }

@@ -120,6 +120,7 @@ class ScriptRunner {
   QString clipboard_;
   std::vector<Items> undo_;
   std::vector<Items> redo_;
+  std::optional<Items> between_;  // a text a step passed through on the way
   std::vector<BlockSpan> blocks_;
   std::vector<std::size_t> unitStarts_;  // of each model item, and one past the last
   QString realText_;

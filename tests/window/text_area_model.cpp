@@ -228,6 +228,7 @@ std::string describe(const Items& items, std::size_t near) {
   const std::size_t to = std::min(items.size(), near + kShown);
   std::string text = from > 0 ? "…" : "";
   for (std::size_t i = from; i < to; ++i) {
+    if (i == near && near > 0) text += "▶";
     const Item& item = items[i];
     char buffer[16];
     if (item.kind == Item::Kind::LineBreak) {

@@ -97,7 +97,8 @@ class TextModel {
 };
 
 // The items as text for a failure message: characters as they are, kept
-// bytes as <XX>, line breaks as ⏎, a long text shortened around `near`.
+// bytes as <XX>, line breaks as ⏎, a long text shortened around `near`,
+// which ▶ marks.
 std::string describe(const Items& items, std::size_t near);
 
 }  // namespace sorv::model
