@@ -4,6 +4,8 @@
 #include <QTextDocument>
 #include <QVariant>
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "qt_strings.h"
 
@@ -15,12 +17,60 @@ constexpr int kContinuesLine = QTextFormat::UserProperty + 1;
 // Set on a document once a writer has broken a line in it.
 constexpr const char* kLineBlocksMark = "sorvLineBlocks";
 
-QTextBlockFormat lineStartFormat() { return {}; }
+// The mark sits in the character format of the paragraph separator that
+// starts a block, not in the block's format: the separator is removed exactly
+// when the break it stands for is, and an undo puts it back with its format,
+// whereas a block's format is kept by a node that a merge of two blocks keeps
+// from either side.
+bool marked(const QTextCharFormat& format) { return format.boolProperty(kContinuesLine); }
 
-QTextBlockFormat continuationFormat() {
-  QTextBlockFormat format;
+QTextCharFormat plainFormat() { return {}; }
+
+QTextCharFormat continuationFormat() {
+  QTextCharFormat format;
   format.setProperty(kContinuesLine, true);
   return format;
+}
+
+// Restores, after an edit that touched the blocks from `first` to `last`,
+// what keeps the edit control from copying a mark: the edit control writes
+// text in the format of the character before it, or in an empty block in
+// that of the separator before the block, and a line break in that same
+// format. So every character but a separator is plain, and no block that
+// continues a line is empty: its break, no character of the text, goes. Both
+// leave the text as it is; they join the edit's own step of the undo
+// history, so an undo or redo finds them done.
+void keepMarksOnBreaks(QTextDocument& document, QTextBlock first, const QTextBlock& last) {
+  struct Range {
+    int from;
+    int to;
+  };
+  std::vector<Range> markedText;
+  std::vector<int> emptyContinuations;  // positions of their breaks
+  for (QTextBlock block = first; block.isValid(); block = block.next()) {
+    if (block.length() == 1 && continuesLine(block)) emptyContinuations.push_back(block.position() - 1);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (marked(fragment.charFormat())) {
+        markedText.push_back({fragment.position(), fragment.position() + fragment.length()});
+      }
+    }
+    if (block == last) break;
+  }
+  if (markedText.empty() && emptyContinuations.empty()) return;
+  QTextCursor cursor(&document);
+  cursor.joinPreviousEditBlock();
+  for (const Range& range : markedText) {
+    cursor.setPosition(range.from);
+    cursor.setPosition(range.to, QTextCursor::KeepAnchor);
+    cursor.setCharFormat(plainFormat());
+  }
+  // From the last, so that each removal leaves the positions before it.
+  for (auto it = emptyContinuations.rbegin(); it != emptyContinuations.rend(); ++it) {
+    cursor.setPosition(*it);
+    cursor.deleteChar();
+  }
+  cursor.endEditBlock();
 }
 
 // Units after which a long line breaks between blocks where the wrapped
@@ -76,9 +126,20 @@ void removeBreaksBefore(QString& text, QTextBlock block, qsizetype end, qsizetyp
 
 }  // namespace
 
-bool continuesLine(const QTextBlock& block) { return block.blockFormat().boolProperty(kContinuesLine); }
+bool continuesLine(const QTextBlock& block) { return marked(block.charFormat()); }
 
 bool mayHoldLineBlocks(const QTextDocument& document) { return document.property(kLineBlocksMark).toBool(); }
+
+void keepLineBreaksTrue(QTextDocument& document) {
+  auto busy = std::make_shared<bool>(false);
+  QObject::connect(&document, &QTextDocument::contentsChange, &document,
+                   [busy, &document](int position, int, int added) {
+                     if (*busy || !mayHoldLineBlocks(document)) return;
+                     *busy = true;
+                     keepMarksOnBreaks(document, document.findBlock(position), document.findBlock(position + added));
+                     *busy = false;
+                   });
+}
 
 QString textOf(const QTextDocument& document) {
   // The raw text keeps what toPlainText would alter (no-break spaces).
@@ -99,13 +160,11 @@ QString selectedTextOf(const QTextCursor& cursor) {
 }
 
 LineBlockWriter::LineBlockWriter(const QTextCursor& cursor)
-    : cursor_(cursor),
-      blockUnits_(static_cast<std::size_t>(cursor.positionInBlock())),
-      inContinuation_(continuesLine(cursor.block())) {}
+    : cursor_(cursor), blockUnits_(static_cast<std::size_t>(cursor.positionInBlock())) {}
 
 void LineBlockWriter::write(std::u16string_view units) {
-  // Runs of short lines go in with one insertion each: the cursor's block
-  // format, which the blocks it makes take, is then that of a line start.
+  // Runs of short lines go in with one insertion each; the blocks it makes
+  // start lines, as their separators take the plain format.
   std::size_t runStart = 0;
   std::size_t pos = 0;
   while (pos < units.size()) {
@@ -121,14 +180,6 @@ void LineBlockWriter::write(std::u16string_view units) {
     }
     pos = lineEnd;
     if (pos == units.size()) break;
-    if (inContinuation_) {
-      // A block made by the insertion would continue the line; this one
-      // starts a new line.
-      insert(units.substr(runStart, pos - runStart));
-      cursor_.insertBlock(lineStartFormat());
-      inContinuation_ = false;
-      runStart = pos + 1;
-    }
     blockUnits_ = 0;
     ++pos;
   }
@@ -136,7 +187,7 @@ void LineBlockWriter::write(std::u16string_view units) {
 }
 
 void LineBlockWriter::insert(std::u16string_view units) {
-  if (!units.empty()) cursor_.insertText(fromUtf16(units));
+  if (!units.empty()) cursor_.insertText(fromUtf16(units), plainFormat());
 }
 
 void LineBlockWriter::writeLongLinePart(std::u16string_view line) {
@@ -148,8 +199,7 @@ void LineBlockWriter::writeLongLinePart(std::u16string_view line) {
     const std::size_t cut = room == 0 ? 0 : blockCut(line, room);
     insert(line.substr(0, cut));
     line.remove_prefix(cut);
-    cursor_.insertBlock(continuationFormat());
-    inContinuation_ = true;
+    cursor_.insertBlock(QTextBlockFormat(), continuationFormat());
     blockUnits_ = 0;
   }
   insert(line);

@@ -11,7 +11,7 @@
 #pragma once
 
 #include <QString>
-#include <QTextBlockFormat>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <cstddef>
 #include <string_view>
@@ -28,6 +28,12 @@ inline constexpr std::size_t kLineBlockUnits = 4096;
 
 // Whether `block` continues the line of the block before it.
 bool continuesLine(const QTextBlock& block);
+
+// Keeps the marks of `document` on the breaks a writer made, whatever edits
+// it takes, for as long as it lives. The edit control writes text and line
+// breaks in the format it finds before them; after each edit, the document is
+// put back in a form where that is never a mark, the text unchanged.
+void keepLineBreaksTrue(QTextDocument& document);
 
 // Whether a block of `document` may continue a line: a LineBlockWriter has
 // broken a line in it. A document never marked is read without a walk over
@@ -61,7 +67,6 @@ class LineBlockWriter {
 
   QTextCursor cursor_;
   std::size_t blockUnits_;  // units in the cursor's block before the cursor
-  bool inContinuation_;     // the cursor's block continues a line
 };
 
 }  // namespace sorv

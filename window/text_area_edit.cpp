@@ -82,6 +82,7 @@ TextAreaEdit::TextAreaEdit(QWidget* parent) : QPlainTextEdit(parent) {
   // textChanged comes once per edit and costs nothing per keystroke; it is
   // silenced while setCp932Text replaces the contents.
   connect(this, &QPlainTextEdit::textChanged, this, &TextAreaEdit::contentsChanged);
+  keepLineBreaksTrue(*document());
 }
 
 std::string TextAreaEdit::cp932Text(WorkProgress* progress) const {
@@ -128,6 +129,9 @@ UndecodableBytes TextAreaEdit::setCp932Text(std::string_view text, WorkProgress*
     throw;
   }
   loaded->setUndoRedoEnabled(true);
+  // Only from here: the load wrote the marks right, and looking at every
+  // piece again would cost a pass over the whole text.
+  keepLineBreaksTrue(*loaded);
   setTextCursor(QTextCursor(loaded));
   const bool changed = !sameText(*shown, *loaded);
   delete shown;
@@ -268,13 +272,6 @@ void TextAreaEdit::inputMethodEvent(QInputMethodEvent* event) {
 
 void TextAreaEdit::keyPressEvent(QKeyEvent* event) {
   if (crossLineBlock(event)) return;
-  // The edit control gives a new block the format of the one it splits: in a
-  // block that continues a line, the line break would be lost.
-  if (event->matches(QKeySequence::InsertParagraphSeparator) &&
-      continuesLine(document()->findBlock(textCursor().selectionStart()))) {
-    insertLines(QStringLiteral("\n"));
-    return;
-  }
   if (!holdsStandIn(event->text())) {
     QPlainTextEdit::keyPressEvent(event);
     return;

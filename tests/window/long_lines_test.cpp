@@ -2,8 +2,10 @@
 // save, copy and edit as the one line they are.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QProgressDialog>
@@ -224,6 +226,194 @@ TEST(LongLines, EditsAtABlockBreakActOnTheCharacterBeyondIt) {
     EXPECT_GE(changes.count(), 1);
     while (area.document()->isUndoAvailable()) area.document()->undo();
     EXPECT_EQ(area.cp932Text(), line) << "after undo";
+  }
+}
+
+// "first line", a line of 10000 letters without a space (three blocks), "third
+// line". Positions in the document, where each block break takes one.
+struct ThreeLines {
+  static constexpr std::size_t kLong = 10000;
+  static std::string bytes() { return "first line\r\n" + repeat("a", kLong) + "\r\nthird line"; }
+  static constexpr int kSecondLine = 11;
+  static constexpr int kSecondBlock = kSecondLine + static_cast<int>(kLineBlockUnits) + 1;
+  static constexpr int kThirdBlock = kSecondBlock + static_cast<int>(kLineBlockUnits) + 1;
+  static constexpr int kThirdLine = kThirdBlock + static_cast<int>(kLong - 2 * kLineBlockUnits) + 1;
+  // The text with the first `cut` letters of the long line replaced by `with`.
+  static std::string withLineStart(std::size_t cut, const std::string& with) {
+    return "first line\r\n" + with + repeat("a", kLong - cut) + "\r\nthird line";
+  }
+};
+
+// `text` with every run of more than three like bytes written as [n*byte],
+// CR and LF as \r and \n: a long line reads in a failure message.
+std::string shortened(std::string_view text) {
+  std::string out;
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t end = pos;
+    while (end < text.size() && text[end] == text[pos]) ++end;
+    const std::string one = text[pos] == '\r' ? "\\r" : text[pos] == '\n' ? "\\n" : std::string(1, text[pos]);
+    if (end - pos > 3) {
+      out += "[" + std::to_string(end - pos) + "*" + one + "]";
+    } else {
+      for (std::size_t i = pos; i < end; ++i) out += one;
+    }
+    pos = end;
+  }
+  return out;
+}
+
+void select(TextAreaEdit& area, int from, int to) {
+  QTextCursor cursor(area.document());
+  cursor.setPosition(from);
+  cursor.setPosition(to, QTextCursor::KeepAnchor);
+  area.setTextCursor(cursor);
+}
+
+QAccessibleEditableTextInterface* editableText(TextAreaEdit& area) {
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&area);
+  return face == nullptr ? nullptr : face->editableTextInterface();
+}
+
+void commit(TextAreaEdit& area, const QString& text) {
+  QInputMethodEvent composed;
+  composed.setCommitString(text);
+  QApplication::sendEvent(&area, &composed);
+}
+
+// Drops `text` where the cursor at `position` is drawn.
+void dropAt(TextAreaEdit& area, int position, const QString& text) {
+  QTextCursor cursor(area.document());
+  cursor.setPosition(position);
+  const QPoint point = area.cursorRect(cursor).center();
+  QMimeData data;
+  data.setText(text);
+  QWidget* target = area.viewport();
+  QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  QDragMoveEvent move(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &move);
+  QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+}
+
+// Whatever edit removes the start of a line, or the break between a line's
+// blocks, the text keeps every line break it did not remove: a block that
+// continues a line is one only while the break before it is.
+TEST(LongLines, EveryEditKeepsTheLineBreaksItDidNotRemove) {
+  using T = ThreeLines;
+  const std::string rest = repeat("a", T::kLong - kLineBlockUnits);
+  const struct Case {
+    const char* description;
+    std::function<void(TextAreaEdit&)> edit;
+    std::string expected;
+    bool oneStep = true;  // one step of the undo history
+  } cases[] = {
+      {"Delete over a line start up to a block start",
+       [](TextAreaEdit& a) {
+         select(a, T::kSecondLine, T::kSecondBlock);
+         QTest::keyClick(&a, Qt::Key_Delete);
+       },
+       T::withLineStart(kLineBlockUnits, "")},
+      {"Backspace over it, selected backwards",
+       [](TextAreaEdit& a) {
+         select(a, T::kSecondBlock, T::kSecondLine);
+         QTest::keyClick(&a, Qt::Key_Backspace);
+       },
+       T::withLineStart(kLineBlockUnits, "")},
+      {"Ctrl+X",
+       [](TextAreaEdit& a) {
+         select(a, T::kSecondLine, T::kSecondBlock);
+         QTest::keyClick(&a, Qt::Key_X, Qt::ControlModifier);
+       },
+       T::withLineStart(kLineBlockUnits, "")},
+      {"a letter typed over it",
+       [](TextAreaEdit& a) {
+         select(a, T::kSecondLine, T::kSecondBlock);
+         QTest::keyClicks(&a, QStringLiteral("Z"));
+       },
+       T::withLineStart(kLineBlockUnits, "Z")},
+      {"a paste of lines over it",
+       [](TextAreaEdit& a) {
+         select(a, T::kSecondLine, T::kSecondBlock);
+         QApplication::clipboard()->setText(QStringLiteral("P\r\nQ"));
+         a.paste();
+       },
+       T::withLineStart(kLineBlockUnits, "P\r\nQ")},
+      {"an input method's commit over it",
+       [](TextAreaEdit& a) {
+         select(a, T::kSecondLine, T::kSecondBlock);
+         commit(a, QStringLiteral("I"));
+       },
+       T::withLineStart(kLineBlockUnits, "I")},
+      {"the accessibility interface's deleteText",
+       [](TextAreaEdit& a) { editableText(a)->deleteText(T::kSecondLine, T::kSecondBlock); },
+       T::withLineStart(kLineBlockUnits, "")},
+      {"the accessibility interface's replaceText, which removes and then inserts",
+       [](TextAreaEdit& a) { editableText(a)->replaceText(T::kSecondLine, T::kSecondBlock, QStringLiteral("R")); },
+       T::withLineStart(kLineBlockUnits, "R"), false},
+      {"a drop where a block continues the line",
+       [](TextAreaEdit& a) { dropAt(a, T::kSecondBlock, QStringLiteral("D\nE")); },
+       "first line\r\n" + repeat("a", kLineBlockUnits) + "D\r\nE" + rest + "\r\nthird line"},
+      {"Delete from the middle of a line up to a block start",
+       [](TextAreaEdit& a) {
+         select(a, 5, T::kSecondBlock);
+         QTest::keyClick(&a, Qt::Key_Delete);
+       },
+       "first" + rest + "\r\nthird line"},
+      {"Delete from a block start up to the next line's start",
+       [](TextAreaEdit& a) {
+         select(a, T::kSecondBlock, T::kThirdLine);
+         QTest::keyClick(&a, Qt::Key_Delete);
+       },
+       "first line\r\n" + repeat("a", kLineBlockUnits) + "third line"},
+      {"Delete of a block's letters",
+       [](TextAreaEdit& a) {
+         select(a, T::kThirdBlock, T::kThirdLine - 1);
+         QTest::keyClick(&a, Qt::Key_Delete);
+       },
+       "first line\r\n" + repeat("a", 2 * kLineBlockUnits) + "\r\nthird line"},
+      {"a letter and Enter in a block emptied of its letters",
+       [](TextAreaEdit& a) {
+         select(a, T::kThirdBlock, T::kThirdLine - 1);
+         QTest::keyClick(&a, Qt::Key_Delete);
+         QTest::keyClicks(&a, QStringLiteral("x"));
+         QTest::keyClick(&a, Qt::Key_Return);
+         QTest::keyClicks(&a, QStringLiteral("y"));
+       },
+       "first line\r\n" + repeat("a", 2 * kLineBlockUnits) + "x\r\ny\r\nthird line", false},
+      {"the accessibility interface's insertText of lines where a block was emptied",
+       [](TextAreaEdit& a) {
+         editableText(a)->deleteText(T::kThirdBlock, T::kThirdLine - 1);
+         editableText(a)->insertText(T::kThirdBlock - 1, QStringLiteral("x\ny"));
+       },
+       "first line\r\n" + repeat("a", 2 * kLineBlockUnits) + "x\r\ny\r\nthird line", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    TextAreaEdit area(nullptr);
+    area.show();
+    area.setCp932Text(T::bytes());
+    ASSERT_EQ(area.document()->findBlock(T::kSecondBlock).position(), T::kSecondBlock);
+    ASSERT_EQ(area.document()->findBlock(T::kThirdLine).position(), T::kThirdLine);
+    ASSERT_NE(editableText(area), nullptr);
+
+    c.edit(area);
+
+    EXPECT_EQ(shortened(area.cp932Text()), shortened(c.expected));
+    area.selectAll();
+    EXPECT_EQ(sorv::selectedTextOf(area.textCursor()),
+              sorv::textOf(*area.document()).replace(QChar::ParagraphSeparator, u'\n'))
+        << "a copy reads the text a save writes";
+    if (c.oneStep) {
+      area.document()->undo();
+      EXPECT_EQ(shortened(area.cp932Text()), shortened(T::bytes())) << "after one undo";
+      area.document()->redo();
+      EXPECT_EQ(shortened(area.cp932Text()), shortened(c.expected)) << "after one redo";
+    }
+    while (area.document()->isUndoAvailable()) area.document()->undo();
+    EXPECT_EQ(shortened(area.cp932Text()), shortened(T::bytes())) << "after undo";
+    while (area.document()->isRedoAvailable()) area.document()->redo();
+    EXPECT_EQ(shortened(area.cp932Text()), shortened(c.expected)) << "after redo";
   }
 }
 
