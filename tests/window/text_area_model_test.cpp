@@ -4,16 +4,18 @@
 // the bytes a save writes, or its refusal, must be the model's.
 //
 // SORV_MODEL_STEPS sets how many steps the random test takes (whole scripts,
-// at least one) and SORV_MODEL_SEED the first script's seed; a failure names
-// the seed of its script, which run alone with SORV_MODEL_STEPS=1 replays it.
+// at least one; a failing script counts up to its failure), SORV_MODEL_SEED
+// the first script's seed, and SORV_MODEL_FAILURES how many failing scripts
+// a long run shows before it stops (1). A failure names the seed of its
+// script, which run alone with SORV_MODEL_STEPS=1 replays it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QByteArray>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <random>
 #include <string>
 #include <vector>
@@ -84,20 +86,24 @@ Step accessible(Step::Kind kind, Pick from, Pick to, const QString& text = {}) {
 }
 
 // Runs `steps` from a new text area; the first disagreement fails the test
-// with the steps that led to it. Returns whether all agreed.
-bool runScript(const std::vector<Step>& steps, const std::string& name) {
+// with the steps that led to it. Returns how many steps agreed.
+std::size_t runScript(const std::vector<Step>& steps, const std::string& name) {
   ShownTextArea shown;
   ScriptRunner runner(shown.area());
   EXPECT_TRUE(runner.accessibleEditing()) << "the accessibility interface edits no text offscreen";
-  std::string log;
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    log += "  " + std::to_string(i + 1) + ". " + sorv::model::describe(steps[i]) + "\n";
     if (const auto failed = runner.run(steps[i])) {
+      // The first steps and the last ones; the seed replays them all.
+      std::string log;
+      for (std::size_t j = 0; j <= i; ++j) {
+        if (j < 10 || j + 40 > i) log += "  " + std::to_string(j + 1) + ". " + sorv::model::describe(steps[j]) + "\n";
+        if (j == 10 && j + 40 <= i) log += "  …\n";
+      }
       ADD_FAILURE() << name << ", step " << i + 1 << ": " << *failed << "\nsteps:\n" << log;
-      return false;
+      return i;
     }
   }
-  return true;
+  return steps.size();
 }
 
 std::string repeat(std::string_view piece, std::size_t times) {
@@ -283,8 +289,9 @@ TEST(TextAreaModel, RandomEditScriptsAgreeWithTheModel) {
   std::uint64_t failures = 0;
   for (std::uint64_t seed = firstSeed; done < steps && failures < failuresShown; ++seed, ++scripts) {
     const std::vector<Step> script = ScriptMaker(seed).script();
-    if (!runScript(script, "seed " + std::to_string(seed))) ++failures;
-    done += script.size();
+    const std::size_t agreed = runScript(script, "seed " + std::to_string(seed));
+    if (agreed < script.size()) ++failures;
+    done += std::min(script.size(), agreed + 1);
   }
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%llu steps in %llu scripts from seed %llu, %llu failed, %.1f s\n",
