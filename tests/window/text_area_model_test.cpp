@@ -134,11 +134,18 @@ TEST(TextAreaModel, ScriptsThatOnceFailedAgreeWithTheModel) {
       {"the break between two kept bytes deleted",
        {load("x\x82\r\n\x85\x40y\r\n"), select(itemPick(2), itemPick(2)), key(Qt::Key_Delete)}},
       {"the symbols of CR and LF pasted", {withText(Step::Kind::Paste, QStringLiteral("a\u240D\u240Ab"))}},
+      {"the character between a kept CR and a kept LF deleted",
+       {load("a\rb\nc"), select(itemPick(2), itemPick(2)), key(Qt::Key_Delete)}},
+      {"the first of two kept bytes deleted, leaving a trail byte that reads as @",
+       {load("\x85\x40\r\n"), key(Qt::Key_Delete)}},
       // Found by the random scripts.
       {"Enter over a selection from within a long line's first block to its second block's start",
        {load(shortThenLong), select(itemPick(20), secondBlock), key(Qt::Key_Return)}},
       {"lines inserted through the accessibility interface at a continuation block's start",
        {load(shortThenLong), accessible(Step::Kind::AccessibleInsert, secondBlock, secondBlock, QStringLiteral("a\nb"))}},
+      {"the symbol of LF typed", {withText(Step::Kind::Type, QStringLiteral("x\u240A"))}},
+      {"a stand-in of a byte inserted through the accessibility interface",
+       {accessible(Step::Kind::AccessibleInsert, itemPick(0), itemPick(0), QStringLiteral("\uF741"))}},
   };
   for (const auto& c : cases) runScript(c.steps, c.description);
 }
