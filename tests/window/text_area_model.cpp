@@ -45,6 +45,20 @@ Refusal refusalAt(const Items& items, std::size_t index, UnencodableCharacter::R
   return {reason, line, index - lineStart + 1, index};
 }
 
+// Whether the codec reads `cut` (one character as characterLength cuts it)
+// as kept bytes rather than as a character; asked of the codec once a cut.
+bool readsAsKeptBytes(std::string_view cut) {
+  static std::vector<std::int8_t> known(256 + 65536, -1);
+  const auto first = static_cast<unsigned char>(cut[0]);
+  const std::size_t index =
+      cut.size() == 1 ? first : 256 + (std::size_t{first} << 8 | static_cast<unsigned char>(cut[1]));
+  if (known[index] < 0) {
+    const std::u16string read = decodeCp932(cut).text;
+    known[index] = std::all_of(read.begin(), read.end(), [](char16_t unit) { return isRawByteStandIn(unit); });
+  }
+  return known[index] == 1;
+}
+
 // The index of the first item that `bytes` (whose byte i was written for
 // item owner[i]) would not be read back as, if any. A reading cuts the bytes
 // as the core does: CR LF is a line break, any other byte below 0x40 a
@@ -68,9 +82,7 @@ std::optional<std::size_t> firstMisread(const Items& items, std::string_view byt
     }
     const std::size_t length = characterLength(bytes, pos);
     const std::size_t last = owner[pos + length - 1];
-    const std::u16string read = decodeCp932(bytes.substr(pos, length)).text;
-    const bool kept = std::all_of(read.begin(), read.end(), [](char16_t unit) { return isRawByteStandIn(unit); });
-    if (kept) {
+    if (readsAsKeptBytes(bytes.substr(pos, length))) {
       for (std::size_t i = pos; i < pos + length; ++i) {
         if (items[owner[i]].kind != Item::Kind::KeptByte) return last;
       }
