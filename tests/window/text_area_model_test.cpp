@@ -298,7 +298,14 @@ TEST(TextAreaModel, RandomEditScriptsAgreeWithTheModel) {
     const std::vector<Step> script = ScriptMaker(seed).script();
     const std::size_t agreed = runScript(script, "seed " + std::to_string(seed));
     if (agreed < script.size()) ++failures;
+    const std::uint64_t before = done;
     done += std::min(script.size(), agreed + 1);
+    // A long run tells how far it got now and then.
+    if (done / 50000 != before / 50000) {
+      std::printf("%llu steps, %llu scripts, %llu failed\n", static_cast<unsigned long long>(done),
+                  static_cast<unsigned long long>(scripts + 1), static_cast<unsigned long long>(failures));
+      std::fflush(stdout);
+    }
   }
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%llu steps in %llu scripts from seed %llu, %llu failed, %.1f s\n",
