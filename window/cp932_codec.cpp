@@ -180,6 +180,7 @@ std::pair<std::size_t, EncodeStop> appendCp932(std::u16string_view text, std::st
       // As characterLength cuts the bytes: a trail byte after an open lead
       // byte closes its character, any other lead byte opens one.
       state.openLead = state.openLead && isTrailByte(byte) ? false : isLeadByte(byte);
+      state.keptBytes = true;
       *written++ = byte;
       continue;
     }

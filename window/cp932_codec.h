@@ -14,7 +14,8 @@ namespace sorv {
 // the byte, in a stretch of the Private Use Area that code page 932 leaves
 // alone (its own user-defined characters take U+E000 to U+E757, Windows' extra
 // single bytes U+F8F0 to U+F8F3), so a stand-in can never be a character of
-// the file. The text area shows each as a marked box; a save writes the byte.
+// the file. The text area shows each as a marked box, a lone CR or LF as its
+// symbol; a save writes the byte.
 inline constexpr char16_t kRawByteStandIn = u'\uF700';
 
 constexpr bool isRawByteStandIn(char16_t unit) { return unit >= kRawByteStandIn && unit <= kRawByteStandIn + 0xFF; }
@@ -44,6 +45,9 @@ DecodedText decodeCp932(std::string_view bytes);
 struct DecodedSize {
   std::size_t size = 0;
   UndecodableBytes undecodable;
+  // Lone CRs and LFs held as stand-ins: the text area's form only, where
+  // they are no line break but bytes of their line (no undecodable ones).
+  std::size_t loneBreaks = 0;
 };
 
 // decodeCp932 into `out`, which must hold at least bytes.size() units (no

@@ -20,6 +20,8 @@ struct EncodeState {
   // The last byte written was a stand-in's lead byte that no trail byte
   // followed yet, so the next character must not begin with a trail byte.
   bool openLead = false;
+  // A stand-in was written: the bytes may read back as other characters.
+  bool keptBytes = false;
 };
 
 // Why an encoding stopped.

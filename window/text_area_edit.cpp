@@ -1,16 +1,20 @@
 #include "text_area_edit.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QPlainTextDocumentLayout>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <memory>
 
 #include "form_font.h"
@@ -118,9 +122,9 @@ UndecodableBytes TextAreaEdit::setCp932Text(std::string_view text, WorkProgress*
   // Nothing the text area tells while it is filled, or shown again, is an edit.
   QSignalBlocker quiet(this);
   setDocument(loaded);
-  UndecodableBytes undecodable;
+  Kept kept;
   try {
-    undecodable = fill(*loaded, text, progress);
+    kept = fill(*loaded, text, progress);
   } catch (...) {
     setDocument(shown);
     setTextCursor(cursor);
@@ -136,7 +140,7 @@ UndecodableBytes TextAreaEdit::setCp932Text(std::string_view text, WorkProgress*
   const bool changed = !sameText(*shown, *loaded);
   delete shown;
 
-  if (undecodable.count == 0) {
+  if (kept.undecodable.count == 0 && kept.loneBreaks == 0) {
     delete rawBytes_;
     rawBytes_ = nullptr;
   } else {
@@ -147,13 +151,14 @@ UndecodableBytes TextAreaEdit::setCp932Text(std::string_view text, WorkProgress*
     quiet.unblock();
     emit contentsChanged();
   }
-  return undecodable;
+  return kept.undecodable;
 }
 
-UndecodableBytes TextAreaEdit::fill(QTextDocument& document, std::string_view text, WorkProgress* progress) {
+TextAreaEdit::Kept TextAreaEdit::fill(QTextDocument& document, std::string_view text, WorkProgress* progress) {
   // Decoded a piece at a time into storage the size of one piece, so the
   // whole text is held only in the document.
-  UndecodableBytes undecodable;
+  Kept kept;
+  UndecodableBytes& undecodable = kept.undecodable;
   std::u16string units(std::min(text.size(), kLoadPieceBytes), u'\0');
   LineBlockWriter writer{QTextCursor(&document)};
   for (std::size_t from = 0; from < text.size();) {
@@ -164,6 +169,7 @@ UndecodableBytes TextAreaEdit::fill(QTextDocument& document, std::string_view te
       if (undecodable.count == 0) undecodable.firstLine = linesEndedBefore(text, from) + piece.undecodable.firstLine;
       undecodable.count += piece.undecodable.count;
     }
+    kept.loneBreaks += piece.loneBreaks;
     // One change a piece: the text area then looks at the document's end
     // once a piece, not once for every block a long line takes.
     QTextCursor edit(&document);
@@ -173,7 +179,7 @@ UndecodableBytes TextAreaEdit::fill(QTextDocument& document, std::string_view te
     from = to;
     if (progress) progress->advance(static_cast<qint64>(from), static_cast<qint64>(text.size()));
   }
-  return undecodable;
+  return kept;
 }
 
 void TextAreaEdit::insertFromMimeData(const QMimeData* source) {
@@ -268,6 +274,30 @@ void TextAreaEdit::inputMethodEvent(QInputMethodEvent* event) {
   QInputMethodEvent cleaned(event->preeditString(), event->attributes());
   cleaned.setCommitString(withoutStandIns(commit), event->replacementStart(), event->replacementLength());
   QPlainTextEdit::inputMethodEvent(&cleaned);
+}
+
+void TextAreaEdit::paintEvent(QPaintEvent* event) {
+  QPlainTextEdit::paintEvent(event);
+  // Only a load makes stand-ins, and the highlighter is on while it left any.
+  if (rawBytes_ == nullptr) return;
+  QPainter painter(viewport());
+  const QPointF offset = contentOffset();
+  const qreal bottom = event->rect().bottom();
+  for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+    const QRectF area = blockBoundingGeometry(block).translated(offset);
+    if (area.top() > bottom) break;
+    const QString text = block.text();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const QChar symbol = byteSymbol(text[i].unicode());
+      if (symbol.isNull()) continue;
+      const QTextLine line = block.layout()->lineForTextPosition(static_cast<int>(i));
+      if (!line.isValid()) continue;
+      const qreal from = line.cursorToX(static_cast<int>(i));
+      const qreal to = line.cursorToX(static_cast<int>(i + 1));
+      const QRectF box(area.left() + std::min(from, to), area.top() + line.y(), std::abs(to - from), line.height());
+      rawBytes_->paintSymbol(painter, box, symbol);
+    }
+  }
 }
 
 void TextAreaEdit::keyPressEvent(QKeyEvent* event) {

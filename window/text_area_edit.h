@@ -45,6 +45,8 @@ class TextAreaEdit : public QPlainTextEdit {
   QMimeData* createMimeDataFromSelection() const override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // Draws the symbol of a kept CR or LF over its marked box.
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   // Writes `text` over the selection as one step of the undo history, its
@@ -54,9 +56,14 @@ class TextAreaEdit : public QPlainTextEdit {
   // continuing its line, which is no character: they act on the character
   // beyond it. Returns false for any other key.
   bool crossLineBlock(QKeyEvent* event);
+  // What a load found besides characters.
+  struct Kept {
+    UndecodableBytes undecodable;
+    std::size_t loneBreaks = 0;  // lone CRs and LFs
+  };
   // Writes `text` (code page 932 bytes) into `document`, as the text area
   // holds it, a piece at a time, telling `progress` after each piece.
-  static UndecodableBytes fill(QTextDocument& document, std::string_view text, WorkProgress* progress);
+  static Kept fill(QTextDocument& document, std::string_view text, WorkProgress* progress);
 
   // Marks the stand-ins while the text holds any; off otherwise, as it would
   // cost a pass over every line of a long text for nothing.

@@ -7,10 +7,10 @@
 namespace sorv {
 namespace {
 
-// The control pictures that stand in for a CR or LF that is no line break,
-// so the edit control neither shows nor turns them into line breaks.
-constexpr char16_t kCrSymbol = u'\u240D';
-constexpr char16_t kLfSymbol = u'\u240A';
+// A CR or LF that is no line break is held as the stand-in of its byte, like
+// a byte that is no character: nothing typed or pasted becomes one.
+constexpr char16_t kCrStandIn = kRawByteStandIn + u'\r';
+constexpr char16_t kLfStandIn = kRawByteStandIn + u'\n';
 
 // The text area ends lines with LF; a paste from elsewhere may bring the
 // Unicode line and paragraph separators, which it shows as line breaks too.
@@ -31,17 +31,49 @@ constexpr bool isLineBreak(char16_t unit) { return unit == u'\n' || unit == u'\u
 }
 
 // Code page 932's codes, but with the text area's line breaks written as CR
-// LF and the symbols of a lone CR or LF as that byte: the text area's form is
-// mapped to the file's in the same lookup that encodes it.
+// LF: the text area's form is mapped to the file's in the same lookup that
+// encodes it.
 const detail::Cp932EncodeTable& textAreaCodes() {
   static const detail::Cp932EncodeTable codes = detail::Cp932EncodeTable::get().with({
       {u'\n', 0x0D0A},
       {u'\u2028', 0x0D0A},
       {u'\u2029', 0x0D0A},
-      {kCrSymbol, 0x0D},
-      {kLfSymbol, 0x0A},
   });
   return codes;
+}
+
+// Whether `read`, read back from the bytes written for `written`, is the same
+// item: the same stand-in, or a character written with the same code (the
+// look-alikes and duplicates read back as the character Windows has).
+bool sameItem(char16_t written, char16_t read, const detail::Cp932EncodeTable& codes) {
+  if (written == read) return true;
+  if (isRawByteStandIn(written) || isRawByteStandIn(read)) return false;
+  return codes.codeOf(written) == codes.codeOf(read);
+}
+
+// The index of the first item of `contents` that `bytes`, what it was encoded
+// to, reads back as something else, or contents.size(). Kept bytes read apart
+// from what now stands beside them only where the file put them: two kept
+// bytes can form a character, a kept CR and LF a line break, a kept byte that
+// was the second of a pair a character of its own. Decoded a piece at a time,
+// as a load reads them, so the text is never held twice.
+std::size_t firstItemReadOtherwise(std::u16string_view contents, std::string_view bytes) {
+  const detail::Cp932EncodeTable& codes = textAreaCodes();
+  constexpr std::size_t kPieceBytes = 2 * kTextAreaPieceUnits;
+  std::u16string units(std::min(bytes.size(), kPieceBytes), u'\0');
+  std::size_t item = 0;
+  for (std::size_t from = 0; from < bytes.size();) {
+    const std::size_t to = textAreaPieceEnd(bytes, from, kPieceBytes);
+    if (units.size() < to - from) units.resize(to - from);
+    const DecodedSize piece = textAreaFromCp932Into(bytes.substr(from, to - from), units);
+    for (std::size_t i = 0; i < piece.size; ++i, ++item) {
+      // More items read than written: the last one split.
+      if (item == contents.size()) return contents.size() - 1;
+      if (!sameItem(contents[item], units[i], codes)) return item;
+    }
+    from = to;
+  }
+  return item;
 }
 
 }  // namespace
@@ -66,10 +98,12 @@ DecodedSize textAreaFromCp932Into(std::string_view text, std::span<char16_t> out
         unit = u'\n';
         ++from;
       } else {
-        unit = kCrSymbol;
+        unit = kCrStandIn;
+        ++decoded.loneBreaks;
       }
     } else if (unit == u'\n') {
-      unit = kLfSymbol;
+      unit = kLfStandIn;
+      ++decoded.loneBreaks;
     }
     out[to++] = unit;
   }
@@ -109,6 +143,10 @@ std::string cp932FromTextArea(std::u16string_view contents,
     if (stop < piece.size()) throwUnencodable(contents, from + stop, why);
     from += piece.size();
     if (encoded) encoded(from);
+  }
+  if (state.keptBytes) {
+    const std::size_t changed = firstItemReadOtherwise(contents, bytes);
+    if (changed < contents.size()) throwUnencodable(contents, changed, detail::EncodeStop::JoinsRawByte);
   }
   return bytes;
 }

@@ -13,9 +13,10 @@
 namespace sorv {
 
 // The text area's contents for `text`: each CR LF becomes one LF, the text
-// area's line break; a lone CR or lone LF, which is an ordinary character of
-// its line, shows as the symbol U+240D or U+240A so that it survives a save.
-// The undecodable report counts lines as decodeCp932 does (CR LF, lone CR and
+// area's line break; a lone CR or lone LF, which is a byte of its line and no
+// line break, becomes its stand-in (U+F70D, U+F70A), shown as the symbol of
+// a CR or LF, and counts in loneBreaks, not among the undecodable bytes. The
+// undecodable report counts lines as decodeCp932 does (CR LF, lone CR and
 // lone LF each end one).
 DecodedText textAreaFromCp932(std::string_view text);
 
@@ -37,10 +38,13 @@ std::size_t linesEndedBefore(std::string_view text, std::size_t end);
 // How many units of the contents cp932FromTextArea encodes at once.
 inline constexpr std::size_t kTextAreaPieceUnits = std::size_t{32} * 1024;
 
-// The inverse: every line break (U+2029, U+2028 or LF) becomes CR LF, U+240D
-// and U+240A become CR and LF, a stand-in becomes its byte. Throws
-// UnencodableCharacter with the line and column in the text area's own
-// lines, which only its line breaks end.
+// The inverse: every line break (U+2029, U+2028 or LF) becomes CR LF, a
+// stand-in becomes its byte. Throws UnencodableCharacter with the line and
+// column in the text area's own lines, which only its line breaks end: for a
+// character code page 932 cannot hold, one that would join a kept lead byte,
+// or, for contents with stand-ins, the first item that the bytes would read
+// back as something else (JoinsRawByte): kept bytes that an edit brought
+// together so that they form a character or a line break, say.
 // `encoded`, when given, hears how many units of `contents` are encoded after
 // every piece; what it throws passes through.
 std::string cp932FromTextArea(std::u16string_view contents,

@@ -99,6 +99,86 @@ TEST(RawBytes, PastedOrTypedStandInsNeverBecomeBytes) {
   EXPECT_THROW(window.text(), sorv::UnencodableCharacter);
 }
 
+// Deleting what stood between two kept bytes brings them together: the save
+// is refused where they would form another character, and nothing is written.
+TEST(RawBytes, KeptBytesBroughtTogetherByAnEditAreNotSaved) {
+  QtWindow window(kForm, QStringLiteral("quillbex"));
+  window.setText("x\x82\r\n\x85\x40y\r\n");
+  sorv::TextAreaEdit* area = window.textArea();
+  area->moveCursor(QTextCursor::Start);
+  area->moveCursor(QTextCursor::EndOfLine);
+  QTest::keyClick(area, Qt::Key_Delete);
+  try {
+    const std::string written = window.text();
+    ADD_FAILURE() << "saved " << written.size() << " bytes";
+  } catch (const sorv::UnencodableCharacter& e) {
+    EXPECT_EQ(e.reason(), sorv::UnencodableCharacter::Reason::JoinsRawByte);
+    EXPECT_EQ(e.line(), 1u);
+    EXPECT_EQ(e.column(), 2u);
+  }
+}
+
+// A lone CR or LF of a file is a kept byte, not a line break and not one of
+// the bytes the load warns of; the symbols it is drawn as are characters a
+// save refuses when the user pastes them.
+TEST(RawBytes, LoneCrAndLfAreKeptBytesAndTheirSymbolsAreNot) {
+  QtWindow window(kForm, QStringLiteral("quillbex"));
+  const std::string lone = "a\rb\nc\r\n";
+  EXPECT_EQ(window.setText(lone).count, 0u);
+  EXPECT_EQ(window.text(), lone);
+
+  window.setText("");
+  QApplication::clipboard()->setText(QStringLiteral("a\u240D\u240Ab"));  // a␍␊b
+  window.textArea()->paste();
+  try {
+    const std::string written = window.text();
+    ADD_FAILURE() << "saved " << written.size() << " bytes";
+  } catch (const sorv::UnencodableCharacter& e) {
+    EXPECT_EQ(e.reason(), sorv::UnencodableCharacter::Reason::NotInCodePage);
+    EXPECT_EQ(e.line(), 1u);
+    EXPECT_EQ(e.column(), 2u);
+    EXPECT_EQ(e.codePoint(), 0x240Du);
+  }
+}
+
+// The background the highlighter gives a kept byte.
+const QColor kKeptByteBox(0xFF, 0xD8, 0xA8);
+
+bool holdsColour(const QImage& image, const QColor& colour) {
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixelColor(x, y) == colour) return true;
+    }
+  }
+  return false;
+}
+
+// What the text area shows of its first character: a lone CR and a lead byte
+// alike get the box of a kept byte, and the CR its symbol drawn in it.
+TEST(RawBytes, AKeptCrIsDrawnAsItsSymbol) {
+  QtWindow window(kForm, QStringLiteral("quillbex"));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  sorv::TextAreaEdit* area = window.textArea();
+  const auto firstCharacter = [&](const std::string& bytes) {
+    window.setText(bytes);
+    area->moveCursor(QTextCursor::End);  // no caret over the character
+    QApplication::processEvents();  // the highlighter marks after a load
+    QTextCursor start(area->document());
+    const QRect caret = area->cursorRect(start);
+    QTextCursor next(area->document());
+    next.setPosition(1);
+    const QRect box(caret.left(), caret.top(), area->cursorRect(next).left() - caret.left(), caret.height());
+    return area->viewport()->grab(box).toImage();
+  };
+  const QImage leadByte = firstCharacter("\x82 ");
+  const QImage cr = firstCharacter("\r ");
+  ASSERT_FALSE(cr.isNull());
+  EXPECT_TRUE(holdsColour(cr, kKeptByteBox)) << "the CR is not marked as a kept byte";
+  EXPECT_TRUE(holdsColour(leadByte, kKeptByteBox));
+  EXPECT_NE(cr, leadByte) << "the CR is drawn as the box of any kept byte";
+}
+
 // The key is typed, so a stand-in in the key box is no byte of a key either.
 TEST(RawBytes, AStandInInTheKeyBoxIsNoKeyCharacter) {
   QtWindow window(kForm, QStringLiteral("ab\uF741"));

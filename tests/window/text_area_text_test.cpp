@@ -20,10 +20,10 @@ TEST(TextAreaText, LineBreaksMapBothWays) {
       {"CR LF is the text area's line break", "a\r\nb", u"a\nb"},
       {"final CR LF", "a\r\n", u"a\n"},
       {"empty lines", "\r\n\r\n", u"\n\n"},
-      {"lone CR shows as its symbol", "a\rb", u"a\u240Db"},   // a␍b
-      {"lone LF shows as its symbol", "a\nb", u"a\u240Ab"},   // a␊b
-      {"CR before CR LF", "\r\r\n", u"\u240D\n"},
-      {"LF CR is no line break", "\n\r", u"\u240A\u240D"},
+      {"lone CR is held as its byte", "a\rb", u"a\uF70Db"},
+      {"lone LF is held as its byte", "a\nb", u"a\uF70Ab"},
+      {"CR before CR LF", "\r\r\n", u"\uF70D\n"},
+      {"LF CR is no line break", "\n\r", u"\uF70A\uF70D"},
       {"Japanese lines", "\x82\xA0\r\n\x82\xA2", u"\u3042\n\u3044"},  // あ / い
   };
   for (const auto& c : cases) {
@@ -39,7 +39,6 @@ TEST(TextAreaText, OtherLineBreaksAreSavedAsCrLf) {
   const MappingCase cases[] = {
       {"paragraph separator", "a\r\nb", u"a\u2029b"},
       {"line separator", "a\r\nb", u"a\u2028b"},
-      {"CR and LF symbols side by side", "\r\n", u"\u240D\u240A"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
@@ -58,7 +57,7 @@ struct UndecodableCase {
 TEST(TextAreaText, ReportsUndecodableBytesByTheFileLines) {
   const UndecodableCase cases[] = {
       {"lead byte before CR LF", "\x82\r\nb", u"\uF782\nb", 1, 1},
-      {"lone CR and LF end lines of the file", "a\rb\nc\r\n\x85\x40", u"a\u240Db\u240Ac\n\uF785\uF740", 1, 4},
+      {"lone CR and LF end lines of the file", "a\rb\nc\r\n\x85\x40", u"a\uF70Db\uF70Ac\n\uF785\uF740", 1, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
@@ -81,8 +80,9 @@ TEST(TextAreaText, PlacesUnencodableCharactersInTheTextAreaLines) {
   const UnencodableCase cases[] = {
       {"first character", u"\u00E9", 1, 1, 0xE9},                                     // é
       {"after line breaks of every kind", u"a\nb\u2029c\u2028d\U0001F600", 4, 2, 0x1F600},  // 😀
-      {"CR and LF symbols end no line", u"a\u240Db\u240A\u00E9", 1, 5, 0xE9},
-      {"symbols that save as CR LF end no line", u"x\n\u240D\u240A\u00E9", 2, 3, 0xE9},
+      {"kept CR and LF end no line", u"a\uF70Db\uF70A\u00E9", 1, 5, 0xE9},
+      {"a kept CR and LF side by side end no line", u"x\n\uF70D\uF70A\u00E9", 2, 3, 0xE9},
+      {"the symbols of CR and LF are characters like any other", u"a\u240D\u240Ab", 1, 2, 0x240D},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
@@ -93,6 +93,49 @@ TEST(TextAreaText, PlacesUnencodableCharactersInTheTextAreaLines) {
       EXPECT_EQ(e.line(), c.line);
       EXPECT_EQ(e.column(), c.column);
       EXPECT_EQ(e.codePoint(), c.codePoint);
+    }
+  }
+}
+
+// Kept bytes go back to the file as they came, but an edit can bring them
+// together with other kept bytes: a save is refused where the file would
+// read back as anything but what the text area holds, naming the first item
+// that would read otherwise.
+TEST(TextAreaText, KeptBytesAreSavedOnlyWhereTheyReadBackAsThemselves) {
+  struct Case {
+    const char* description;
+    std::u16string contents;
+    std::string bytes;       // what a save writes, empty when it must refuse
+    std::size_t line = 0;    // of the refused item
+    std::size_t column = 0;
+  };
+  const Case cases[] = {
+      {"a kept lead byte before a space", u"\uF782 x", "\x82 x"},
+      {"a kept unassigned pair", u"x\uF785\uF740y", "x\x85\x40y"},
+      {"a kept lead byte before a line break", u"\uF782\n\uF785\uF740", "\x82\r\n\x85\x40"},
+      {"a kept lead byte at the end", u"ok\uF782", "ok\x82"},
+      {"a look-alike beside kept bytes reads back as the Windows character", u"\uF782 \u301C", "\x82 \x81\x60"},
+      {"a kept lead byte and the first of a kept pair form a character", u"x\uF782\uF785\uF740y", "", 1, 2},
+      {"a kept lead and trail byte form a character", u"ab\uF782\uF7A0", "", 1, 3},
+      {"kept lead bytes in a row pair up", u"\uF781\uF781", "", 1, 1},
+      {"the second of a kept pair alone reads as a character", u"a\uF740", "", 1, 2},
+      {"a kept CR and LF read as a line break", u"a\uF70D\uF70Ab", "", 1, 2},
+      {"on a later line", u"ok\nok\u2029\uF782\uF785\uF740", "", 3, 1},
+      {"a typed letter after a kept lead byte is named itself", u"\uF782A", "", 1, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    if (!c.bytes.empty()) {
+      EXPECT_EQ(cp932FromTextArea(c.contents), c.bytes);
+      continue;
+    }
+    try {
+      const std::string written = cp932FromTextArea(c.contents);
+      ADD_FAILURE() << "no exception; wrote " << written.size() << " bytes";
+    } catch (const UnencodableCharacter& e) {
+      EXPECT_EQ(e.reason(), UnencodableCharacter::Reason::JoinsRawByte);
+      EXPECT_EQ(e.line(), c.line);
+      EXPECT_EQ(e.column(), c.column);
     }
   }
 }
@@ -109,7 +152,7 @@ TEST(TextAreaText, LongTextsEncodeAcrossPieceEdges) {
   const EdgeCase cases[] = {
       {"line break", u"\n", "\r\n"},
       {"two-byte character", u"\u3042", "\x82\xA0"},  // あ
-      {"CR symbol", u"\u240D", "\r"},                 // ␍
+      {"kept CR", u"\uF70D", "\r"},
   };
   for (std::size_t before = kTextAreaPieceUnits - 2; before <= kTextAreaPieceUnits; ++before) {
     for (const auto& c : cases) {
