@@ -63,19 +63,16 @@ std::string reasonName(UnencodableCharacter::Reason reason) {
   return reason == UnencodableCharacter::Reason::JoinsRawByte ? "JoinsRawByte" : "NotInCodePage";
 }
 
-// The units the text area may hold for `item`, its first unit being one of
-// `first`: a line break is a paragraph or a line separator; a kept CR or LF
-// may be shown by its symbol.
+// Whether `units` are what the text area holds for `item` (`copied`: what a
+// copy of it puts on the clipboard). A line break is a paragraph separator
+// (LF when copied) or a line separator, which the edit control also shows as
+// a line break; a kept byte is its stand-in (U+FFFD when copied).
 bool unitsMatch(const Item& item, std::u16string_view units, bool copied) {
   switch (item.kind) {
     case Item::Kind::LineBreak:
       return units.size() == 1 && (units[0] == (copied ? u'\n' : u'\u2029') || units[0] == u'\u2028');
-    case Item::Kind::KeptByte: {
-      if (units.size() != 1) return false;
-      const char16_t symbol = item.value == '\r' ? u'\u240D' : item.value == '\n' ? u'\u240A' : u'\0';
-      const char16_t standIn = copied ? u'\uFFFD' : static_cast<char16_t>(kRawByteStandIn + item.value);
-      return units[0] == standIn || (symbol != u'\0' && units[0] == symbol);
-    }
+    case Item::Kind::KeptByte:
+      return units.size() == 1 && units[0] == (copied ? u'\uFFFD' : static_cast<char16_t>(kRawByteStandIn + item.value));
     case Item::Kind::Character:
       if (item.value >= 0x10000) {
         const char32_t bits = item.value - 0x10000;

@@ -64,14 +64,15 @@ bool readsAsKeptBytes(std::string_view cut) {
 // as the core does: CR LF is a line break, any other byte below 0x40 a
 // character of its own or (CR, LF) a kept byte, and a lead byte takes the
 // trail byte after it; a cut that the codec cannot read is kept bytes, each
-// its own. Where a cut is read otherwise than the items that wrote it, the
-// item that wrote its last byte is the one that joined or broke it.
+// its own. In a cut read otherwise than the items that wrote it, a character
+// that wrote part of it is named (it joined a kept byte, or reads as kept
+// bytes); else its first kept byte, taken into a character or line break.
 std::optional<std::size_t> firstMisread(const Items& items, std::string_view bytes,
                                         const std::vector<std::size_t>& owner) {
   for (std::size_t pos = 0; pos < bytes.size();) {
     const auto byte = static_cast<unsigned char>(bytes[pos]);
     if (byte == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n') {
-      if (owner[pos] != owner[pos + 1] || items[owner[pos]].kind != Item::Kind::LineBreak) return owner[pos + 1];
+      if (owner[pos] != owner[pos + 1] || items[owner[pos]].kind != Item::Kind::LineBreak) return owner[pos];
       pos += 2;
       continue;
     }
@@ -81,18 +82,23 @@ std::optional<std::size_t> firstMisread(const Items& items, std::string_view byt
       continue;
     }
     const std::size_t length = characterLength(bytes, pos);
-    const std::size_t last = owner[pos + length - 1];
+    const auto named = [&] {
+      for (std::size_t i = pos; i < pos + length; ++i) {
+        if (items[owner[i]].kind == Item::Kind::Character) return owner[i];
+      }
+      return owner[pos];
+    };
     if (readsAsKeptBytes(bytes.substr(pos, length))) {
       for (std::size_t i = pos; i < pos + length; ++i) {
-        if (items[owner[i]].kind != Item::Kind::KeptByte) return last;
+        if (items[owner[i]].kind != Item::Kind::KeptByte) return named();
       }
     } else {
       // One character, written whole by one character item and by nothing else.
       const std::size_t first = owner[pos];
-      if (first != last || items[first].kind != Item::Kind::Character) return last;
-      if ((pos > 0 && owner[pos - 1] == first) || (pos + length < bytes.size() && owner[pos + length] == first)) {
-        return last;
-      }
+      const bool whole = owner[pos + length - 1] == first && items[first].kind == Item::Kind::Character &&
+                         (pos == 0 || owner[pos - 1] != first) &&
+                         (pos + length == bytes.size() || owner[pos + length] != first);
+      if (!whole) return named();
     }
     pos += length;
   }

@@ -50,10 +50,11 @@ struct Refusal {
 };
 
 // What a save of `items` must give: the bytes, or a refusal. A save is
-// refused at the first character code page 932 cannot hold, or at the first
-// item that the written bytes would not read back as (two kept bytes, or a
+// refused at the first character code page 932 cannot hold, or where the
+// written bytes would first read back as other items (two kept bytes, or a
 // kept byte and a character, forming another character; a kept CR before a
-// kept LF; a kept byte that alone reads as a character).
+// kept LF; a kept byte that alone reads as a character), naming the
+// character involved, else the first kept byte.
 struct Save {
   std::string bytes;
   std::optional<Refusal> refusal;
