@@ -114,7 +114,11 @@ void checkRefusal(std::string_view what, const UnencodableCharacter& error, std:
     refusedAlone = true;
   }
   if (error.reason() == UnencodableCharacter::Reason::JoinsRawByte) {
-    if (refusedAlone) broken("a character refused for joining a kept lead byte encodes alone");
+    // A kept byte refused for reading back as something else may do so alone
+    // too (the second byte of a kept pair, say).
+    if (refusedAlone && !isStandIn(character.value)) {
+      broken("a character refused for joining a kept lead byte encodes alone");
+    }
   } else if (!refusedAlone) {
     broken("the named character alone is refused");
   }
@@ -174,26 +178,6 @@ void checkAgainstReference(std::string_view what, std::u16string_view text, cons
 const Encoder kCodecEncoder = [](std::u16string_view text) { return encodeCp932(text); };
 const Encoder kTypedEncoder = [](std::u16string_view text) { return encodeCp932(text, RawBytes::Refuse); };
 const Encoder kTextAreaEncoder = [](std::u16string_view text) { return cp932FromTextArea(text); };
-
-// The text area's contents for decoded text: CR LF becomes LF, a lone CR or
-// LF becomes its visible symbol.
-std::u16string textAreaOf(std::u16string_view decoded) {
-  std::u16string area;
-  area.reserve(decoded.size());
-  for (std::size_t pos = 0; pos < decoded.size(); ++pos) {
-    if (decoded[pos] == u'\r' && pos + 1 < decoded.size() && decoded[pos + 1] == u'\n') {
-      area.push_back(u'\n');
-      ++pos;
-    } else if (decoded[pos] == u'\r') {
-      area.push_back(u'\u240D');
-    } else if (decoded[pos] == u'\n') {
-      area.push_back(u'\u240A');
-    } else {
-      area.push_back(decoded[pos]);
-    }
-  }
-  return area;
-}
 
 void expectReport(std::string_view what, const ReferenceDecoding& expected, const UndecodableBytes& got) {
   if (got.count != expected.undecodable || got.firstLine != expected.firstUndecodableLine) {
@@ -261,7 +245,7 @@ void checkBytes(std::string_view bytes) {
   checkTypedRefusesStandIns(bytes, expected, decoded.text);
 
   const DecodedText area = textAreaFromCp932(bytes);
-  expectUnits("textAreaFromCp932 shows lines and lone CR and LF", textAreaOf(expected.text), area.text);
+  expectUnits("textAreaFromCp932 shows lines and keeps lone CR and LF", textAreaForm(expected.text), area.text);
   expectReport("textAreaFromCp932 reports undecodable bytes", expected, area.undecodable);
   checkEncodesBack("cp932FromTextArea(textAreaFromCp932(bytes))", bytes, area.text, kTextAreaEncoder);
 }
@@ -297,10 +281,10 @@ void checkEncoded(std::u16string_view text, const std::string& encoded) {
 
 bool holdsTextAreaSpecial(std::u16string_view text) {
   for (const char16_t unit : text) {
-    if (unit == u'\r' || unit == u'\n' || unit == 0x2028 || unit == 0x2029 || unit == 0x240D ||
-        unit == 0x240A) {
-      return true;
-    }
+    // A stand-in too: the text area refuses kept bytes that read back as
+    // anything else, where the codec only refuses a character after a kept
+    // lead byte.
+    if (unit == u'\r' || unit == u'\n' || unit == 0x2028 || unit == 0x2029 || isStandIn(unit)) return true;
   }
   return false;
 }
@@ -392,7 +376,7 @@ constexpr char16_t kAlphabet[] = {
     u'\u4E9C',                                          // 亜: 88 9F
     u'\uFF71', u'\uFF61', u'\uFF9F',                    // half-width katakana: one trail byte each
     u'\u0080', u'\uF8F0', u'\uF8F1', u'\uF8F3',         // Windows' extra single bytes, 80 and A0 trail bytes
-    u'\u2028', u'\u2029', u'\u240D', u'\u240A',         // the text area's line breaks and CR and LF symbols
+    u'\u2028', u'\u2029', u'\u240D', u'\u240A',         // the text area's line breaks; CR and LF symbols
     u'\u301C', u'\uFF3C',                               // a look-alike, and a code whose trail byte is 5C
     u'\uFFFD', u'\u00E9',                               // no code in code page 932
 };

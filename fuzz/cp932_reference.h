@@ -44,8 +44,13 @@ struct ReferenceEncoding {
 
 // Which UTF-16 text is encoded: the codec's, where every unit stands for
 // itself, or the text area's, where LF, U+2028 and U+2029 are line breaks
-// written as CR LF and U+240D and U+240A are a lone CR and LF.
+// written as CR LF, a lone CR or LF is held as its stand-in, and text holding
+// stand-ins is written only if it reads back as itself.
 enum class TextForm { Codec, TextArea };
+
+// The text area's form of decoded text: CR LF becomes LF, a lone CR or LF the
+// stand-in of its byte.
+std::u16string textAreaForm(std::u16string_view decoded);
 
 class Cp932Reference {
  public:
@@ -64,7 +69,10 @@ class Cp932Reference {
   // Walking the written bytes left to right as characterLength cuts them, a
   // stand-in's lead byte leaves a character open that a stand-in's trail byte
   // closes; a character after an open one whose first byte is a trail byte
-  // would close it, and is refused.
+  // would close it, and is refused. In the text area's form, text holding a
+  // stand-in that encodes must decode back, item for item, to the same
+  // stand-ins and to characters of the same codes; the first item that does
+  // not is refused for joining kept bytes.
   ReferenceEncoding encode(std::u16string_view text, bool keepRawBytes, TextForm form) const;
 
   // `bytes` with every two-byte character that has a second code (an NEC or
@@ -84,6 +92,9 @@ class Cp932Reference {
   std::size_t encodableCount() const { return encodableCount_; }
 
  private:
+  // encode without the check that text holding stand-ins reads back as itself.
+  ReferenceEncoding encodeCharacters(std::u16string_view text, bool keepRawBytes, TextForm form) const;
+
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
   // No pair ends in 0xFF, so this is no code.
   static constexpr std::uint16_t kNoCode = 0xFFFF;

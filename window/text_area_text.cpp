@@ -140,7 +140,15 @@ std::string cp932FromTextArea(std::u16string_view contents,
     // A surrogate pair cut by the piece's end stops the piece there, which is
     // right: no character outside the Basic Multilingual Plane has a code.
     const auto [stop, why] = detail::appendCp932(piece, bytes, RawBytes::Keep, state, codes);
-    if (stop < piece.size()) throwUnencodable(contents, from + stop, why);
+    if (stop < piece.size()) {
+      // A kept byte before it that would read back otherwise is named first.
+      const std::size_t at = from + stop;
+      if (state.keptBytes) {
+        const std::size_t changed = firstItemReadOtherwise(contents.substr(0, at), bytes);
+        if (changed < at) throwUnencodable(contents, changed, detail::EncodeStop::JoinsRawByte);
+      }
+      throwUnencodable(contents, at, why);
+    }
     from += piece.size();
     if (encoded) encoded(from);
   }

@@ -81,7 +81,7 @@ TEST(TextAreaText, PlacesUnencodableCharactersInTheTextAreaLines) {
       {"first character", u"\u00E9", 1, 1, 0xE9},                                     // é
       {"after line breaks of every kind", u"a\nb\u2029c\u2028d\U0001F600", 4, 2, 0x1F600},  // 😀
       {"kept CR and LF end no line", u"a\uF70Db\uF70A\u00E9", 1, 5, 0xE9},
-      {"a kept CR and LF side by side end no line", u"x\n\uF70D\uF70A\u00E9", 2, 3, 0xE9},
+      {"a kept LF and CR side by side end no line", u"x\n\uF70A\uF70D\u00E9", 2, 3, 0xE9},
       {"the symbols of CR and LF are characters like any other", u"a\u240D\u240Ab", 1, 2, 0x240D},
   };
   for (const auto& c : cases) {
@@ -122,6 +122,7 @@ TEST(TextAreaText, KeptBytesAreSavedOnlyWhereTheyReadBackAsThemselves) {
       {"a kept CR and LF read as a line break", u"a\uF70D\uF70Ab", "", 1, 2},
       {"on a later line", u"ok\nok\u2029\uF782\uF785\uF740", "", 3, 1},
       {"a typed letter after a kept lead byte is named itself", u"\uF782A", "", 1, 2},
+      {"kept bytes that join before a character without a code are named first", u"\uF782\uF7A0\u00E9", "", 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
