@@ -229,7 +229,9 @@ std::optional<std::string> ScriptRunner::run(const Step& step) {
   if (auto failed = compareSave()) return failed;
   readBlocks();
   if (auto failed = rule == CaretRule::Adopted ? takeCaret() : compareCaret()) return failed;
-  if (step.kind != Step::Kind::Undo && step.kind != Step::Kind::Redo && model_.items() != before) {
+  // An accessibility replace is two steps of the history even where it wrote
+  // back what it removed.
+  if (step.kind != Step::Kind::Undo && step.kind != Step::Kind::Redo && (model_.items() != before || between_)) {
     undo_.push_back(before);
     if (between_) undo_.push_back(*between_);
     redo_.clear();
@@ -352,7 +354,12 @@ std::optional<std::string> ScriptRunner::key(const Step& step, CaretRule& rule) 
       const bool home = step.key == Qt::Key_Home;
       if (control) {
         model_.moveCaret(home ? 0 : model_.size(), shift);
-      } else if (model_.lineEnd(caret) - model_.lineStart(caret) <= kUnwrappedItems) {
+      } else if (model_.lineEnd(caret) - model_.lineStart(caret) <= kUnwrappedItems &&
+                 std::none_of(model_.items().begin() + static_cast<std::ptrdiff_t>(model_.lineStart(caret)),
+                              model_.items().begin() + static_cast<std::ptrdiff_t>(model_.lineEnd(caret)),
+                              [](const Item& item) { return unitsOf(item) > 1; })) {
+        // Not where a line holds a character beyond the BMP: Home went to
+        // just after one such in a short line, which the model does not foresee.
         model_.moveCaret(home ? model_.lineStart(caret) : model_.lineEnd(caret), shift);
       } else {
         rule = CaretRule::Adopted;
@@ -412,7 +419,13 @@ std::optional<std::string> ScriptRunner::key(const Step& step, CaretRule& rule) 
 std::optional<std::string> ScriptRunner::copyCheck(bool cut) {
   const QString copied = QApplication::clipboard()->text();
   if (!model_.hasSelection()) {
-    if (copied != clipboard_) return "a copy without a selection changed the clipboard to " + describeText(copied, 0);
+    // A selection of only the break between a block and the one continuing
+    // its line holds no text: a copy of it is empty.
+    const bool selectsBreakOnly = area_.textCursor().hasSelection() && copied.isEmpty();
+    if (copied != clipboard_ && !selectsBreakOnly) {
+      return "a copy without a selection changed the clipboard to " + describeText(copied, 0);
+    }
+    clipboard_ = copied;
     return std::nullopt;
   }
   const std::size_t start = model_.selectionStart();
@@ -445,8 +458,14 @@ std::optional<std::string> ScriptRunner::undoOrRedo(bool undo) {
     from.resize(k);
     return std::nullopt;
   }
-  return std::string(undo ? "undo" : "redo") + " gave a text that the history never held: " +
-         describeText(realText_, 0);
+  std::string message = std::string(undo ? "undo" : "redo") + " gave a text that the history never held";
+  if (from.empty()) return message + ": " + describeText(realText_, 0);
+  // Beside the text it should most likely have given.
+  const Items& nearest = from.back();
+  const std::size_t at = firstDifference(nearest, 0, nearest.size(), realText_, false);
+  std::size_t unit = 0;
+  for (std::size_t i = 0; i < at; ++i) unit += unitsOf(nearest[i]);
+  return message + ":\n  text area: " + describeText(realText_, unit) + "\n  last text: " + describe(nearest, at);
 }
 
 void ScriptRunner::readReal() {

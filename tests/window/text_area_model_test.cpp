@@ -59,6 +59,13 @@ Step key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   return step;
 }
 
+Step undoByKey() {
+  Step step;
+  step.kind = Step::Kind::Undo;
+  step.key = Qt::Key_Z;
+  return step;
+}
+
 Step withText(Step::Kind kind, const QString& text) {
   Step step;
   step.kind = kind;
@@ -143,6 +150,13 @@ TEST(TextAreaModel, ScriptsThatOnceFailedAgreeWithTheModel) {
        {load(shortThenLong), select(itemPick(20), secondBlock), key(Qt::Key_Return)}},
       {"lines inserted through the accessibility interface at a continuation block's start",
        {load(shortThenLong), accessible(Step::Kind::AccessibleInsert, secondBlock, secondBlock, QStringLiteral("a\nb"))}},
+      {"the whole text with a long line replaced by Enter, then undone",
+       {load(shortThenLong), key(Qt::Key_A, Qt::ControlModifier), key(Qt::Key_Return), undoByKey()}},
+      {"the whole text with a long line deleted, then undone",
+       {load(shortThenLong), key(Qt::Key_A, Qt::ControlModifier), key(Qt::Key_Delete), undoByKey()}},
+      {"the whole text, a short line and a long one of words, replaced by Enter, then undone",
+       {load("a\r\n" + repeat("abc,", 3500) + "\r\n"), key(Qt::Key_A, Qt::ControlModifier), key(Qt::Key_Return),
+        undoByKey()}},
       {"the symbol of LF typed", {withText(Step::Kind::Type, QStringLiteral("x\u240A"))}},
       {"a stand-in of a byte inserted through the accessibility interface",
        {accessible(Step::Kind::AccessibleInsert, itemPick(0), itemPick(0), QStringLiteral("\uF741"))}},
