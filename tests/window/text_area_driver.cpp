@@ -332,6 +332,9 @@ std::optional<std::string> ScriptRunner::key(const Step& step, CaretRule& rule) 
   const bool control = step.modifiers.testFlag(Qt::ControlModifier);
   const std::size_t caret = model_.caret();
   const std::size_t oldUnits = static_cast<std::size_t>(textOf(*area_.document()).size());
+  // A selection of only the break between a block and the one continuing its
+  // line, which keys that move by what is seen can leave, holds no text.
+  const bool selectsBreakOnly = area_.textCursor().hasSelection() && !model_.hasSelection();
   QTest::keyClick(&area_, step.key, step.modifiers);
 
   switch (step.key) {
@@ -375,7 +378,9 @@ std::optional<std::string> ScriptRunner::key(const Step& step, CaretRule& rule) 
     case Qt::Key_Backspace:
     case Qt::Key_Delete: {
       const bool back = step.key == Qt::Key_Backspace;
-      if (model_.hasSelection()) {
+      if (selectsBreakOnly) {
+        // Removed, it joins two blocks of one line: nothing of the text goes.
+      } else if (model_.hasSelection()) {
         model_.remove(model_.selectionStart(), model_.selectionEnd());
       } else if (!control) {
         if (back && caret > 0) model_.remove(caret - 1, caret);
