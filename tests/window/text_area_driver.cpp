@@ -22,10 +22,6 @@
 namespace sorv::model {
 namespace {
 
-// The longest line on which Home and End go where the model says: one that
-// the text area does not wrap, shown as wide as the tests show it.
-constexpr std::size_t kUnwrappedItems = 20;
-
 std::string hex(std::string_view bytes, std::size_t from, std::size_t count) {
   std::string text;
   const std::size_t to = std::min(bytes.size(), from + count);
@@ -221,6 +217,7 @@ int ScriptRunner::positionOfItem(std::size_t item, bool afterBreak) const {
 std::optional<std::string> ScriptRunner::run(const Step& step) {
   const Items before = model_.items();
   between_.reset();
+  caretLine_.reset();
   CaretRule rule = CaretRule::Predicted;
   if (auto failed = act(step, rule)) return failed;
   readReal();
@@ -229,6 +226,10 @@ std::optional<std::string> ScriptRunner::run(const Step& step) {
   if (auto failed = compareSave()) return failed;
   readBlocks();
   if (auto failed = rule == CaretRule::Adopted ? takeCaret() : compareCaret()) return failed;
+  if (caretLine_ && (model_.caret() < caretLine_->first || model_.caret() > caretLine_->second)) {
+    return "Home or End took the cursor out of its line, to item " + std::to_string(model_.caret()) +
+           "\n  items: " + describe(model_.items(), model_.caret());
+  }
   // An accessibility replace is two steps of the history even where it wrote
   // back what it removed.
   if (step.kind != Step::Kind::Undo && step.kind != Step::Kind::Redo && (model_.items() != before || between_)) {
@@ -357,15 +358,12 @@ std::optional<std::string> ScriptRunner::key(const Step& step, CaretRule& rule) 
       const bool home = step.key == Qt::Key_Home;
       if (control) {
         model_.moveCaret(home ? 0 : model_.size(), shift);
-      } else if (model_.lineEnd(caret) - model_.lineStart(caret) <= kUnwrappedItems &&
-                 std::none_of(model_.items().begin() + static_cast<std::ptrdiff_t>(model_.lineStart(caret)),
-                              model_.items().begin() + static_cast<std::ptrdiff_t>(model_.lineEnd(caret)),
-                              [](const Item& item) { return unitsOf(item) > 1; })) {
-        // Not where a line holds a character beyond the BMP: Home went to
-        // just after one such in a short line, which the model does not foresee.
-        model_.moveCaret(home ? model_.lineStart(caret) : model_.lineEnd(caret), shift);
       } else {
+        // Where a line as seen starts or ends is the layout's to say (a short
+        // line with a wave dash or an emoji can wrap): the caret must stay
+        // within its line of the text.
         rule = CaretRule::Adopted;
+        caretLine_ = {model_.lineStart(caret), model_.lineEnd(caret)};
       }
       return std::nullopt;
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "text_area_model.h"
@@ -121,6 +122,8 @@ class ScriptRunner {
   std::vector<Items> undo_;
   std::vector<Items> redo_;
   std::optional<Items> between_;  // a text a step passed through on the way
+  // The line, first item and end, that Home or End must leave the caret in.
+  std::optional<std::pair<std::size_t, std::size_t>> caretLine_;
   std::vector<BlockSpan> blocks_;
   std::vector<std::size_t> unitStarts_;  // of each model item, and one past the last
   QString realText_;
