@@ -1,0 +1,570 @@
+#include "text_area_driver.h"
+
+#include <QAccessible>
+#include <QAccessibleEditableTextInterface>
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include "text_area/line_blocks.h"
+#include "codec/cp932_codec.h"
+#include "text_area/qt_strings.h"
+#include "text_area/text_area_edit.h"
+
+namespace sorv::model {
+namespace {
+
+std::string hex(std::string_view bytes, std::size_t from, std::size_t count) {
+  std::string text;
+  const std::size_t to = std::min(bytes.size(), from + count);
+  for (std::size_t i = from; i < to; ++i) {
+    char buffer[4];
+    std::snprintf(buffer, sizeof buffer, "%02x ", static_cast<unsigned>(static_cast<unsigned char>(bytes[i])));
+    text += buffer;
+  }
+  if (to < bytes.size()) text += "…";
+  return text;
+}
+
+std::string describeText(const QString& text, std::size_t near) {
+  const std::u16string_view units = utf16Of(text);
+  constexpr std::size_t kShown = 40;
+  const std::size_t from = near > kShown ? near - kShown : 0;
+  const std::size_t to = std::min(units.size(), near + kShown);
+  std::string out = from > 0 ? "…" : "";
+  for (std::size_t i = from; i < to; ++i) {
+    if (i == near && near > 0) out += "▶";
+    const char16_t unit = units[i];
+    char buffer[16];
+    if (unit >= 0x20 && unit < 0x7F) {
+      out += static_cast<char>(unit);
+    } else {
+      std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(unit));
+      out += buffer;
+    }
+  }
+  if (to < units.size()) out += "…";
+  return out + " (" + std::to_string(units.size()) + " units)";
+}
+
+std::string reasonName(UnencodableCharacter::Reason reason) {
+  return reason == UnencodableCharacter::Reason::JoinsRawByte ? "JoinsRawByte" : "NotInCodePage";
+}
+
+// Whether `units` are what the text area holds for `item` (`copied`: what a
+// copy of it puts on the clipboard). A line break is a paragraph separator
+// (LF when copied) or a line separator, which the edit control also shows as
+// a line break; a kept byte is its stand-in (U+FFFD when copied).
+bool unitsMatch(const Item& item, std::u16string_view units, bool copied) {
+  switch (item.kind) {
+    case Item::Kind::LineBreak:
+      return units.size() == 1 && (units[0] == (copied ? u'\n' : u'\u2029') || units[0] == u'\u2028');
+    case Item::Kind::KeptByte:
+      return units.size() == 1 && units[0] == (copied ? u'\uFFFD' : static_cast<char16_t>(kRawByteStandIn + item.value));
+    case Item::Kind::Character:
+      if (item.value >= 0x10000) {
+        const char32_t bits = item.value - 0x10000;
+        return units.size() == 2 && units[0] == 0xD800 + (bits >> 10) && units[1] == 0xDC00 + (bits & 0x3FF);
+      }
+      return units.size() == 1 && units[0] == item.value;
+  }
+  return false;
+}
+
+// The index of the first item of `items` that `text` does not hold, or
+// items.size() when it holds them all and nothing more.
+std::size_t firstDifference(const Items& items, std::size_t from, std::size_t to, const QString& text,
+                            bool copied) {
+  const std::u16string_view units = utf16Of(text);
+  std::size_t unit = 0;
+  for (std::size_t i = from; i < to; ++i) {
+    const std::size_t width = unitsOf(items[i]);
+    if (unit + width > units.size() || !unitsMatch(items[i], units.substr(unit, width), copied)) return i;
+    unit += width;
+  }
+  return to;  // all held; any units left over differ at the end
+}
+
+bool holdsExactly(const Items& items, std::size_t from, std::size_t to, const QString& text, bool copied) {
+  std::size_t units = 0;
+  for (std::size_t i = from; i < to; ++i) units += unitsOf(items[i]);
+  return units == static_cast<std::size_t>(text.size()) && firstDifference(items, from, to, text, copied) == to;
+}
+
+std::string describePick(const Pick& pick) {
+  std::string text = pick.mode == Pick::Mode::Item ? "item " + std::to_string(pick.value)
+                                                   : "block " + std::to_string(pick.value) + "+" +
+                                                         std::to_string(pick.delta);
+  return pick.afterBreak ? text + " (after a block break)" : text;
+}
+
+}  // namespace
+
+std::string describe(const Step& step) {
+  const std::string text = describeText(step.text, 0);
+  switch (step.kind) {
+    case Step::Kind::Load:
+      return "load " + hex(step.bytes, 0, 24) + "(" + std::to_string(step.bytes.size()) + " bytes)";
+    case Step::Kind::Key:
+      return "key " + QKeySequence(step.key | step.modifiers).toString().toStdString();
+    case Step::Kind::Type:
+      return "type " + text;
+    case Step::Kind::Select:
+      return "select from " + describePick(step.from) + " to " + describePick(step.to);
+    case Step::Kind::Paste:
+      return "paste " + text;
+    case Step::Kind::Commit:
+      return "input method commits " + text;
+    case Step::Kind::AccessibleDelete:
+      return "accessibility deleteText " + describePick(step.from) + " to " + describePick(step.to);
+    case Step::Kind::AccessibleInsert:
+      return "accessibility insertText at " + describePick(step.from) + ": " + text;
+    case Step::Kind::AccessibleReplace:
+      return "accessibility replaceText " + describePick(step.from) + " to " + describePick(step.to) + ": " + text;
+    case Step::Kind::Undo:
+      return step.key == Qt::Key_Z ? "key Ctrl+Z" : "undo()";
+    case Step::Kind::Redo:
+      return "redo()";
+  }
+  return "?";
+}
+
+ScriptRunner::ScriptRunner(TextAreaEdit& area) : area_(area) {
+  clipboard_ = QStringLiteral("clip");
+  QApplication::clipboard()->setText(clipboard_);
+  readBlocks();
+  indexItems();
+}
+
+bool ScriptRunner::accessibleEditing() const {
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&area_);
+  return face != nullptr && face->editableTextInterface() != nullptr;
+}
+
+void ScriptRunner::readBlocks() {
+  blocks_.clear();
+  const QTextDocument& document = *area_.document();
+  const bool marked = mayHoldLineBlocks(document);
+  std::size_t continuations = 0;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    // textOf leaves the first block's break alone, whatever its mark.
+    const bool continues = marked && block.blockNumber() > 0 && continuesLine(block);
+    if (continues) ++continuations;
+    blocks_.push_back({block.position(), static_cast<std::size_t>(block.position()) - continuations,
+                       block.length() - 1, continues});
+  }
+}
+
+void ScriptRunner::indexItems() {
+  unitStarts_.assign(1, 0);
+  for (const Item& item : model_.items()) unitStarts_.push_back(unitStarts_.back() + unitsOf(item));
+}
+
+std::size_t ScriptRunner::unitOfItem(std::size_t item) const { return unitStarts_[item]; }
+
+std::optional<std::size_t> ScriptRunner::itemOfUnit(std::size_t unit) const {
+  const auto found = std::lower_bound(unitStarts_.begin(), unitStarts_.end(), unit);
+  if (found == unitStarts_.end() || *found != unit) return std::nullopt;
+  return static_cast<std::size_t>(found - unitStarts_.begin());
+}
+
+int ScriptRunner::positionOfUnit(std::size_t unit, bool afterBreak) const {
+  if (afterBreak) {
+    // The last block that starts at or before the unit.
+    const auto after = std::upper_bound(blocks_.begin(), blocks_.end(), unit,
+                                        [](std::size_t u, const BlockSpan& b) { return u < b.unitStart; });
+    const BlockSpan& block = *(after - 1);
+    return block.position + static_cast<int>(unit - block.unitStart);
+  }
+  // The first block that ends at or after the unit.
+  const auto block = std::find_if(blocks_.begin(), blocks_.end(), [unit](const BlockSpan& b) {
+    return b.unitStart + static_cast<std::size_t>(b.length) >= unit;
+  });
+  return block->position + static_cast<int>(unit - block->unitStart);
+}
+
+std::size_t ScriptRunner::unitAtPosition(int position) const {
+  const auto after = std::upper_bound(blocks_.begin(), blocks_.end(), position,
+                                      [](int p, const BlockSpan& b) { return p < b.position; });
+  const BlockSpan& block = *(after - 1);
+  return block.unitStart + static_cast<std::size_t>(std::min(position - block.position, block.length));
+}
+
+std::size_t ScriptRunner::itemOf(const Pick& pick) const {
+  const std::size_t items = model_.size();
+  if (pick.mode == Pick::Mode::Item) return pick.value % (items + 1);
+  const BlockSpan& block = blocks_[pick.value % blocks_.size()];
+  const auto unit = static_cast<std::size_t>(
+      std::clamp<long long>(static_cast<long long>(block.unitStart) + pick.delta, 0,
+                            static_cast<long long>(unitStarts_.back())));
+  // Within a surrogate pair, the character after it.
+  const auto found = std::lower_bound(unitStarts_.begin(), unitStarts_.end(), unit);
+  return static_cast<std::size_t>(found - unitStarts_.begin());
+}
+
+int ScriptRunner::positionOfItem(std::size_t item, bool afterBreak) const {
+  return positionOfUnit(unitOfItem(item), afterBreak);
+}
+
+std::optional<std::string> ScriptRunner::run(const Step& step) {
+  const Items before = model_.items();
+  between_.reset();
+  caretLine_.reset();
+  CaretRule rule = CaretRule::Predicted;
+  if (auto failed = act(step, rule)) return failed;
+  readReal();
+  indexItems();
+  if (auto failed = compareText()) return failed;
+  if (auto failed = compareSave()) return failed;
+  readBlocks();
+  if (auto failed = rule == CaretRule::Adopted ? takeCaret() : compareCaret()) return failed;
+  if (caretLine_ && (model_.caret() < caretLine_->first || model_.caret() > caretLine_->second)) {
+    return "Home or End took the cursor out of its line, to item " + std::to_string(model_.caret()) +
+           "\n  items: " + describe(model_.items(), model_.caret());
+  }
+  // An accessibility replace is two steps of the history even where it wrote
+  // back what it removed.
+  if (step.kind != Step::Kind::Undo && step.kind != Step::Kind::Redo && (model_.items() != before || between_)) {
+    undo_.push_back(before);
+    if (between_) undo_.push_back(*between_);
+    redo_.clear();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ScriptRunner::act(const Step& step, CaretRule& rule) {
+  switch (step.kind) {
+    case Step::Kind::Load:
+      area_.setCp932Text(step.bytes);
+      model_.load(step.bytes);
+      undo_.clear();
+      redo_.clear();
+      return std::nullopt;
+    case Step::Kind::Key:
+      return key(step, rule);
+    case Step::Kind::Type: {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, step.text);
+      QApplication::sendEvent(&area_, &press);
+      model_.replaceSelection(itemsOfInput(utf16Of(step.text)));
+      return std::nullopt;
+    }
+    case Step::Kind::Select: {
+      const std::size_t anchor = itemOf(step.from);
+      const std::size_t caret = itemOf(step.to);
+      // An empty selection on one side of a block break, never across it alone.
+      const bool anchorAfter = anchor == caret ? step.to.afterBreak : step.from.afterBreak;
+      QTextCursor cursor(area_.document());
+      cursor.setPosition(positionOfItem(anchor, anchorAfter));
+      cursor.setPosition(positionOfItem(caret, step.to.afterBreak), QTextCursor::KeepAnchor);
+      area_.setTextCursor(cursor);
+      model_.select(anchor, caret);
+      return std::nullopt;
+    }
+    case Step::Kind::Paste:
+      QApplication::clipboard()->setText(step.text);
+      clipboard_ = step.text;
+      area_.paste();
+      model_.replaceSelection(itemsOfInput(utf16Of(step.text)));
+      return std::nullopt;
+    case Step::Kind::Commit: {
+      QInputMethodEvent commit;
+      commit.setCommitString(step.text);
+      QApplication::sendEvent(&area_, &commit);
+      model_.replaceSelection(itemsOfInput(utf16Of(step.text)));
+      return std::nullopt;
+    }
+    case Step::Kind::AccessibleDelete:
+    case Step::Kind::AccessibleInsert:
+    case Step::Kind::AccessibleReplace: {
+      QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&area_);
+      QAccessibleEditableTextInterface* editable = face ? face->editableTextInterface() : nullptr;
+      if (editable == nullptr) return std::nullopt;
+      rule = CaretRule::Adopted;
+      std::size_t from = itemOf(step.from);
+      std::size_t to = step.kind == Step::Kind::AccessibleInsert ? from : itemOf(step.to);
+      bool fromAfter = step.from.afterBreak;
+      bool toAfter = step.kind == Step::Kind::AccessibleInsert ? fromAfter : step.to.afterBreak;
+      if (to < from) {
+        std::swap(from, to);
+        std::swap(fromAfter, toAfter);
+      }
+      // Offsets as the interface takes them: positions of the document.
+      int start = positionOfItem(from, fromAfter);
+      int end = positionOfItem(to, toAfter);
+      if (end < start) std::swap(start, end);  // across a block break alone
+      if (step.kind == Step::Kind::AccessibleDelete) editable->deleteText(start, end);
+      if (step.kind == Step::Kind::AccessibleInsert) editable->insertText(start, step.text);
+      if (step.kind == Step::Kind::AccessibleReplace) editable->replaceText(start, end, step.text);
+      model_.select(from, to);
+      if (step.kind == Step::Kind::AccessibleReplace && from < to) {
+        // The interface removes, then inserts, each a step an undo may go back to.
+        model_.remove(from, to);
+        between_ = model_.items();
+      }
+      model_.replaceSelection(step.kind == Step::Kind::AccessibleDelete ? Items{} : itemsOfInput(utf16Of(step.text)));
+      return std::nullopt;
+    }
+    case Step::Kind::Undo:
+      if (step.key == Qt::Key_Z) {
+        QTest::keyClick(&area_, Qt::Key_Z, Qt::ControlModifier);
+      } else {
+        area_.undo();
+      }
+      rule = CaretRule::Adopted;
+      return undoOrRedo(true);
+    case Step::Kind::Redo:
+      area_.redo();
+      rule = CaretRule::Adopted;
+      return undoOrRedo(false);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ScriptRunner::key(const Step& step, CaretRule& rule) {
+  const bool shift = step.modifiers.testFlag(Qt::ShiftModifier);
+  const bool control = step.modifiers.testFlag(Qt::ControlModifier);
+  const std::size_t caret = model_.caret();
+  const std::size_t oldUnits = static_cast<std::size_t>(textOf(*area_.document()).size());
+  // A selection of only the break between a block and the one continuing its
+  // line, which keys that move by what is seen can leave, holds no text.
+  const bool selectsBreakOnly = area_.textCursor().hasSelection() && !model_.hasSelection();
+  QTest::keyClick(&area_, step.key, step.modifiers);
+
+  switch (step.key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+      const bool left = step.key == Qt::Key_Left;
+      if (control) {
+        rule = CaretRule::Adopted;
+      } else if (model_.hasSelection() && !shift) {
+        model_.moveCaret(left ? model_.selectionStart() : model_.selectionEnd(), false);
+      } else if (left) {
+        model_.moveCaret(caret > 0 ? caret - 1 : 0, shift);
+      } else {
+        model_.moveCaret(std::min(caret + 1, model_.size()), shift);
+      }
+      return std::nullopt;
+    }
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+      const bool home = step.key == Qt::Key_Home;
+      if (control) {
+        model_.moveCaret(home ? 0 : model_.size(), shift);
+      } else {
+        // Where a line as seen starts or ends is the layout's to say (a short
+        // line with a wave dash or an emoji can wrap): the caret must stay
+        // within its line of the text.
+        rule = CaretRule::Adopted;
+        caretLine_ = {model_.lineStart(caret), model_.lineEnd(caret)};
+      }
+      return std::nullopt;
+    }
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      rule = CaretRule::Adopted;
+      return std::nullopt;
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete: {
+      const bool back = step.key == Qt::Key_Backspace;
+      if (selectsBreakOnly) {
+        // Removed, it joins two blocks of one line: nothing of the text goes.
+      } else if (model_.hasSelection()) {
+        model_.remove(model_.selectionStart(), model_.selectionEnd());
+      } else if (!control) {
+        if (back && caret > 0) model_.remove(caret - 1, caret);
+        if (!back && caret < model_.size()) model_.remove(caret, caret + 1);
+      } else if (back) {
+        // Where a word starts is the text area's to say: what went is what
+        // lies between where the caret stood and where it stands now, and
+        // nothing before it has moved.
+        readBlocks();
+        const std::size_t unit = unitAtPosition(area_.textCursor().position());
+        const auto start = itemOfUnit(unit);
+        if (!start || *start > caret) return "Ctrl+Backspace left the caret inside a character or after it stood";
+        model_.remove(*start, caret);
+      } else {
+        // As far as the word's end: as many units as the text lost.
+        const std::size_t units = static_cast<std::size_t>(textOf(*area_.document()).size());
+        const auto end = itemOfUnit(unitOfItem(caret) + (oldUnits - std::min(oldUnits, units)));
+        if (!end) return "Ctrl+Delete removed part of a character";
+        model_.remove(caret, *end);
+      }
+      return std::nullopt;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      model_.replaceSelection({Item::lineBreak()});
+      return std::nullopt;
+    case Qt::Key_A:
+      model_.select(0, model_.size());
+      return std::nullopt;
+    case Qt::Key_C:
+    case Qt::Key_X:
+      return copyCheck(step.key == Qt::Key_X);
+    case Qt::Key_V:
+      model_.replaceSelection(itemsOfInput(utf16Of(clipboard_)));
+      return std::nullopt;
+    default:
+      return "the script has a key the model does not know: " + describe(step);
+  }
+}
+
+std::optional<std::string> ScriptRunner::copyCheck(bool cut) {
+  const QString copied = QApplication::clipboard()->text();
+  if (!model_.hasSelection()) {
+    // A selection of only the break between a block and the one continuing
+    // its line holds no text: a copy of it is empty.
+    const bool selectsBreakOnly = area_.textCursor().hasSelection() && copied.isEmpty();
+    if (copied != clipboard_ && !selectsBreakOnly) {
+      return "a copy without a selection changed the clipboard to " + describeText(copied, 0);
+    }
+    clipboard_ = copied;
+    return std::nullopt;
+  }
+  const std::size_t start = model_.selectionStart();
+  const std::size_t end = model_.selectionEnd();
+  if (!holdsExactly(model_.items(), start, end, copied, true)) {
+    const std::size_t at = firstDifference(model_.items(), start, end, copied, true);
+    return "the clipboard holds " + describeText(copied, 0) + "\n  the model copies " +
+           describe(Items(model_.items().begin() + static_cast<std::ptrdiff_t>(start),
+                          model_.items().begin() + static_cast<std::ptrdiff_t>(end)),
+                    at - start);
+  }
+  clipboard_ = copied;
+  if (cut) model_.remove(start, end);
+  return std::nullopt;
+}
+
+std::optional<std::string> ScriptRunner::undoOrRedo(bool undo) {
+  readReal();
+  std::vector<Items>& from = undo ? undo_ : redo_;
+  std::vector<Items>& to = undo ? redo_ : undo_;
+  // Steps the text area merged into one (typed characters, say) go back or
+  // forward together: the nearest text of the history that agrees is where
+  // it went.
+  if (agreesWith(model_.items())) return std::nullopt;
+  for (std::size_t k = from.size(); k-- > 0;) {
+    if (!agreesWith(from[k])) continue;
+    to.push_back(model_.items());
+    for (std::size_t j = from.size() - 1; j > k; --j) to.push_back(from[j]);
+    model_.restore(from[k]);
+    from.resize(k);
+    return std::nullopt;
+  }
+  std::string message = std::string(undo ? "undo" : "redo") + " gave a text that the history never held";
+  if (from.empty()) return message + ": " + describeText(realText_, 0);
+  // Beside the text it should most likely have given.
+  const Items& nearest = from.back();
+  const std::size_t at = firstDifference(nearest, 0, nearest.size(), realText_, false);
+  std::size_t unit = 0;
+  for (std::size_t i = 0; i < at; ++i) unit += unitsOf(nearest[i]);
+  return message + ":\n  text area: " + describeText(realText_, unit) + "\n  last text: " + describe(nearest, at);
+}
+
+void ScriptRunner::readReal() {
+  realText_ = textOf(*area_.document());
+  realSave_ = RealSave{};
+  try {
+    realSave_.bytes = area_.cp932Text();
+  } catch (const UnencodableCharacter& e) {
+    realSave_.refused = true;
+    realSave_.reason = e.reason();
+    realSave_.line = e.line();
+    realSave_.column = e.column();
+    realSave_.codePoint = e.codePoint();
+  }
+}
+
+bool ScriptRunner::savesAs(const Items& items) const {
+  const Save expected = expectedSave(items);
+  if (expected.refusal.has_value() != realSave_.refused) return false;
+  if (!expected.refusal) return expected.bytes == realSave_.bytes;
+  const Refusal& refusal = *expected.refusal;
+  const Item& item = items[refusal.item];
+  return refusal.reason == realSave_.reason && refusal.line == realSave_.line &&
+         refusal.column == realSave_.column &&
+         (item.kind != Item::Kind::Character || item.value == realSave_.codePoint);
+}
+
+bool ScriptRunner::agreesWith(const Items& items) const {
+  return holdsExactly(items, 0, items.size(), realText_, false) && savesAs(items);
+}
+
+std::optional<std::string> ScriptRunner::compareText() {
+  const Items& items = model_.items();
+  if (holdsExactly(items, 0, items.size(), realText_, false)) return std::nullopt;
+  const std::size_t at = firstDifference(items, 0, items.size(), realText_, false);
+  return "the text differs from item " + std::to_string(at) + " on:\n  text area: " +
+         describeText(realText_, at < unitStarts_.size() ? unitStarts_[at] : realText_.size()) +
+         "\n  model:     " + describe(items, at);
+}
+
+std::optional<std::string> ScriptRunner::compareSave() {
+  if (savesAs(model_.items())) return std::nullopt;
+  const Save expected = expectedSave(model_.items());
+  std::string message = "the save differs:\n  text area: ";
+  std::size_t near = 0;
+  if (expected.refusal) near = expected.refusal->item;
+  if (realSave_.refused) {
+    message += "refused, " + reasonName(realSave_.reason) + " at line " + std::to_string(realSave_.line) +
+               " column " + std::to_string(realSave_.column);
+  } else {
+    std::size_t differ = 0;
+    while (differ < realSave_.bytes.size() && differ < expected.bytes.size() &&
+           realSave_.bytes[differ] == expected.bytes[differ]) {
+      ++differ;
+    }
+    const std::size_t from = differ > 8 ? differ - 8 : 0;
+    message += "writes " + std::to_string(realSave_.bytes.size()) + " bytes, from byte " + std::to_string(from) +
+               ": " + hex(realSave_.bytes, from, 24);
+    if (!expected.refusal) {
+      message += "\n  model:     writes " + std::to_string(expected.bytes.size()) + " bytes, from byte " +
+                 std::to_string(from) + ": " + hex(expected.bytes, from, 24);
+    }
+  }
+  if (expected.refusal) {
+    message += "\n  model:     refused, " + reasonName(expected.refusal->reason) + " at line " +
+               std::to_string(expected.refusal->line) + " column " + std::to_string(expected.refusal->column);
+  }
+  return message + "\n  items: " + describe(model_.items(), near);
+}
+
+std::optional<std::string> ScriptRunner::caretItems(std::size_t& anchor, std::size_t& caret) const {
+  const QTextCursor cursor = area_.textCursor();
+  const auto a = itemOfUnit(unitAtPosition(cursor.anchor()));
+  const auto c = itemOfUnit(unitAtPosition(cursor.position()));
+  if (!a || !c) return "the cursor stands inside a character";
+  anchor = *a;
+  caret = *c;
+  return std::nullopt;
+}
+
+std::optional<std::string> ScriptRunner::takeCaret() {
+  std::size_t anchor = 0;
+  std::size_t caret = 0;
+  if (auto failed = caretItems(anchor, caret)) return failed;
+  model_.select(anchor, caret);
+  return std::nullopt;
+}
+
+std::optional<std::string> ScriptRunner::compareCaret() {
+  std::size_t anchor = 0;
+  std::size_t caret = 0;
+  if (auto failed = caretItems(anchor, caret)) return failed;
+  if (anchor == model_.anchor() && caret == model_.caret()) return std::nullopt;
+  return "the cursor is at item " + std::to_string(caret) + " (anchor " + std::to_string(anchor) +
+         "), the model's at " + std::to_string(model_.caret()) + " (anchor " + std::to_string(model_.anchor()) +
+         ")\n  items: " + describe(model_.items(), model_.caret());
+}
+
+}  // namespace sorv::model

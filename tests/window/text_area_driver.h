@@ -1,0 +1,133 @@
+// Drives the real text area and the reference model with the same steps and
+// tells where they first disagree: in the bytes a save writes (or its
+// refusal), in the text, on the clipboard, or in where the caret stands.
+#pragma once
+
+#include <QString>
+#include <Qt>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "text_area_model.h"
+#include "shared/window_ops.h"
+
+namespace sorv {
+class TextAreaEdit;
+}
+
+namespace sorv::model {
+
+// A place in the text, chosen when the step runs: an item index (taken modulo
+// the items there are, plus one), or a unit offset from the start of a block
+// of the text area's document, where long lines break. Where a place is also
+// the break between a block and the one continuing its line, `afterBreak`
+// takes the position at the start of the later block.
+struct Pick {
+  enum class Mode : std::uint8_t { Item, Block };
+  Mode mode = Mode::Item;
+  std::uint32_t value = 0;
+  int delta = 0;  // units from the block's start, for Mode::Block
+  bool afterBreak = false;
+};
+
+struct Step {
+  enum class Kind : std::uint8_t {
+    Load,         // setCp932Text(bytes)
+    Key,          // QTest::keyClick(key, modifiers)
+    Type,         // a key press that brings `text`
+    Select,       // the cursor put at `to` with its anchor at `from`
+    Paste,        // `text` put on the clipboard, then pasted
+    Commit,       // an input method commits `text`
+    AccessibleDelete,
+    AccessibleInsert,   // `text` at `from`
+    AccessibleReplace,  // `text` over [from, to)
+    Undo,
+    Redo,
+  };
+  Kind kind = Kind::Key;
+  std::string bytes;
+  QString text;
+  Qt::Key key = Qt::Key_unknown;
+  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+  Pick from;
+  Pick to;
+};
+
+// One line about `step`, for a failure message.
+std::string describe(const Step& step);
+
+class ScriptRunner {
+ public:
+  // The text area should be shown, so that keys that move by what is seen
+  // (Up, Down, Home, End, PageUp, PageDown) act on a laid out document.
+  explicit ScriptRunner(TextAreaEdit& area);
+
+  // Runs `step` on the text area and on the model, then compares them.
+  // Returns what disagreed, or nothing.
+  std::optional<std::string> run(const Step& step);
+
+  // Whether the accessibility interface offered editable text; its steps are
+  // skipped when it did not.
+  bool accessibleEditing() const;
+
+ private:
+  struct BlockSpan {
+    int position;
+    std::size_t unitStart;
+    int length;
+    bool continues;
+  };
+  // What the text area holds after a step, read once.
+  struct RealSave {
+    std::string bytes;
+    bool refused = false;
+    UnencodableCharacter::Reason reason = UnencodableCharacter::Reason::NotInCodePage;
+    std::size_t line = 0;
+    std::size_t column = 0;
+    std::uint32_t codePoint = 0;
+  };
+  // Whether the model knows where a step leaves the caret, or takes it from
+  // the text area (a key that moves by what is seen or by words, an undo).
+  enum class CaretRule : std::uint8_t { Predicted, Adopted };
+
+  void readBlocks();
+  void indexItems();
+  void readReal();
+  std::size_t unitOfItem(std::size_t item) const;
+  std::optional<std::size_t> itemOfUnit(std::size_t unit) const;
+  int positionOfUnit(std::size_t unit, bool afterBreak) const;
+  std::size_t unitAtPosition(int position) const;
+  std::size_t itemOf(const Pick& pick) const;
+  int positionOfItem(std::size_t item, bool afterBreak) const;
+
+  std::optional<std::string> act(const Step& step, CaretRule& rule);
+  std::optional<std::string> key(const Step& step, CaretRule& rule);
+  std::optional<std::string> undoOrRedo(bool undo);
+  std::optional<std::string> copyCheck(bool cut);
+  std::optional<std::string> caretItems(std::size_t& anchor, std::size_t& caret) const;
+  std::optional<std::string> takeCaret();
+  std::optional<std::string> compareCaret();
+  std::optional<std::string> compareText();
+  std::optional<std::string> compareSave();
+  bool savesAs(const Items& items) const;
+  bool agreesWith(const Items& items) const;
+
+  TextAreaEdit& area_;
+  TextModel model_;
+  QString clipboard_;
+  std::vector<Items> undo_;
+  std::vector<Items> redo_;
+  std::optional<Items> between_;  // a text a step passed through on the way
+  // The line, first item and end, that Home or End must leave the caret in.
+  std::optional<std::pair<std::size_t, std::size_t>> caretLine_;
+  std::vector<BlockSpan> blocks_;
+  std::vector<std::size_t> unitStarts_;  // of each model item, and one past the last
+  QString realText_;
+  RealSave realSave_;
+};
+
+}  // namespace sorv::model
