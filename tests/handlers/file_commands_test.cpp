@@ -137,9 +137,10 @@ TEST(FileCommands, ALoadTooBigForMemoryChangesNothingAndGivesTheFigures) {
     EXPECT_FALSE(session.state.modified) << c.description;
     EXPECT_EQ(session.state.path, session.folder.file("before.txt")) << c.description;
     EXPECT_EQ(session.window.caption, session.folder.file("before.txt") + " - Sorvane") << c.description;
-    ASSERT_EQ(session.window.messages.size(), 1u) << c.description;
-    EXPECT_EQ(session.window.messages[0].style, MessageStyle::WarningOk);
-    EXPECT_EQ(session.window.messages[0].text,
+    const std::vector<RecordingWindow::Message> messages = commandMessages(session.window);
+    ASSERT_EQ(messages.size(), 1u) << c.description;
+    EXPECT_EQ(messages[0].style, MessageStyle::WarningOk);
+    EXPECT_EQ(messages[0].text,
               "メモリが足りなくなるため読み込みませんでした。\r" + path +
                   "\r行数: 20,000,000 行\r必要なメモリ: 約 2,100 MB（このコンピューターで読み込みに使えるのは 1,536 MB まで）")
         << c.description;
