@@ -172,18 +172,6 @@ TEST(UnsavedEdits, TheEditorAsksBeforeNewOrALoadReplacesThemAndCancelChangesNoth
 }
 
 using testing::ReaderSession;
-    reader::Form_Load(state, window);
-  }
-  void type(const std::string& bytes) {
-    window.textArea += bytes;
-    window.onTextChange();
-  }
-  template <typename Handler>
-  void run(Handler command, const std::string& name) {
-    window.chosenFile = name.empty() ? "" : folder.file(name);
-    command(state, window);
-  }
-};
 
 struct ReaderHistory {
   const char* description;
