@@ -45,11 +45,13 @@ bool holdsStandIn(const QString& text) {
 // could bring some too: after every other change, any in what it added
 // becomes U+FFFD, in the same step of the undo history. A change made while a
 // step can be redone is an undo: a new edit drops the steps to redo before
-// the document tells of it.
+// the document tells of it. A change that removes as much as it adds is taken
+// for a change of formats (the line blocks' own repairs), which adds nothing.
 void keepStandInsToLoads(QTextDocument& document) {
   auto busy = std::make_shared<bool>(false);
-  QObject::connect(&document, &QTextDocument::contentsChange, &document, [busy, &document](int position, int, int added) {
-    if (*busy || added == 0 || document.availableRedoSteps() > 0) return;
+  QObject::connect(&document, &QTextDocument::contentsChange, &document, [busy, &document](int position,
+                                                                                           int removed, int added) {
+    if (*busy || added == removed || document.availableRedoSteps() > 0) return;
     const int end = position + added;
     std::vector<int> standIns;
     for (QTextBlock block = document.findBlock(position); block.isValid() && block.position() < end;
