@@ -16,7 +16,6 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <memory>
-#include <vector>
 
 #include "text_area/line_blocks.h"
 #include "text_area/qt_strings.h"
@@ -37,44 +36,6 @@ QString withoutStandIns(QString text) {
 
 bool holdsStandIn(const QString& text) {
   return std::any_of(text.cbegin(), text.cend(), [](QChar unit) { return isRawByteStandIn(unit.unicode()); });
-}
-
-// Only a load makes stand-ins, and an undo puts back those an edit took away.
-// What writes into the document without passing this class's overrides (the
-// accessibility interface's insertText and replaceText go straight to it)
-// could bring some too: after every other change, any in what it added
-// becomes U+FFFD, in the same step of the undo history. A change made while a
-// step can be redone is an undo: a new edit drops the steps to redo before
-// the document tells of it. A change that removes as much as it adds is taken
-// for a change of formats (the line blocks' own repairs), which adds nothing.
-void keepStandInsToLoads(QTextDocument& document) {
-  auto busy = std::make_shared<bool>(false);
-  QObject::connect(&document, &QTextDocument::contentsChange, &document, [busy, &document](int position,
-                                                                                           int removed, int added) {
-    if (*busy || added == removed || document.availableRedoSteps() > 0) return;
-    const int end = position + added;
-    std::vector<int> standIns;
-    for (QTextBlock block = document.findBlock(position); block.isValid() && block.position() < end;
-         block = block.next()) {
-      const QString text = block.text();
-      const int from = std::max(position - block.position(), 0);
-      const int to = std::min(end - block.position(), static_cast<int>(text.size()));
-      for (int i = from; i < to; ++i) {
-        if (isRawByteStandIn(text[i].unicode())) standIns.push_back(block.position() + i);
-      }
-    }
-    if (standIns.empty()) return;
-    *busy = true;
-    QTextCursor cursor(&document);
-    cursor.joinPreviousEditBlock();
-    for (const int at : standIns) {
-      cursor.setPosition(at);
-      cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
-      cursor.insertText(QString(QChar::ReplacementCharacter));
-    }
-    cursor.endEditBlock();
-    *busy = false;
-  });
 }
 
 // The units the edit control makes a new block for.
@@ -124,7 +85,6 @@ TextAreaEdit::TextAreaEdit(QWidget* parent) : QPlainTextEdit(parent) {
   // silenced while setCp932Text replaces the contents.
   connect(this, &QPlainTextEdit::textChanged, this, &TextAreaEdit::contentsChanged);
   keepLineBreaksTrue(*document());
-  keepStandInsToLoads(*document());
 }
 
 std::string TextAreaEdit::cp932Text(WorkProgress* progress) const {
@@ -174,7 +134,6 @@ UndecodableBytes TextAreaEdit::setCp932Text(std::string_view text, WorkProgress*
   // Only from here: the load wrote the marks right, and looking at every
   // piece again would cost a pass over the whole text.
   keepLineBreaksTrue(*loaded);
-  keepStandInsToLoads(*loaded);
   setTextCursor(QTextCursor(loaded));
   const bool changed = !sameText(*shown, *loaded);
   delete shown;
