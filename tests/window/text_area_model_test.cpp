@@ -324,7 +324,7 @@ std::uint64_t fromEnvironment(const char* name, std::uint64_t otherwise) {
 }
 
 TEST(TextAreaModel, RandomEditScriptsAgreeWithTheModel) {
-  const std::uint64_t steps = fromEnvironment("SORV_MODEL_STEPS", 3000);
+  const std::uint64_t steps = fromEnvironment("SORV_MODEL_STEPS", 20000);
   const std::uint64_t firstSeed = fromEnvironment("SORV_MODEL_SEED", 19);
   const auto start = std::chrono::steady_clock::now();
   // A long run goes on past a failing script, to show what else fails.
