@@ -249,11 +249,15 @@ TEST(AtomicSave, KeepsExtendedAttributesAndTheAcl) {
       {"cipher", [&] { CipherFileWriter::write(path, "new\r\n", key); }},
   };
   for (const auto& save : saves) {
+    // The file each save replaces: an inode freed by the save before may be
+    // given again to the next one's new file.
+    struct stat replaced {};
+    ASSERT_EQ(::stat(path.c_str(), &replaced), 0);
     save.save();
     EXPECT_EQ(attributesOf(path), before) << save.description;
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_NE(info.st_ino, old.st_ino) << save.description << ": the file was not replaced";
+    EXPECT_NE(info.st_ino, replaced.st_ino) << save.description << ": the file was not replaced";
     EXPECT_EQ(info.st_mode & 07777, old.st_mode & 07777) << save.description;
   }
 }
