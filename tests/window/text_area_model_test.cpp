@@ -323,8 +323,21 @@ std::uint64_t fromEnvironment(const char* name, std::uint64_t otherwise) {
   return ok ? value : otherwise;
 }
 
+// Steps a run takes unless told: a step under the address sanitizer costs
+// about ten times as much, and CTest gives each test a minute.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SORV_MODEL_UNDER_ASAN
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(SORV_MODEL_UNDER_ASAN)
+constexpr std::uint64_t kDefaultSteps = 5000;
+#else
+constexpr std::uint64_t kDefaultSteps = 20000;
+#endif
+
 TEST(TextAreaModel, RandomEditScriptsAgreeWithTheModel) {
-  const std::uint64_t steps = fromEnvironment("SORV_MODEL_STEPS", 20000);
+  const std::uint64_t steps = fromEnvironment("SORV_MODEL_STEPS", kDefaultSteps);
   const std::uint64_t firstSeed = fromEnvironment("SORV_MODEL_SEED", 19);
   const auto start = std::chrono::steady_clock::now();
   // A long run goes on past a failing script, to show what else fails.
