@@ -1,5 +1,5 @@
 // Code page 932's code for every UTF-16 unit, read off iconv. Not for use
-// outside window/.
+// outside codec/.
 #pragma once
 
 #include <array>

@@ -1,6 +1,6 @@
 // Encoding pieces shared by the codec and the text area's mapping, which count
 // lines differently and so locate a failed character each in their own way.
-// Not for use outside window/.
+// Not for use outside codec/.
 #pragma once
 
 #include <cstddef>
