@@ -25,6 +25,8 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+
+#include "x_key_codes.h"
 #endif
 
 namespace {
@@ -64,23 +66,6 @@ xcb_window_t xFocus(xcb_connection_t* connection) {
   return focus;
 }
 
-// The key code the server gives the key symbol `symbol`, 0 when none.
-xcb_keycode_t keyCodeOf(xcb_connection_t* connection, xcb_keysym_t symbol) {
-  const xcb_setup_t* setup = xcb_get_setup(connection);
-  const int count = setup->max_keycode - setup->min_keycode + 1;
-  xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
-      connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, static_cast<uint8_t>(count)),
-      nullptr);
-  if (reply == nullptr) return 0;
-  const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(reply);
-  xcb_keycode_t found = 0;
-  for (int i = 0; i < count * reply->keysyms_per_keycode && found == 0; ++i) {
-    if (symbols[i] == symbol) found = static_cast<xcb_keycode_t>(setup->min_keycode + i / reply->keysyms_per_keycode);
-  }
-  std::free(reply);
-  return found;
-}
-
 // Presses and releases `code` in whichever window holds the X input focus,
 // as the server does with a key typed on the keyboard.
 void typeIntoXFocus(xcb_connection_t* connection, xcb_keycode_t code) {
@@ -107,7 +92,7 @@ void typeIntoXFocus(xcb_connection_t* connection, xcb_keycode_t code) {
 void typeA() {
 #ifdef SORV_HAVE_XCB
   if (xcb_connection_t* connection = xConnection()) {
-    const xcb_keycode_t code = keyCodeOf(connection, 'a');
+    const xcb_keycode_t code = sorv::test::xKeyCodeOf(connection, 'a');
     ASSERT_NE(code, 0) << "the X server has no key for 'a'";
     typeIntoXFocus(connection, code);
     QTest::qWait(200);
