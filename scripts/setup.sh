@@ -11,6 +11,9 @@ packages=(
   xvfb xauth x11-utils qt6-translations-l10n
   # The keyboard tests press their keys through the X server's XTEST extension.
   libxcb-xtest0-dev
+  # Japanese typed through an input method: fcitx5 with Mozc, its Qt 6 module,
+  # and the session bus they talk over.
+  fcitx5 fcitx5-mozc fcitx5-frontend-qt6 dbus-daemon
   clang libclang-rt-14-dev
   # The package and the checks of the desktop files; outside a desktop session
   # xdg-mime looks types up through libfile-mimeinfo-perl.
