@@ -36,8 +36,8 @@ using sorv::QtWindow;
 using sorv::test::typeKey;
 using sorv::test::typeLetters;
 
-// Text before the caret, over lines of their own, so that a window placed at
-// the text area's corner is told from one placed at the caret.
+// Typed before the input method is on, over lines of their own, so that a
+// window placed at the text area's corner is told from one placed at the caret.
 const std::string kBefore = "abc\r\n\r\nxyz ";
 const std::string kNihongo = "\x93\xFA\x96\x7B\x8C\xEA";  // 日本語
 
@@ -109,15 +109,13 @@ std::vector<ShownWindow> othersShown() {
   return shown;
 }
 
-// Columns of `band` in which `after` differs from `before`.
-int changedColumns(const QImage& before, const QImage& after, const QRect& band) {
-  int changed = 0;
-  for (int x = band.left(); x <= band.right(); ++x) {
-    for (int y = band.top(); y <= band.bottom(); ++y) {
-      if (before.pixel(x, y) != after.pixel(x, y)) {
-        ++changed;
-        break;
-      }
+// The smallest rectangle holding every pixel in which `after` differs from
+// `before`, in the images' pixels; empty if none does.
+QRect changedArea(const QImage& before, const QImage& after) {
+  QRect changed;
+  for (int y = 0; y < before.height(); ++y) {
+    for (int x = 0; x < before.width(); ++x) {
+      if (before.pixel(x, y) != after.pixel(x, y)) changed |= QRect(x, y, 1, 1);
     }
   }
   return changed;
@@ -133,25 +131,26 @@ TEST(InputMethod, RomajiThroughMozcShowInlineConvertCommitAndSaveAsCodePage932) 
   QtWindow& window = wired->window();
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  window.setText(kBefore);
   QWidget* area = window.textArea();
-  area->setFocus();
   ASSERT_EQ(QApplication::focusWidget(), area);
-  QTextCursor end = window.textArea()->textCursor();
-  end.movePosition(QTextCursor::End);
-  window.textArea()->setTextCursor(end);
   InputMethodRecord record(area);
-  QCoreApplication::processEvents();
-  const QRect caret = area->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-  ASSERT_TRUE(caret.isValid()) << "the text area gives no caret rectangle";
-  const QImage before = area->grab().toImage();
 
-  // Ctrl+Space, fcitx5's trigger key, turns the input method on.
   // The module makes its input context over the bus once the window has the
-  // keyboard; fcitx5 says 1 for one that is off.
+  // keyboard; fcitx5 says 1 for one that is off, and passes keys on as they
+  // came.
   ASSERT_TRUE(waitFor([] { return askFcitx({}) == QStringLiteral("1"); }, 10000))
       << "fcitx5 holds no input context of this window that is off; fcitx5-remote says "
       << askFcitx({}).toStdString();
+  typeLetters(window, "abc");
+  typeKey(window, Qt::Key_Return);
+  typeKey(window, Qt::Key_Return);
+  typeLetters(window, "xyz");
+  typeKey(window, Qt::Key_Space);
+  ASSERT_TRUE(waitFor([&] { return window.text() == kBefore; }, 5000)) << "typed with the input method off";
+  QCoreApplication::processEvents();
+  const QImage before = area->grab().toImage();
+
+  // Ctrl+Space, fcitx5's trigger key, turns the input method on.
   typeKey(window, Qt::Key_Space, Qt::ControlModifier);
   ASSERT_TRUE(waitFor([] { return askFcitx({}) == QStringLiteral("2"); }, 10000))
       << "Ctrl+Space did not turn the input method on; fcitx5-remote says " << askFcitx({}).toStdString();
@@ -163,24 +162,29 @@ TEST(InputMethod, RomajiThroughMozcShowInlineConvertCommitAndSaveAsCodePage932) 
   EXPECT_EQ(record.committed, QString());
   EXPECT_EQ(window.text(), kBefore) << "the preedit reached the text before it was committed";
 
-  // The preedit is drawn in the line, after the caret, over at least half
-  // the width its four characters take.
+  // The preedit is drawn in the text: what changed in the text area is one
+  // line high and at least half as wide as its four characters. The caret
+  // the text area reports to the input method is on that line.
   QCoreApplication::processEvents();
   const QImage shown = area->grab().toImage();
   ASSERT_EQ(shown.size(), before.size());
   const qreal scale = shown.devicePixelRatio();
-  const QRect band(QPoint(int(caret.left() * scale), int((caret.top() + 1) * scale)),
-                   QPoint(shown.width() - 1, int((caret.bottom() - 1) * scale)));
-  const int preeditWidth = int(area->fontMetrics().horizontalAdvance(QStringLiteral("にほんご")) * scale);
-  EXPECT_GE(changedColumns(before, shown, band), preeditWidth / 2)
-      << "the preedit is not drawn in the text area's line";
-
-  // fcitx5 shows Mozc's candidates in a window of its own, placed by the
-  // caret the text area reports: below the line, its left edge near the
-  // caret. Every candidate window is looked at, whichever Mozc opens first.
-  const QRect caretNow = area->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-  const QRect caretOnScreen(area->mapToGlobal(caretNow.topLeft()), caretNow.size());
+  const QRect changed = changedArea(before, shown);
+  const QRect ink(QPoint(int(changed.left() / scale), int(changed.top() / scale)),
+                  QPoint(int(changed.right() / scale), int(changed.bottom() / scale)));
+  const int preeditWidth = area->fontMetrics().horizontalAdvance(QStringLiteral("にほんご"));
   const int line = area->fontMetrics().height();
+  ASSERT_GE(ink.width(), preeditWidth / 2) << "the preedit is not drawn in the text area";
+  EXPECT_LE(ink.height(), 2 * line) << "more than the preedit's line changed";
+  const QRect caretNow = area->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+  EXPECT_TRUE(ink.adjusted(-line, 0, line, 0).contains(caretNow.center()))
+      << "the caret reported, " << caretNow.x() << "," << caretNow.y() << ", is not by the preedit drawn at "
+      << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+
+  // fcitx5 shows Mozc's candidates in a window of its own, placed by that
+  // caret: below the preedit's line, its left edge within the preedit's
+  // width. Every such window is looked at, whichever Mozc opens first.
+  const QRect inkOnScreen(area->mapToGlobal(ink.topLeft()), ink.size());
   std::vector<ShownWindow> candidates;
   ASSERT_TRUE(waitFor(
       [&] {
@@ -190,11 +194,13 @@ TEST(InputMethod, RomajiThroughMozcShowInlineConvertCommitAndSaveAsCodePage932) 
       5000))
       << "no candidate window was shown";
   for (const ShownWindow& candidate : candidates) {
-    EXPECT_LE(std::abs(candidate.frame.top() - caretOnScreen.bottom()), line)
-        << candidate.line.toStdString() << "; caret " << caretOnScreen.x() << "," << caretOnScreen.y() << " "
-        << caretOnScreen.width() << "x" << caretOnScreen.height();
-    EXPECT_LE(std::abs(candidate.frame.left() - caretOnScreen.left()), preeditWidth + line)
-        << candidate.line.toStdString() << "; caret " << caretOnScreen.x() << "," << caretOnScreen.y();
+    EXPECT_LE(std::abs(candidate.frame.top() - inkOnScreen.bottom()), line)
+        << candidate.line.toStdString() << "; the preedit is drawn at " << inkOnScreen.x() << ","
+        << inkOnScreen.y() << " " << inkOnScreen.width() << "x" << inkOnScreen.height();
+    EXPECT_TRUE(candidate.frame.left() >= inkOnScreen.left() - line &&
+                candidate.frame.left() <= inkOnScreen.right() + line)
+        << candidate.line.toStdString() << "; the preedit is drawn at " << inkOnScreen.x() << ","
+        << inkOnScreen.y() << " " << inkOnScreen.width() << "x" << inkOnScreen.height();
   }
 
   typeKey(window, Qt::Key_Space);
