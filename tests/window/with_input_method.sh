@@ -112,6 +112,16 @@ mkdir "$work/bin" "$work/home"
 cp "$program" "$here/with_xvfb.sh" "$here/with_input_method.sh" "$work/bin/" || exit 1
 chmod 755 "$work" "$work/bin"
 copy="$work/bin/$(basename "$program")"
+# LeakSanitizer reads its suppressions as that user too.
+case "${LSAN_OPTIONS:-}" in
+  *suppressions=*)
+    suppressions=${LSAN_OPTIONS#*suppressions=}
+    suppressions=${suppressions%%:*}
+    cp "$suppressions" "$work/bin/leaks.supp" || exit 1
+    LSAN_OPTIONS=$(printf '%s' "$LSAN_OPTIONS" | sed "s|suppressions=$suppressions|suppressions=$work/bin/leaks.supp|")
+    export LSAN_OPTIONS
+    ;;
+esac
 
 if [ "$(id -u)" -eq 0 ]; then
   chown "$(id -u nobody):$(id -g nobody)" "$work/home"
