@@ -91,7 +91,8 @@ std::vector<ShownWindow> othersShown() {
   std::vector<ShownWindow> shown;
   if (!tree.waitForFinished(5000)) return shown;
   // 0x600003 "Fcitx5 Input Window": ("..." "...")  157x65+144+139  +144+139
-  static const QRegularExpression child(QStringLiteral(R"(^\s*(0x[0-9a-f]+) .*\s(\d+)x(\d+)[+-]\d+[+-]\d+\s+([+-]\d+)([+-]\d+)\s*$)"));
+  static const QRegularExpression child(
+      QStringLiteral(R"(^\s*(0x[0-9a-f]+) .*\s(\d+)x(\d+)[+-]\d+[+-]\d+\s+([+-]\d+)([+-]\d+)\s*$)"));
   const QStringList lines = QString::fromLocal8Bit(tree.readAllStandardOutput()).split(u'\n');
   for (const QString& line : lines) {
     const QRegularExpressionMatch match = child.match(line);

@@ -118,7 +118,8 @@ case "${LSAN_OPTIONS:-}" in
     suppressions=${LSAN_OPTIONS#*suppressions=}
     suppressions=${suppressions%%:*}
     cp "$suppressions" "$work/bin/leaks.supp" || exit 1
-    LSAN_OPTIONS=$(printf '%s' "$LSAN_OPTIONS" | sed "s|suppressions=$suppressions|suppressions=$work/bin/leaks.supp|")
+    LSAN_OPTIONS=$(printf '%s' "$LSAN_OPTIONS" |
+      sed "s|suppressions=$suppressions|suppressions=$work/bin/leaks.supp|")
     export LSAN_OPTIONS
     ;;
 esac
@@ -126,7 +127,8 @@ esac
 if [ "$(id -u)" -eq 0 ]; then
   chown "$(id -u nobody):$(id -g nobody)" "$work/home"
   as_user() {
-    setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups env USER=nobody LOGNAME=nobody "$@"
+    setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups \
+      env USER=nobody LOGNAME=nobody "$@"
   }
 else
   as_user() { "$@"; }
