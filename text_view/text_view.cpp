@@ -73,9 +73,16 @@ const std::vector<std::uint32_t>& TextView::pieceStarts(std::size_t line) {
   // Cut between characters, which only a pass from the line's start finds;
   // edits then move the cuts instead of finding them again.
   const std::string bytes = text_.bytes(start, start + length);
+  // A cut makes a row end early there, so it goes after a space or other
+  // byte below 0x40 (never part of a two-byte character) where one is near.
   std::vector<std::uint32_t> starts{0};
+  std::size_t afterSpace = 0;
   for (std::size_t pos = 0; pos < bytes.size(); pos += characterLength(bytes, pos)) {
-    if (pos - starts.back() >= kPieceBytes) starts.push_back(static_cast<std::uint32_t>(pos));
+    if (pos - starts.back() >= kPieceBytes) {
+      const std::size_t cut = afterSpace > starts.back() + kPieceBytes / 2 ? afterSpace : pos;
+      starts.push_back(static_cast<std::uint32_t>(cut));
+    }
+    if (static_cast<unsigned char>(bytes[pos]) < 0x40 && bytes[pos] != '\r') afterSpace = pos + 1;
   }
   if (longLinePieces_.size() >= 8) longLinePieces_.clear();
   return longLinePieces_[line] = std::move(starts);
@@ -212,9 +219,10 @@ std::size_t TextView::rowsVisible() const {
   return static_cast<std::size_t>(std::max(1.0, viewport()->height() / QFontMetricsF(font()).lineSpacing()));
 }
 
-void TextView::paintEvent(QPaintEvent*) {
+void TextView::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
-  painter.fillRect(viewport()->rect(), palette().base());
+  const QRectF asked = event->rect();
+  painter.fillRect(asked, palette().base());
   painter.setPen(palette().text().color());
   onScreen_.clear();
   if (top_ > text_.size()) top_ = text_.size();
@@ -229,6 +237,12 @@ void TextView::paintEvent(QPaintEvent*) {
     Laid& laid = laidOut(row.line, row.piece);
     const QPointF origin(kMargin, y);
     onScreen_.push_back({row.line, row.piece, y});
+    if (y + laid.height < asked.top() || y > asked.bottom()) {
+      y += laid.height;
+      row.row = laid.layout.lineCount() - 1;
+      more = nextRow(row);
+      continue;
+    }
     QList<QTextLayout::FormatRange> selection;
     if (selFrom < laid.end && selTo > laid.start) {
       QTextCharFormat format;
@@ -477,14 +491,24 @@ void TextView::replace(std::size_t from, std::size_t to, const std::string& byte
   const std::size_t line = text_.lineOf(from);
   const bool oneLine = text_.lineOf(to) == line && bytes.find("\r\n") == std::string::npos;
   const std::size_t within = from - text_.lineStart(line);
+  const std::vector<std::uint32_t>& startsBefore = pieceStarts(line);
+  const std::size_t piecesBefore = startsBefore.size();
+  const std::size_t edited =
+      static_cast<std::size_t>(std::upper_bound(startsBefore.begin(), startsBefore.end(), within) -
+                               startsBefore.begin()) - 1;
+  const auto laidBefore = laid_.find({line, edited});
+  const qreal heightBefore = laidBefore == laid_.end() ? -1 : laidBefore->second->height;
+  const std::size_t topBefore = top_;
+
   text_.erase(from, to);
   text_.insert(from, bytes);
+
   const bool linesMoved = !oneLine || text_.lineCount() != linesBefore;
+  bool sameRows = false;
   if (linesMoved) {
     laid_.clear();
     longLinePieces_.clear();
   } else {
-    std::erase_if(laid_, [line](const auto& entry) { return entry.first.first == line; });
     const auto pieces = longLinePieces_.find(line);
     if (pieces != longLinePieces_.end()) {
       // The cuts past the edit move with it; a cut within erased bytes goes.
@@ -500,13 +524,34 @@ void TextView::replace(std::size_t from, std::size_t to, const std::string& byte
       moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
       starts = std::move(moved);
     }
+    if (pieceCount(line) == piecesBefore) {
+      // Only the edited piece changed; those after it moved in the file.
+      laid_.erase({line, edited});
+      for (std::size_t piece = edited + 1; piece < piecesBefore; ++piece) {
+        const auto later = laid_.find({line, piece});
+        if (later == laid_.end()) continue;
+        later->second->start = later->second->start - (to - from) + bytes.size();
+        later->second->end = later->second->end - (to - from) + bytes.size();
+      }
+      sameRows = heightBefore >= 0 && laidOut(line, edited).height == heightBefore;
+    } else {
+      std::erase_if(laid_, [line](const auto& entry) { return entry.first.first == line; });
+    }
   }
   if (top_ > from) top_ = from;
   caret_ = anchor_ = from + bytes.size();
   goalX_ = -1;
   updateScrollBar();
   ensureCaretVisible();
-  viewport()->update();
+  // A change that moved no row repaints the edited piece alone.
+  QRect changed = viewport()->rect();
+  if (sameRows && top_ == topBefore) {
+    for (const OnScreen& piece : onScreen_) {
+      if (piece.line != line || piece.piece != edited) continue;
+      changed = QRectF(0, piece.y, viewport()->width(), heightBefore).toAlignedRect() & viewport()->rect();
+    }
+  }
+  viewport()->update(changed);
   emit textEdited();
 }
 
@@ -542,6 +587,7 @@ void TextView::ensureCaretVisible() {
 }
 
 void TextView::setTop(std::size_t pos) {
+  if (pos == top_ && verticalScrollBar()->value() == static_cast<int>(std::min<std::size_t>(pos, INT32_MAX))) return;
   top_ = pos;
   settingScrollBar_ = true;
   verticalScrollBar()->setValue(static_cast<int>(std::min<std::size_t>(pos, INT32_MAX)));

@@ -52,7 +52,7 @@ class TextView : public QAbstractScrollArea {
  private:
   // A line is laid out in pieces of at most kPieceBytes, cut between
   // characters, so a line of 20 MiB shapes only the pieces on screen.
-  static constexpr std::size_t kPieceBytes = 4096;
+  static constexpr std::size_t kPieceBytes = 2048;
 
   // One piece laid out: its text for the screen, where each unit's bytes
   // start, and the kept bytes to draw as boxes.
