@@ -13,6 +13,7 @@
 #include "codec/cp932_codec.h"
 #include "shared/char_code.h"
 #include "shared/unencodable_character.h"
+#include "text_model/neighbour_items.h"
 
 namespace sorv {
 namespace {
@@ -487,6 +488,15 @@ void TextView::typeText(const QString& typed) {
 }
 
 void TextView::replace(std::size_t from, std::size_t to, const std::string& bytes) {
+  // An edit that would make the items beside it read otherwise (a kept lead
+  // byte joining the byte after it, a lone CR and LF becoming a line break)
+  // is refused where it is made, instead of at the save.
+  const std::size_t before = itemBefore(from);
+  const std::size_t after = itemAfter(to);
+  if (!keepsNeighbourItems(text_.bytes(before, from), bytes, text_.bytes(to, after))) {
+    QApplication::beep();
+    return;
+  }
   const std::size_t linesBefore = text_.lineCount();
   const std::size_t line = text_.lineOf(from);
   const bool oneLine = text_.lineOf(to) == line && bytes.find("\r\n") == std::string::npos;

@@ -97,11 +97,11 @@ void settle() {
 // Handles events until `done` holds and `widget` was painted since `paints`
 // was made, then settles.
 template <typename Done>
-void waitFor(const sorv::bench::PaintCounter& paints, Done done, const char* what) {
+void waitFor(const sorv::bench::PaintCounter& paints, Done done, const char* what, double limit = 120) {
   const Clock::time_point start = Clock::now();
   while (!done() || paints.count() == 0) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    if (secondsSince(start) > 120) throw std::runtime_error(std::string("gave up waiting for ") + what);
+    if (secondsSince(start) > limit) throw std::runtime_error(std::string("gave up waiting for ") + what);
   }
   settle();
 }
@@ -188,7 +188,8 @@ void reference(const sorv::ChunkedText& text) {
   const sorv::bench::PaintCounter paints(*edit.viewport());
   const Clock::time_point start = Clock::now();
   edit.setPlainText(contents);
-  waitFor(paints, [] { return true; }, "the reference's paint");
+  // The document of 20 M empty lines takes minutes.
+  waitFor(paints, [] { return true; }, "the reference's paint", 1800);
   std::printf("reference QPlainTextEdit::setPlainText to idle: %.3f s (decoding beforehand %.3f s), %d blocks, "
               "peak %.1f MiB\n",
               secondsSince(start), decode, edit.document()->blockCount(), peakMib());
