@@ -245,7 +245,17 @@ int measure(QApplication&, Clock::time_point started, const char* path, bool wit
   settle();
   printKeys("start", typeHere(view, keystrokes));
   if (!shot.empty()) view.grab().save(QString::fromStdString(shot + "-start.png"));
-  std::printf("peak RSS %.1f MiB at the end\n", peakMib());
+  std::printf("peak RSS %.1f MiB after the keys\n", peakMib());
+  {
+    // Every letter typed was erased again: the bytes a save writes must be
+    // the file's, byte for byte.
+    const Clock::time_point start = Clock::now();
+    const std::string saved = view.text().all();
+    const double gathered = secondsSince(start);
+    std::printf("save's bytes gathered in %.1f ms, %s the file's\n", gathered * 1e3,
+                saved == readFile(path).all() ? "the same as" : "DIFFERENT FROM");
+  }
+  std::printf("peak RSS %.1f MiB after the check of the save's bytes (which reads the file again)\n", peakMib());
   std::fflush(stdout);
   if (withReference) reference(view.text());
   return 0;
