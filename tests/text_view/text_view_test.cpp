@@ -1,0 +1,99 @@
+#include "text_view/text_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace sorv {
+namespace {
+
+// A key, or text typed as one key press ("あ" as an input method without
+// preedit would commit it).
+struct Key {
+  Qt::Key key = Qt::Key_unknown;
+  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+  QString text;
+  int times = 1;
+};
+
+Key press(Qt::Key key, int times = 1) { return {key, Qt::NoModifier, {}, times}; }
+Key withShift(Qt::Key key, int times = 1) { return {key, Qt::ShiftModifier, {}, times}; }
+Key withControl(Qt::Key key) { return {key, Qt::ControlModifier, {}, 1}; }
+Key typed(const char16_t* text) { return {Qt::Key_unknown, Qt::NoModifier, QString::fromUtf16(text), 1}; }
+
+struct KeyCase {
+  const char* name;
+  std::string text;
+  std::vector<Key> keys;
+  std::string expected;
+  std::size_t caret;
+};
+
+void PrintTo(const KeyCase& keys, std::ostream* out) { *out << keys.name; }
+
+class TextViewKeys : public testing::TestWithParam<KeyCase> {};
+
+// What the keys leave in the bytes and where the caret ends: kept bytes, lone
+// CR and LF and a CR LF are each one step of the caret, one erase, and a
+// typed character arrives as its code page 932 bytes.
+TEST_P(TextViewKeys, EditTheBytes) {
+  const KeyCase& keys = GetParam();
+  TextView view;
+  view.resize(400, 300);
+  ChunkedText text;
+  text.append(keys.text);
+  view.setText(std::move(text));
+  view.show();
+  for (const Key& key : keys.keys) {
+    for (int i = 0; i < key.times; ++i) {
+      if (key.text.isEmpty()) {
+        QTest::keyClick(&view, key.key, key.modifiers);
+      } else {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, key.text);
+        QCoreApplication::sendEvent(&view, &event);
+      }
+    }
+  }
+  EXPECT_EQ(view.text().all(), keys.expected);
+  EXPECT_EQ(view.caret(), keys.caret);
+}
+
+const std::string kLongLine(5000, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TextViewKeys,
+    testing::Values(
+        KeyCase{"BackspaceErasesAKeptByteAlone", "a\x82 z", {withControl(Qt::Key_End), press(Qt::Key_Backspace, 2)},
+                "a\x82", 2},
+        KeyCase{"BackspaceErasesATwoByteCharacterWhole", "\x82\xa0\x82\xa2",
+                {withControl(Qt::Key_End), press(Qt::Key_Backspace)}, "\x82\xa0", 2},
+        KeyCase{"LeftStepsOverACrLfAtOnce", "ab\r\ncd", {withControl(Qt::Key_End), press(Qt::Key_Left, 3), typed(u"x")},
+                "abx\r\ncd", 3},
+        KeyCase{"RightStepsOverALoneCrAndLf", "a\r\nb\rc\nd", {press(Qt::Key_Right, 5), press(Qt::Key_Delete)},
+                "a\r\nb\rcd", 6},
+        KeyCase{"DeleteAtALineEndJoinsTheLines", "ab\r\ncd", {press(Qt::Key_End), press(Qt::Key_Delete)}, "abcd", 2},
+        KeyCase{"EnterWritesCrLf", "ab", {press(Qt::Key_End), press(Qt::Key_Return)}, "ab\r\n", 4},
+        KeyCase{"TypedJapaneseArrivesAsItsBytes", "", {typed(u"あい")}, "\x82\xa0\x82\xa2", 4},
+        KeyCase{"ACharacterCodePage932CannotHoldIsRefused", "ab", {press(Qt::Key_End), typed(u"\U0001F600")}, "ab", 2},
+        KeyCase{"TypingReplacesTheSelection", "abcd", {withShift(Qt::Key_Right, 2), typed(u"x")}, "xcd", 1},
+        KeyCase{"ShiftLeftAcrossABreakSelectsIt", "ab\r\ncd",
+                {withControl(Qt::Key_End), press(Qt::Key_Left), withShift(Qt::Key_Left, 2), press(Qt::Key_Backspace)},
+                "abd", 2},
+        KeyCase{"ErasingBetweenKeptBytesThatWouldJoinIsRefused", "\x82 \xa0\r \n",
+                {press(Qt::Key_Right), press(Qt::Key_Delete), press(Qt::Key_Right, 4), press(Qt::Key_Backspace)},
+                "\x82 \xa0\r \n", 5},
+        KeyCase{"CtrlHomeAndCtrlEnd", "ab\r\ncd\r\nef", {withControl(Qt::Key_End), typed(u"x"),
+                                                       withControl(Qt::Key_Home), typed(u"y")},
+                "yab\r\ncd\r\nefx", 1},
+        // Across the cuts between the pieces a long line is laid out in.
+        KeyCase{"LeftAcrossTheCutsOfALongLine", kLongLine, {withControl(Qt::Key_End), press(Qt::Key_Left, 4000),
+                                                             typed(u"x"), press(Qt::Key_Right, 3000),
+                                                             press(Qt::Key_Backspace)},
+                std::string(1000, 'a') + "x" + std::string(2999, 'a') + std::string(1000, 'a'), 4000}),
+    [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace sorv

@@ -1,0 +1,201 @@
+#include "text_model/chunked_text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace sorv {
+
+ChunkedText::ChunkedText(std::size_t loadChunkBytes)
+    : loadChunk_(std::clamp<std::size_t>(loadChunkBytes, 2, kLoadChunkBytes)),
+      maxChunk_(std::min(kMaxChunkBytes, 2 * loadChunk_)),
+      starts_(1) {}
+
+void ChunkedText::append(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (chunks_.empty()) chunks_.emplace_back();
+    Chunk& last = chunks_.back();
+    std::size_t take = loadChunk_ - std::min(last.bytes.size(), loadChunk_);
+    if (take == 0) {
+      // A full chunk takes one byte more only to keep a CR LF whole.
+      if (last.bytes.back() == '\r' && bytes.front() == '\n') {
+        take = 1;
+      } else {
+        chunks_.emplace_back();
+        continue;
+      }
+    }
+    take = std::min(take, bytes.size());
+    last.bytes.append(bytes.substr(0, take));
+    index(last);
+    bytes.remove_prefix(take);
+  }
+  recount();
+}
+
+std::size_t ChunkedText::lineStart(std::size_t line) const {
+  return line == 0 ? 0 : breakPosition(line - 1) + 2;
+}
+
+std::size_t ChunkedText::lineEnd(std::size_t line) const {
+  return line + 1 >= lineCount() ? size() : breakPosition(line);
+}
+
+std::size_t ChunkedText::lineOf(std::size_t pos) const {
+  if (chunks_.empty()) return 0;
+  const std::size_t at = chunkOf(pos);
+  const std::size_t within = pos - starts_[at].bytes;
+  const std::vector<std::uint16_t>& breaks = chunks_[at].breaks;
+  // Breaks whose CR LF ends at or before `pos`.
+  const auto ended = within < 2 ? breaks.begin()
+                                : std::upper_bound(breaks.begin(), breaks.end(), within - 2);
+  return starts_[at].breaks + static_cast<std::size_t>(ended - breaks.begin());
+}
+
+std::string ChunkedText::bytes(std::size_t from, std::size_t to) const {
+  if (from > to || to > size()) throw std::out_of_range("ChunkedText::bytes: range outside the text");
+  std::string out;
+  out.reserve(to - from);
+  if (from == to) return out;
+  for (std::size_t at = chunkOf(from + 1); out.size() < to - from; ++at) {
+    const std::string& chunk = chunks_[at].bytes;
+    const std::size_t begin = from > starts_[at].bytes ? from - starts_[at].bytes : 0;
+    const std::size_t end = std::min(chunk.size(), to - starts_[at].bytes);
+    out.append(chunk, begin, end - begin);
+  }
+  return out;
+}
+
+void ChunkedText::insert(std::size_t pos, std::string_view bytes) {
+  if (pos > size()) throw std::out_of_range("ChunkedText::insert: position outside the text");
+  if (bytes.empty()) return;
+  if (chunks_.empty()) {
+    append(bytes);
+    return;
+  }
+  const std::size_t at = chunkOf(pos);
+  Chunk& chunk = chunks_[at];
+  chunk.bytes.insert(pos - starts_[at].bytes, bytes);
+  index(chunk);
+  const std::size_t before = chunks_.size();
+  splitIfLarge(at);
+  const std::size_t last = at + (chunks_.size() - before);
+  mendBoundary(last);
+  if (at > 0) mendBoundary(at - 1);
+  recount();
+}
+
+void ChunkedText::erase(std::size_t from, std::size_t to) {
+  if (from > to || to > size()) throw std::out_of_range("ChunkedText::erase: range outside the text");
+  if (from == to) return;
+  std::size_t at = chunkOf(from + 1);
+  const std::size_t first = at;
+  std::size_t within = from - starts_[at].bytes;
+  for (std::size_t left = to - from; left > 0; ++at, within = 0) {
+    Chunk& chunk = chunks_[at];
+    const std::size_t taken = std::min(left, chunk.bytes.size() - within);
+    chunk.bytes.erase(within, taken);
+    index(chunk);
+    left -= taken;
+  }
+  const auto emptied = std::remove_if(chunks_.begin() + static_cast<std::ptrdiff_t>(first),
+                                      chunks_.begin() + static_cast<std::ptrdiff_t>(at),
+                                      [](const Chunk& chunk) { return chunk.bytes.empty(); });
+  chunks_.erase(emptied, chunks_.begin() + static_cast<std::ptrdiff_t>(at));
+  // What stood either side of the erased bytes now meets at one boundary at most.
+  if (first < chunks_.size()) mendBoundary(first);
+  if (first > 0) mendBoundary(first - 1);
+  recount();
+}
+
+std::size_t ChunkedText::indexBytes() const {
+  std::size_t total = starts_.capacity() * sizeof(Start) + chunks_.capacity() * sizeof(Chunk);
+  for (const Chunk& chunk : chunks_) total += chunk.breaks.capacity() * sizeof(std::uint16_t);
+  return total;
+}
+
+std::size_t ChunkedText::chunkOf(std::size_t pos) const {
+  const auto after = std::lower_bound(starts_.begin(), starts_.end(), pos,
+                                      [](const Start& start, std::size_t p) { return start.bytes < p; });
+  const auto at = static_cast<std::size_t>(after - starts_.begin());
+  return std::min(at == 0 ? 0 : at - 1, chunks_.size() - 1);
+}
+
+std::size_t ChunkedText::chunkOfBreak(std::size_t index) const {
+  const auto after = std::upper_bound(starts_.begin(), starts_.end(), index,
+                                      [](std::size_t i, const Start& start) { return i < start.breaks; });
+  return static_cast<std::size_t>(after - starts_.begin()) - 1;
+}
+
+std::size_t ChunkedText::breakPosition(std::size_t index) const {
+  if (index + 1 >= lineCount()) throw std::out_of_range("ChunkedText: no such line");
+  const std::size_t at = chunkOfBreak(index);
+  return starts_[at].bytes + chunks_[at].breaks[index - starts_[at].breaks];
+}
+
+void ChunkedText::splitIfLarge(std::size_t at) {
+  if (chunks_[at].bytes.size() <= maxChunk_) return;
+  const std::string whole = std::move(chunks_[at].bytes);
+  std::vector<Chunk> pieces;
+  for (std::size_t from = 0; from < whole.size();) {
+    std::size_t to = std::min(whole.size(), from + loadChunk_);
+    if (to < whole.size() && whole[to - 1] == '\r' && whole[to] == '\n') ++to;
+    Chunk piece;
+    piece.bytes = whole.substr(from, to - from);
+    index(piece);
+    pieces.push_back(std::move(piece));
+    from = to;
+  }
+  chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(at));
+  chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(pieces.begin()),
+                 std::make_move_iterator(pieces.end()));
+}
+
+void ChunkedText::mendBoundary(std::size_t at) {
+  if (at + 1 >= chunks_.size()) return;
+  Chunk& before = chunks_[at];
+  Chunk& after = chunks_[at + 1];
+  if (before.bytes.empty() || after.bytes.empty()) return;
+  if (before.bytes.back() != '\r' || after.bytes.front() != '\n') return;
+  if (before.bytes.size() < maxChunk_) {
+    before.bytes.push_back('\n');
+    after.bytes.erase(0, 1);
+  } else {
+    after.bytes.insert(after.bytes.begin(), '\r');
+    before.bytes.pop_back();
+  }
+  index(before);
+  index(after);
+  if (after.bytes.empty()) {
+    chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(at + 1));
+  } else {
+    splitIfLarge(at + 1);
+  }
+}
+
+void ChunkedText::index(Chunk& chunk) {
+  chunk.breaks.clear();
+  const char* const begin = chunk.bytes.data();
+  const char* const end = begin + chunk.bytes.size();
+  for (const char* cr = begin; end - cr >= 2;) {
+    cr = static_cast<const char*>(std::memchr(cr, '\r', static_cast<std::size_t>(end - cr - 1)));
+    if (cr == nullptr) break;
+    if (cr[1] == '\n') {
+      chunk.breaks.push_back(static_cast<std::uint16_t>(cr - begin));
+      cr += 2;
+    } else {
+      ++cr;
+    }
+  }
+  chunk.breaks.shrink_to_fit();
+}
+
+void ChunkedText::recount() {
+  starts_.resize(chunks_.size() + 1);
+  for (std::size_t at = 0; at < chunks_.size(); ++at) {
+    starts_[at + 1].bytes = starts_[at].bytes + chunks_[at].bytes.size();
+    starts_[at + 1].breaks = starts_[at].breaks + chunks_[at].breaks.size();
+  }
+}
+
+}  // namespace sorv

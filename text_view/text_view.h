@@ -1,0 +1,117 @@
+// A text view of our own: it shows and edits a ChunkedText, laying out with
+// QTextLayout only the lines on screen, so what it costs follows the screen,
+// not the file.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QString>
+#include <QTextLayout>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "text_model/chunked_text.h"
+
+namespace sorv {
+
+class TextView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit TextView(QWidget* parent = nullptr);
+
+  // Takes the text; the caret goes to its start.
+  void setText(ChunkedText text);
+  const ChunkedText& text() const { return text_; }
+
+  std::size_t caret() const { return caret_; }
+  // Puts the caret at byte `pos` (moved back to the character it is in) and
+  // scrolls it into view.
+  void placeCaret(std::size_t pos);
+  // Rows on screen of the line holding the caret, as far as they are laid
+  // out (a long line's pieces not yet on screen count as estimated).
+  int caretLineRows();
+
+ signals:
+  void textEdited();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+ private:
+  // A line is laid out in pieces of at most kPieceBytes, cut between
+  // characters, so a line of 20 MiB shapes only the pieces on screen.
+  static constexpr std::size_t kPieceBytes = 2048;
+
+  // One piece laid out: its text for the screen, where each unit's bytes
+  // start, and the kept bytes to draw as boxes.
+  struct Laid {
+    std::size_t start = 0;  // byte where the piece starts
+    std::size_t end = 0;
+    QTextLayout layout;
+    std::vector<std::uint32_t> unitStarts;  // one a unit, and one for the end, relative to start
+    std::vector<std::pair<int, unsigned char>> keptBytes;  // unit, byte
+    qreal height = 0;
+  };
+  // A row on screen: a line of a piece's layout.
+  struct Row {
+    std::size_t line = 0;
+    std::size_t piece = 0;
+    int row = 0;
+  };
+
+  // Where the pieces of `line` start, relative to the line; cached for long lines.
+  const std::vector<std::uint32_t>& pieceStarts(std::size_t line);
+  std::size_t pieceCount(std::size_t line) { return pieceStarts(line).size(); }
+  Laid& laidOut(std::size_t line, std::size_t piece);
+  // The row holding byte `pos`, and the byte where a row starts.
+  Row rowOf(std::size_t pos);
+  std::size_t rowStart(const Row& row);
+  bool nextRow(Row& row);
+  bool previousRow(Row& row);
+  int unitOf(const Laid& laid, std::size_t pos) const;
+  std::size_t posOf(const Laid& laid, int unit) const;
+  // Byte at the point `point` of the viewport.
+  std::size_t posAt(QPointF point);
+  // The item boundaries either side of `pos` (a character, a kept byte, a CR LF).
+  std::size_t itemBefore(std::size_t pos);
+  std::size_t itemAfter(std::size_t pos);
+  std::size_t rowsVisible() const;
+
+  void replace(std::size_t from, std::size_t to, const std::string& bytes);
+  void typeText(const QString& text);
+  void moveCaret(std::size_t pos, bool select);
+  void ensureCaretVisible();
+  void setTop(std::size_t pos);
+  void updateScrollBar();
+
+  ChunkedText text_;
+  std::size_t caret_ = 0;
+  std::size_t anchor_ = 0;
+  std::size_t top_ = 0;  // byte where the top row starts
+  qreal goalX_ = -1;     // where Up and Down aim
+  QString preedit_;
+  bool settingScrollBar_ = false;
+  std::map<std::pair<std::size_t, std::size_t>, std::unique_ptr<Laid>> laid_;
+  // The pieces the last paint drew, and where.
+  struct OnScreen {
+    std::size_t line;
+    std::size_t piece;
+    qreal y;
+  };
+  std::vector<OnScreen> onScreen_;
+  std::map<std::size_t, std::vector<std::uint32_t>> longLinePieces_;
+};
+
+}  // namespace sorv
