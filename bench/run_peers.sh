@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# Measures Sorvane and peer editors on screen, the same way and in one run:
+# time to loaded, peak resident set, resize and keystroke latency, by
+# window_probe under a private Xvfb. See README.md.
+#
+#   bench/run_peers.sh [OPTIONS]
+#     --build=DIR           build folder (default build-bench)
+#     --files=A,B           of japanese_64m, japanese_256m, empty_lines_20m, ascii_line_20m (default all)
+#     --programs=A,B        of sorvane, l3afpad, featherpad (default all three)
+#     --also NAME=COMMAND   one more program, started as COMMAND FILE (repeatable)
+#     --runs=N              runs a program and file for time to loaded (default 3)
+#     --timeout=S           cap of each run (default 120)
+#     --keystrokes=N        keys a place (default 40), --resizes=N (default 10)
+set -euo pipefail
+
+sources=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$sources/build-bench"
+files=japanese_64m,japanese_256m,empty_lines_20m,ascii_line_20m
+programs=sorvane,l3afpad,featherpad
+also=()
+runs=3
+timeout=120
+keystrokes=40
+resizes=10
+for argument in "$@"; do
+  case "$argument" in
+    --build=*) build=${argument#*=} ;;
+    --files=*) files=${argument#*=} ;;
+    --programs=*) programs=${argument#*=} ;;
+    --also=*) also+=("${argument#*=}") ;;
+    --runs=*) runs=${argument#*=} ;;
+    --timeout=*) timeout=${argument#*=} ;;
+    --keystrokes=*) keystrokes=${argument#*=} ;;
+    --resizes=*) resizes=${argument#*=} ;;
+    --also) ;;
+    *)
+      if [[ "${previous:-}" == "--also" ]]; then also+=("$argument"); else
+        echo "run_peers.sh: unknown option $argument" >&2; exit 2
+      fi ;;
+  esac
+  previous=$argument
+done
+IFS=, read -r -a file_names <<<"$files"
+IFS=, read -r -a program_names <<<"$programs"
+for entry in "${also[@]}"; do
+  [[ "$entry" == *=* ]] || { echo "run_peers.sh: --also wants NAME=COMMAND, not $entry" >&2; exit 2; }
+  program_names+=("${entry%%=*}")
+done
+
+# Stage 1, outside the X server: install, build, write the files once.
+if [[ -z "${SORV_PEERS_FOLDER:-}" ]]; then
+  "$sources/scripts/setup.sh" --bench
+  cmake -S "$sources" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DSORV_BUILD_BENCHMARKS=ON -DSORV_BUILD_TESTS=OFF >/dev/null
+  ninja -C "$build" -j2 sorvane window_probe write_sample_files >/dev/null
+  folder=$(mktemp -d "${TMPDIR:-/tmp}/sorv-peers.XXXXXX")
+  trap 'rm -rf "$folder"' EXIT
+  echo "== writing the files into $folder"
+  "$build/bench/write_sample_files" "$folder" "${file_names[@]}" >/dev/null
+  # FeatherPad reads no code page 932: it gets the same text in UTF-8.
+  for name in "${file_names[@]}"; do
+    if [[ "$name" == japanese_* ]]; then iconv -f CP932 -t UTF-8 "$folder/$name.txt" >"$folder/$name.utf8.txt"; fi
+  done
+  ls -l "$folder"
+  SORV_PEERS_FOLDER=$folder sh "$sources/tests/window/with_xvfb.sh" "${BASH_SOURCE[0]}" "$@"
+  exit
+fi
+
+# Stage 2, under the private Xvfb.
+folder=$SORV_PEERS_FOLDER
+probe="$build/bench/window_probe"
+
+# The command line of PROGRAM opening FILE (a name of the folder).
+command_of() {
+  local program=$1 name=$2 entry
+  case "$program" in
+    sorvane) echo "$build/editor/sorvane" "$folder/$name.txt" ;;
+    # l3afpad guesses from the locale's list of code sets; the only locale
+    # here is C.UTF-8, so it is told.
+    l3afpad) echo l3afpad --codeset=CP932 "$folder/$name.txt" ;;
+    featherpad)
+      if [[ -e "$folder/$name.utf8.txt" ]]; then name=$name.utf8; fi
+      echo featherpad --standalone "$folder/$name.txt" ;;
+    *)
+      for entry in "${also[@]}"; do
+        if [[ "${entry%%=*}" == "$program" ]]; then echo "${entry#*=}" "$folder/$name.txt"; return; fi
+      done
+      echo "run_peers.sh: unknown program $program" >&2; return 2 ;;
+  esac
+}
+
+# One run of the probe with a home, settings and runtime folder of its own
+# and no session bus, so that no program hands its file to a running
+# instance or finds another's settings.
+probe_once() {
+  local home
+  home=$(mktemp -d "$folder/home.XXXXXX")
+  mkdir -p "$home/config" "$home/cache" "$home/data" "$home/runtime"
+  chmod 700 "$home/runtime"
+  # shellcheck disable=SC2046 # the command is words by design
+  env -u QT_QPA_PLATFORM HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+    XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$home/no-bus" NO_AT_BRIDGE=1 LANG=C.UTF-8 \
+    "$probe" --timeout="$timeout" --program-log="$folder/programs.log" "$@" || true
+  rm -rf "$home"
+}
+
+# VALUE of KEY on the first line of LINES that starts with PREFIX.
+field() {
+  awk -v prefix="$1" -v key="$2" '
+    index($0, prefix) == 1 { for (i = 2; i <= NF; ++i) if (index($i, key "=") == 1) { print substr($i, length(key) + 2); exit } }' <<<"$3"
+}
+
+median_of() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
+
+rows=()
+for name in "${file_names[@]}"; do
+  for program in "${program_names[@]}"; do
+    words=$(command_of "$program" "$name")
+    echo
+    echo "== $program, $name: load average $(cut -d' ' -f1-3 /proc/loadavg)"
+    echo "   $words"
+    # The first run takes every figure; the others only time the load.
+    # shellcheck disable=SC2086
+    full=$(probe_once --keystrokes="$keystrokes" --resizes="$resizes" -- $words)
+    echo "$full" | sed 's/^/   /'
+    loads=()
+    loaded=$(field "loaded " seconds "$full")
+    loads+=("${loaded:-timeout}")
+    for ((run = 2; run <= runs; ++run)); do
+      # shellcheck disable=SC2086
+      again=$(probe_once --keystrokes=0 --resizes=0 --no-end -- $words)
+      echo "$again" | grep -E '^(loaded|exited)' | sed "s/^/   run $run: /" || true
+      loaded=$(field "loaded " seconds "$again")
+      loads+=("${loaded:-timeout}")
+    done
+    numbers=()
+    for value in "${loads[@]}"; do [[ "$value" == timeout ]] || numbers+=("$value"); done
+    # A timeout counts as slower than any load.
+    if ((${#numbers[@]} * 2 > ${#loads[@]})); then
+      for value in "${loads[@]}"; do [[ "$value" == timeout ]] && numbers+=(1e9); done
+      loaded=$(median_of "${numbers[@]}")
+      [[ "$loaded" == 1e9 ]] && loaded="timeout"
+    else
+      loaded="timeout (${timeout} s)"
+    fi
+    kib=$(field "peak_rss " kib "$full")
+    memory=$([[ -n "$kib" ]] && awk -v k="$kib" 'BEGIN { printf "%.0f MiB", k / 1024 }' || echo "-")
+    resize="$(field "resize " median_ms "$full") / $(field "resize " max_ms "$full")"
+    start="$(field "keystroke place=start" median_ms "$full") / $(field "keystroke place=start" p99_ms "$full") / $(field "keystroke place=start" max_ms "$full")"
+    end_keys="$(field "keystroke place=end" median_ms "$full") / $(field "keystroke place=end" p99_ms "$full") / $(field "keystroke place=end" max_ms "$full")"
+    ctrl_end=$(field "ctrl_end " seconds "$full")
+    rows+=("| $name | $program | $loaded (${loads[*]}) | $memory | $resize | $start | ${ctrl_end:--} | $end_keys |")
+  done
+done
+
+echo
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+echo "| file | program | loaded s, median (runs) | peak RSS | resize ms median / max | keys at start ms median / p99 / max | Ctrl+End s | keys at end ms median / p99 / max |"
+echo "|---|---|---|---|---|---|---|---|"
+printf '%s\n' "${rows[@]}"
