@@ -7,10 +7,14 @@
 #     --build=DIR           build folder (default build-bench)
 #     --files=A,B           of japanese_64m, japanese_256m, empty_lines_20m, ascii_line_20m (default all)
 #     --programs=A,B        of sorvane, l3afpad, featherpad (default all three)
-#     --also NAME=COMMAND   one more program, started as COMMAND FILE (repeatable)
+#     --also NAME=COMMAND   one more program, started as COMMAND FILE (repeatable); its
+#                           window's title must name the file, as the others' do
+#     --also-untitled NAME=COMMAND   the same for a program whose title does not name
+#                           the file (its load must hold up its event loop)
 #     --runs=N              runs a program and file for time to loaded (default 3)
 #     --timeout=S           cap of each run (default 120)
 #     --keystrokes=N        keys a place (default 40), --resizes=N (default 10)
+#     --screenshots=DIR     keep what each window showed at the end of its first run (PPM)
 set -euo pipefail
 
 sources=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,23 +22,30 @@ build="$sources/build-bench"
 files=japanese_64m,japanese_256m,empty_lines_20m,ascii_line_20m
 programs=sorvane,l3afpad,featherpad
 also=()
+untitled=()
 runs=3
 timeout=120
 keystrokes=40
 resizes=10
+screenshots=
 for argument in "$@"; do
   case "$argument" in
     --build=*) build=${argument#*=} ;;
     --files=*) files=${argument#*=} ;;
     --programs=*) programs=${argument#*=} ;;
     --also=*) also+=("${argument#*=}") ;;
+    --also-untitled=*) also+=("${argument#*=}"); untitled+=("${argument#*=}") ;;
     --runs=*) runs=${argument#*=} ;;
     --timeout=*) timeout=${argument#*=} ;;
     --keystrokes=*) keystrokes=${argument#*=} ;;
     --resizes=*) resizes=${argument#*=} ;;
-    --also) ;;
+    --screenshots=*) screenshots=$(realpath -m "${argument#*=}"); mkdir -p "$screenshots" ;;
+    --also | --also-untitled) ;;
     *)
-      if [[ "${previous:-}" == "--also" ]]; then also+=("$argument"); else
+      if [[ "${previous:-}" == --also* ]]; then
+        also+=("$argument")
+        if [[ "$previous" == --also-untitled ]]; then untitled+=("$argument"); fi
+      else
         echo "run_peers.sh: unknown option $argument" >&2; exit 2
       fi ;;
   esac
@@ -89,6 +100,16 @@ command_of() {
   esac
 }
 
+# The probe's option that waits for the file's name in the window's title,
+# unless the program is known to show none.
+title_option() {
+  local entry
+  for entry in "${untitled[@]}"; do
+    if [[ "${entry%%=*}" == "$1" ]]; then return; fi
+  done
+  echo "--title=$2"
+}
+
 # One run of the probe with a home, settings and runtime folder of its own
 # and no session bus, so that no program hands its file to a running
 # instance or finds another's settings.
@@ -97,11 +118,10 @@ probe_once() {
   home=$(mktemp -d "$folder/home.XXXXXX")
   mkdir -p "$home/config" "$home/cache" "$home/data" "$home/runtime"
   chmod 700 "$home/runtime"
-  # shellcheck disable=SC2046 # the command is words by design
   env -u QT_QPA_PLATFORM HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
     XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$home/no-bus" NO_AT_BRIDGE=1 LANG=C.UTF-8 \
-    "$probe" --timeout="$timeout" --program-log="$folder/programs.log" "$@" || true
+    "$probe" --timeout="$timeout" $(title_option "$program" "$name") --program-log="$folder/programs.log" "$@" || true
   rm -rf "$home"
 }
 
@@ -121,13 +141,16 @@ for name in "${file_names[@]}"; do
     echo "== $program, $name: load average $(cut -d' ' -f1-3 /proc/loadavg)"
     echo "   $words"
     # The first run takes every figure; the others only time the load.
+    shot=()
+    if [[ -n "$screenshots" ]]; then shot=(--screenshot="$screenshots/$program-$name.ppm"); fi
     # shellcheck disable=SC2086
-    full=$(probe_once --keystrokes="$keystrokes" --resizes="$resizes" -- $words)
+    full=$(probe_once --keystrokes="$keystrokes" --resizes="$resizes" "${shot[@]}" -- $words)
     echo "$full" | sed 's/^/   /'
     loads=()
     loaded=$(field "loaded " seconds "$full")
     loads+=("${loaded:-timeout}")
-    for ((run = 2; run <= runs; ++run)); do
+    # A first run that timed out is not repeated: each would cost the cap.
+    for ((run = 2; run <= runs && ${#loaded} > 0; ++run)); do
       # shellcheck disable=SC2086
       again=$(probe_once --keystrokes=0 --resizes=0 --no-end -- $words)
       echo "$again" | grep -E '^(loaded|exited)' | sed "s/^/   run $run: /" || true
@@ -143,6 +166,9 @@ for name in "${file_names[@]}"; do
       [[ "$loaded" == 1e9 ]] && loaded="timeout"
     else
       loaded="timeout (${timeout} s)"
+      # A dialog of the program's (a refusal, an error) is the likely reason.
+      others=$(sed -n 's/^other_window title=//p' <<<"$full" | sort -u | tr '\n' ' ')
+      [[ -n "$others" ]] && loaded="$loaded, window $others"
     fi
     kib=$(field "peak_rss " kib "$full")
     memory=$([[ -n "$kib" ]] && awk -v k="$kib" 'BEGIN { printf "%.0f MiB", k / 1024 }' || echo "-")
@@ -150,13 +176,14 @@ for name in "${file_names[@]}"; do
     start="$(field "keystroke place=start" median_ms "$full") / $(field "keystroke place=start" p99_ms "$full") / $(field "keystroke place=start" max_ms "$full")"
     end_keys="$(field "keystroke place=end" median_ms "$full") / $(field "keystroke place=end" p99_ms "$full") / $(field "keystroke place=end" max_ms "$full")"
     ctrl_end=$(field "ctrl_end " seconds "$full")
-    rows+=("| $name | $program | $loaded (${loads[*]}) | $memory | $resize | $start | ${ctrl_end:--} | $end_keys |")
+    shown=$(field "mapped " seconds "$full")
+    rows+=("| $name | $program | ${shown:--} | $loaded (${loads[*]}) | $memory | $resize | $start | ${ctrl_end:--} | $end_keys |")
   done
 done
 
 echo
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-echo "| file | program | loaded s, median (runs) | peak RSS | resize ms median / max | keys at start ms median / p99 / max | Ctrl+End s | keys at end ms median / p99 / max |"
-echo "|---|---|---|---|---|---|---|---|"
+echo "| file | program | shown s | loaded s, median (runs) | peak RSS | resize ms median / max | keys at start ms median / p99 / max | Ctrl+End s | keys at end ms median / p99 / max |"
+echo "|---|---|---|---|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"

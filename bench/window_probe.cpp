@@ -4,12 +4,15 @@
 // what is drawn):
 //
 //   window_probe [--timeout=S] [--resizes=N] [--keystrokes=N] [--no-end]
-//                [--program-log=FILE] [--trace] -- COMMAND ARGS...
+//                [--title=TEXT] [--program-log=FILE] [--screenshot=FILE.ppm] [--trace]
+//                -- COMMAND ARGS...
 //
 // One line a figure on standard output, "NAME key=value ...", for scripts:
 //   mapped    seconds=        start to the window's first map
 //   loaded    seconds= confirm_ms=   start to the moment from which typed keys
-//                                  are drawn promptly (or: loaded timeout=S)
+//                                  are drawn promptly and the window's title
+//                                  holds TEXT (or: loaded timeout=S)
+//   title     seconds= text=   the window's title when it first held TEXT
 //   resize    count= median_ms= max_ms= missed=
 //   ctrl_end  seconds=        Ctrl+End until the drawing stops
 //   keystroke place=start|end count= median_ms= p99_ms= max_ms= missed=
@@ -63,6 +66,8 @@ struct Options {
   bool atEnd = true;
   bool trace = false;
   std::string programLog = "/dev/null";
+  std::string screenshot;
+  std::string title;
   std::vector<std::string> command;
 };
 
@@ -92,6 +97,10 @@ Options optionsOf(int argc, char* argv[]) {
       options.atEnd = false;
     } else if (argument == "--trace") {
       options.trace = true;
+    } else if (argument.starts_with("--title=")) {
+      options.title = argument.substr(argument.find('=') + 1);
+    } else if (argument.starts_with("--screenshot=")) {
+      options.screenshot = argument.substr(argument.find('=') + 1);
     } else if (argument.starts_with("--program-log=")) {
       options.programLog = argument.substr(argument.find('=') + 1);
     } else {
@@ -216,6 +225,7 @@ class Probe {
   }
 
   int finish(int code) {
+    if (window_ != None && !options_.screenshot.empty()) saveScreenshot();
     if (window_ != None) {
       const long kib = peakResidentKib(windowPid_);
       std::printf("peak_rss kib=%ld pid=%d\n", kib, static_cast<int>(windowPid_));
@@ -223,6 +233,27 @@ class Probe {
     std::fflush(stdout);
     endProgram();
     return code;
+  }
+
+  // What the window shows as the probe ends the program, to see what it
+  // loaded: a binary PPM.
+  void saveScreenshot() {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display_, window_, &attributes) == 0) return;
+    XImage* image = XGetImage(display_, window_, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return;
+    std::ofstream out(options_.screenshot, std::ios::binary);
+    out << "P6\n" << attributes.width << ' ' << attributes.height << "\n255\n";
+    for (int y = 0; y < attributes.height; ++y) {
+      for (int x = 0; x < attributes.width; ++x) {
+        const unsigned long pixel = XGetPixel(image, x, y);
+        const char rgb[3] = {static_cast<char>((pixel >> 16) & 0xff), static_cast<char>((pixel >> 8) & 0xff),
+                             static_cast<char>(pixel & 0xff)};
+        out.write(rgb, 3);
+      }
+    }
+    XDestroyImage(image);
   }
 
   void endProgram() {
@@ -260,6 +291,10 @@ class Probe {
   // Whether this event is the measured window being drawn (not its caret,
   // unless `caretCounts`); notes the program's other windows as they come.
   bool isDrawing(const XEvent& event, bool caretCounts = false) {
+    if (event.type == PropertyNotify && event.xproperty.window == window_) {
+      noteTitle();
+      return false;
+    }
     if (event.type == damageEvent_ + XDamageNotify) {
       const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
       if (options_.trace) {
@@ -270,10 +305,7 @@ class Probe {
     }
     if (event.type == MapNotify && window_ != None && event.xmap.window != window_ &&
         ownerOf(event.xmap.window) != 0) {
-      char* name = nullptr;
-      XFetchName(display_, event.xmap.window, &name);
-      std::printf("other_window title=\"%s\"\n", name == nullptr ? "" : name);
-      if (name != nullptr) XFree(name);
+      std::printf("other_window title=\"%s\"\n", titleOf(event.xmap.window).c_str());
     }
     return false;
   }
@@ -331,10 +363,47 @@ class Probe {
       windowPid_ = owner;
       std::printf("mapped seconds=%.3f\n", seconds(Clock::now() - started_));
       XDamageCreate(display_, window_, XDamageReportRawRectangles);
+      XSelectInput(display_, window_, PropertyChangeMask);
+      noteTitle();
       focus();
       return true;
     }
     return false;
+  }
+
+  // A program that reads its file in a thread of its own answers keys at
+  // once, in an empty document; its title naming the file tells when the
+  // text is there.
+  void noteTitle() {
+    if (titleAt_) return;
+    const std::string title = titleOf(window_);
+    if (options_.trace) std::printf("trace t=%.4f title=\"%s\"\n", seconds(Clock::now() - started_), title.c_str());
+    if (title.find(options_.title) == std::string::npos) return;
+    titleAt_ = Clock::now();
+    std::printf("title seconds=%.3f text=\"%s\"\n", seconds(*titleAt_ - started_), title.c_str());
+  }
+
+  std::string titleOf(Window window) {
+    const Atom netWmName = XInternAtom(display_, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display_, window, netWmName, 0, 1024, False, utf8, &type, &format, &count, &remaining,
+                           &data) == Success &&
+        data != nullptr) {
+      title.assign(reinterpret_cast<const char*>(data), count);
+      XFree(data);
+      return title;
+    }
+    char* name = nullptr;
+    if (XFetchName(display_, window, &name) != 0 && name != nullptr) {
+      title = name;
+      XFree(name);
+    }
+    return title;
   }
 
   void focus() {
@@ -354,13 +423,15 @@ class Probe {
 
   KeySym typedKey() { return (keysTyped_++ % 2 == 0) ? XK_a : XK_BackSpace; }
 
-  // Loaded is the moment from which the program answers keys: it answered
-  // kPromptKeys keys in a row, each pressed after a quiet spell and drawn
-  // within a second (or half the wait of the key before). The moment is the
-  // first of those answers, or the late answer to a key typed while the
-  // program was busy, or the end of drawing of its own (a progress window's
-  // repaints) that went on after an answer: keys typed then may have been
-  // dropped, so the program counts as busy until it stopped.
+  // Loaded is the moment from which the program answers keys with the file
+  // in its window: it answered kPromptKeys keys in a row, pressed after its
+  // title held the text asked for (the file's name), each after a quiet spell
+  // and drawn within a second (or half the wait of the key before). The
+  // moment is the first of those answers, or the title's change, or the late
+  // answer to a key typed while the program was busy, or the end of drawing
+  // of its own (a progress window's repaints) that went on after an answer:
+  // keys typed then may have been dropped, so the program counts as busy
+  // until it stopped.
   bool waitUntilLoaded() {
     constexpr int kPromptKeys = 3;
     constexpr double kSettle = 0.5;
@@ -375,6 +446,9 @@ class Probe {
         since = drawnBefore;
         prompt = 0;
       }
+      // Again each time: a dialog of the program's (a progress window) may
+      // have taken the focus and, closing, left it to the root.
+      focus();
       const auto pressed = Clock::now();
       pressKey(typedKey());
       const auto drawn = waitDrawn(deadline);
@@ -385,8 +459,9 @@ class Probe {
         prompt = 0;
       } else {
         if (!since) since = drawn;
-        if (++prompt == kPromptKeys) {
-          std::printf("loaded seconds=%.3f confirm_ms=%.1f\n", seconds(*since - started_), waited * 1e3);
+        if (titleAt_ && pressed >= *titleAt_ && ++prompt == kPromptKeys) {
+          std::printf("loaded seconds=%.3f confirm_ms=%.1f\n", seconds(std::max(*since, *titleAt_) - started_),
+                      waited * 1e3);
           return true;
         }
       }
@@ -450,6 +525,7 @@ class Probe {
     int missed = 0;
     for (int i = 0; i < options_.keystrokes; ++i) {
       waitQuiet(0.05, Clock::now() + after(30));
+      focus();
       const auto pressed = Clock::now();
       pressKey(typedKey());
       if (!waitDrawn(pressed + after(10))) {
@@ -474,6 +550,7 @@ class Probe {
   Window window_ = None;
   pid_t windowPid_ = 0;
   unsigned keysTyped_ = 0;
+  std::optional<Clock::time_point> titleAt_;
 };
 
 }  // namespace
