@@ -172,9 +172,19 @@ for name in "${file_names[@]}"; do
     fi
     kib=$(field "peak_rss " kib "$full")
     memory=$([[ -n "$kib" ]] && awk -v k="$kib" 'BEGIN { printf "%.0f MiB", k / 1024 }' || echo "-")
-    resize="$(field "resize " median_ms "$full") / $(field "resize " max_ms "$full")"
-    start="$(field "keystroke place=start" median_ms "$full") / $(field "keystroke place=start" p99_ms "$full") / $(field "keystroke place=start" max_ms "$full")"
-    end_keys="$(field "keystroke place=end" median_ms "$full") / $(field "keystroke place=end" p99_ms "$full") / $(field "keystroke place=end" max_ms "$full")"
+    # Each phase stops at the cap of a run: the count shows how far it got.
+    figures() {
+      local prefix=$1 count
+      count=$(field "$prefix" count "$full")
+      [[ -z "$count" ]] && { echo "-"; return; }
+      shift
+      local text=
+      for key in "$@"; do text+="${text:+ / }$(field "$prefix" "$key" "$full")"; done
+      echo "$text ($count)"
+    }
+    resize=$(figures "resize " median_ms max_ms)
+    start=$(figures "keystroke place=start" median_ms p99_ms max_ms)
+    end_keys=$(figures "keystroke place=end" median_ms p99_ms max_ms)
     ctrl_end=$(field "ctrl_end " seconds "$full")
     shown=$(field "mapped " seconds "$full")
     rows+=("| $name | $program | ${shown:--} | $loaded (${loads[*]}) | $memory | $resize | $start | ${ctrl_end:--} | $end_keys |")
@@ -184,6 +194,6 @@ done
 echo
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-echo "| file | program | shown s | loaded s, median (runs) | peak RSS | resize ms median / max | keys at start ms median / p99 / max | Ctrl+End s | keys at end ms median / p99 / max |"
+echo "| file | program | shown s | loaded s, median (runs) | peak RSS | resize ms median / max (count) | keys at start ms median / p99 / max (count) | Ctrl+End s | keys at end ms median / p99 / max (count) |"
 echo "|---|---|---|---|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"

@@ -13,7 +13,8 @@
 //                                  are drawn promptly and the window's title
 //                                  holds TEXT (or: loaded timeout=S)
 //   title     seconds= text=   the window's title when it first held TEXT
-//   resize    count= median_ms= max_ms= missed=
+//   resize    count= median_ms= max_ms= missed=   (each phase stops at the cap
+//                                                 of a run: count shows how far)
 //   ctrl_end  seconds=        Ctrl+End until the drawing stops
 //   keystroke place=start|end count= median_ms= p99_ms= max_ms= missed=
 //   peak_rss  kib= pid=       VmHWM of the window's process, read just before
@@ -481,7 +482,9 @@ class Probe {
     const int narrow = std::max(160, wide * 2 / 3);
     std::vector<double> times;
     int missed = 0;
-    for (int i = 0; i < options_.resizes; ++i) {
+    // A phase has the cap of a run; fewer counted than asked shows it ran out.
+    const auto phaseEnd = Clock::now() + after(options_.timeout);
+    for (int i = 0; i < options_.resizes && Clock::now() < phaseEnd; ++i) {
       waitQuiet(0.2, Clock::now() + after(30));
       const auto requested = Clock::now();
       XResizeWindow(display_, window_, static_cast<unsigned>(i % 2 == 0 ? narrow : wide),
@@ -523,7 +526,8 @@ class Probe {
     keysTyped_ = 0;
     std::vector<double> times;
     int missed = 0;
-    for (int i = 0; i < options_.keystrokes; ++i) {
+    const auto phaseEnd = Clock::now() + after(options_.timeout);
+    for (int i = 0; i < options_.keystrokes && Clock::now() < phaseEnd; ++i) {
       waitQuiet(0.05, Clock::now() + after(30));
       focus();
       const auto pressed = Clock::now();
