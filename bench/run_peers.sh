@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures Sorvane and peer editors on screen, the same way and in one run:
 # time to loaded, peak resident set, resize and keystroke latency, by
-# window_probe under a private Xvfb. See README.md.
+# window_probe, each run under an Xvfb of its own. See README.md.
 #
 #   bench/run_peers.sh [OPTIONS]
 #     --build=DIR           build folder (default build-bench)
@@ -58,28 +58,20 @@ for entry in "${also[@]}"; do
   program_names+=("${entry%%=*}")
 done
 
-# Stage 1, outside the X server: install, build, write the files once.
-if [[ -z "${SORV_PEERS_FOLDER:-}" ]]; then
-  "$sources/scripts/setup.sh" --bench
-  cmake -S "$sources" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DSORV_BUILD_BENCHMARKS=ON -DSORV_BUILD_TESTS=OFF >/dev/null
-  ninja -C "$build" -j2 sorvane window_probe write_sample_files >/dev/null
-  folder=$(mktemp -d "${TMPDIR:-/tmp}/sorv-peers.XXXXXX")
-  trap 'rm -rf "$folder"' EXIT
-  echo "== writing the files into $folder"
-  "$build/bench/write_sample_files" "$folder" "${file_names[@]}" >/dev/null
-  # FeatherPad reads no code page 932: it gets the same text in UTF-8.
-  for name in "${file_names[@]}"; do
-    if [[ "$name" == japanese_* ]]; then iconv -f CP932 -t UTF-8 "$folder/$name.txt" >"$folder/$name.utf8.txt"; fi
-  done
-  ls -l "$folder"
-  SORV_PEERS_FOLDER=$folder sh "$sources/tests/window/with_xvfb.sh" "${BASH_SOURCE[0]}" "$@"
-  exit
-fi
-
-# Stage 2, under the private Xvfb.
-folder=$SORV_PEERS_FOLDER
+"$sources/scripts/setup.sh" --bench
+cmake -S "$sources" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DSORV_BUILD_BENCHMARKS=ON -DSORV_BUILD_TESTS=OFF >/dev/null
+ninja -C "$build" -j2 sorvane window_probe write_sample_files >/dev/null
 probe="$build/bench/window_probe"
+folder=$(mktemp -d "${TMPDIR:-/tmp}/sorv-peers.XXXXXX")
+trap 'rm -rf "$folder"' EXIT
+echo "== writing the files into $folder"
+"$build/bench/write_sample_files" "$folder" "${file_names[@]}" >/dev/null
+# FeatherPad reads no code page 932: it gets the same text in UTF-8.
+for name in "${file_names[@]}"; do
+  if [[ "$name" == japanese_* ]]; then iconv -f CP932 -t UTF-8 "$folder/$name.txt" >"$folder/$name.utf8.txt"; fi
+done
+ls -l "$folder"
 
 # The command line of PROGRAM opening FILE (a name of the folder).
 command_of() {
@@ -110,15 +102,16 @@ title_option() {
   echo "--title=$2"
 }
 
-# One run of the probe with a home, settings and runtime folder of its own
-# and no session bus, so that no program hands its file to a running
-# instance or finds another's settings.
+# One run of the probe under an X server of its own (one program that brings
+# its server down spoils no other run), with a home, settings and runtime
+# folder of its own and no session bus, so that no program hands its file to
+# a running instance or finds another's settings.
 probe_once() {
   local home
   home=$(mktemp -d "$folder/home.XXXXXX")
   mkdir -p "$home/config" "$home/cache" "$home/data" "$home/runtime"
   chmod 700 "$home/runtime"
-  env -u QT_QPA_PLATFORM HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+  sh "$sources/tests/window/with_xvfb.sh" env -u QT_QPA_PLATFORM HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
     XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$home/no-bus" NO_AT_BRIDGE=1 LANG=C.UTF-8 \
     "$probe" --timeout="$timeout" $(title_option "$program" "$name") --program-log="$folder/programs.log" "$@" || true
@@ -132,6 +125,17 @@ field() {
 }
 
 median_of() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
+
+# The figures KEY... of the line of the first run that starts with PREFIX,
+# and how many it counted: a phase stops at the cap of a run.
+figures() {
+  local prefix=$1 count key text=
+  count=$(field "$prefix" count "$full")
+  if [[ -z "$count" ]]; then echo "-"; return; fi
+  shift
+  for key in "$@"; do text+="${text:+ / }$(field "$prefix" "$key" "$full")"; done
+  echo "$text ($count)"
+}
 
 rows=()
 for name in "${file_names[@]}"; do
@@ -172,16 +176,6 @@ for name in "${file_names[@]}"; do
     fi
     kib=$(field "peak_rss " kib "$full")
     memory=$([[ -n "$kib" ]] && awk -v k="$kib" 'BEGIN { printf "%.0f MiB", k / 1024 }' || echo "-")
-    # Each phase stops at the cap of a run: the count shows how far it got.
-    figures() {
-      local prefix=$1 count
-      count=$(field "$prefix" count "$full")
-      [[ -z "$count" ]] && { echo "-"; return; }
-      shift
-      local text=
-      for key in "$@"; do text+="${text:+ / }$(field "$prefix" "$key" "$full")"; done
-      echo "$text ($count)"
-    }
     resize=$(figures "resize " median_ms max_ms)
     start=$(figures "keystroke place=start" median_ms p99_ms max_ms)
     end_keys=$(figures "keystroke place=end" median_ms p99_ms max_ms)

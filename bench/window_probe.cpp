@@ -17,10 +17,12 @@
 //                                                 of a run: count shows how far)
 //   ctrl_end  seconds=        Ctrl+End until the drawing stops
 //   keystroke place=start|end count= median_ms= p99_ms= max_ms= missed=
-//   peak_rss  kib= pid=       VmHWM of the window's process, read just before
-//                             the program is ended
+//   peak_rss  kib= pid=       VmHWM of the window's process (of the process
+//                             started, if no window came), read just before the
+//                             program is ended
 //   other_window title=...    a further top-level window of the program
 //   exited    status=         the program ended on its own
+//   x_server_lost              the X server went away (the program is ended)
 // See README.md for what each figure means.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -130,6 +132,17 @@ struct ProgramEnded {
 // answer is then simply "not ours".
 int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
 
+// The process group of the program measured, for the one handler that cannot
+// reach the probe: Xlib's on a lost X server, which must not return.
+pid_t programGroup = 0;
+
+int endOnLostServer(Display*) {
+  if (programGroup > 0) kill(-programGroup, SIGKILL);
+  std::printf("x_server_lost\n");
+  std::fflush(stdout);
+  _exit(4);
+}
+
 pid_t parentOf(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
@@ -165,6 +178,7 @@ class Probe {
     display_ = XOpenDisplay(nullptr);
     if (display_ == nullptr) throw std::runtime_error("cannot open the display (DISPLAY unset?)");
     XSetErrorHandler(ignoreXErrors);
+    XSetIOErrorHandler(endOnLostServer);
     int event = 0, error = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(display_, &event, &error, &major, &minor)) throw std::runtime_error("no XTEST");
     if (!XDamageQueryExtension(display_, &damageEvent_, &error)) throw std::runtime_error("no DAMAGE");
@@ -223,14 +237,15 @@ class Probe {
       _exit(127);
     }
     setpgid(program_, program_);
+    programGroup = program_;
   }
 
   int finish(int code) {
     if (window_ != None && !options_.screenshot.empty()) saveScreenshot();
-    if (window_ != None) {
-      const long kib = peakResidentKib(windowPid_);
-      std::printf("peak_rss kib=%ld pid=%d\n", kib, static_cast<int>(windowPid_));
-    }
+    // Without a window (a program that shows it only once it has read its
+    // file), the peak so far of the process started.
+    const pid_t measured = window_ != None ? windowPid_ : program_;
+    std::printf("peak_rss kib=%ld pid=%d\n", peakResidentKib(measured), static_cast<int>(measured));
     std::fflush(stdout);
     endProgram();
     return code;
@@ -263,6 +278,7 @@ class Probe {
     kill(program_, SIGKILL);
     waitpid(program_, nullptr, 0);
     program_ = 0;
+    programGroup = 0;
   }
 
   void checkProgram() {
