@@ -14,7 +14,7 @@
 #     --runs=N              runs a program and file for time to loaded (default 3)
 #     --timeout=S           cap of each run (default 120)
 #     --keystrokes=N        keys a place (default 40), --resizes=N (default 10)
-#     --screenshots=DIR     keep what each window showed at the end of its first run (PPM)
+#     --screenshots=DIR     keep the screen at the end of each first run (PPM)
 set -euo pipefail
 
 sources=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

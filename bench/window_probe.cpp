@@ -251,12 +251,12 @@ class Probe {
     return code;
   }
 
-  // What the window shows as the probe ends the program, to see what it
-  // loaded: a binary PPM.
+  // What the screen shows as the probe ends the program, to see what it
+  // loaded, with any dialog over its window: a binary PPM.
   void saveScreenshot() {
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(display_, window_, &attributes) == 0) return;
-    XImage* image = XGetImage(display_, window_, 0, 0, static_cast<unsigned>(attributes.width),
+    if (XGetWindowAttributes(display_, root_, &attributes) == 0) return;
+    XImage* image = XGetImage(display_, root_, 0, 0, static_cast<unsigned>(attributes.width),
                               static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
     if (image == nullptr) return;
     std::ofstream out(options_.screenshot, std::ios::binary);
