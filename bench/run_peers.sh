@@ -111,8 +111,8 @@ probe_once() {
   home=$(mktemp -d "$folder/home.XXXXXX")
   mkdir -p "$home/config" "$home/cache" "$home/data" "$home/runtime"
   chmod 700 "$home/runtime"
-  sh "$sources/tests/window/with_xvfb.sh" env -u QT_QPA_PLATFORM HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
-    XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
+  sh "$sources/tests/window/with_xvfb.sh" env -u QT_QPA_PLATFORM HOME="$home" XDG_CONFIG_HOME="$home/config" \
+    XDG_CACHE_HOME="$home/cache" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$home/no-bus" NO_AT_BRIDGE=1 LANG=C.UTF-8 \
     "$probe" --timeout="$timeout" $(title_option "$program" "$name") --program-log="$folder/programs.log" "$@" || true
   rm -rf "$home"
@@ -168,6 +168,10 @@ for name in "${file_names[@]}"; do
       for value in "${loads[@]}"; do [[ "$value" == timeout ]] && numbers+=(1e9); done
       loaded=$(median_of "${numbers[@]}")
       [[ "$loaded" == 1e9 ]] && loaded="timeout"
+    elif grep -q '^x_server_lost' <<<"$full"; then
+      loaded="X server lost"
+    elif [[ -n "$(field "exited " status "$full")" ]]; then
+      loaded="exited with status $(field "exited " status "$full")"
     else
       loaded="timeout (${timeout} s)"
       # A dialog of the program's (a refusal, an error) is the likely reason.
