@@ -20,7 +20,11 @@ packages=(
   dpkg-dev lintian desktop-file-utils appstream man-db
   shared-mime-info xdg-utils libfile-mimeinfo-perl
 )
-if [[ "${1:-}" == "--bench" ]]; then packages+=(libbenchmark-dev); fi
+if [[ "${1:-}" == "--bench" ]]; then
+  # Google Benchmark; the on-screen probe's X libraries; the peer editors it
+  # measures beside ours.
+  packages+=(libbenchmark-dev libx11-dev libxtst-dev libxdamage-dev l3afpad featherpad)
+fi
 
 missing=()
 for package in "${packages[@]}"; do
