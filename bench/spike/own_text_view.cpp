@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -299,6 +300,8 @@ int main(int argc, char** argv) {
     view.setFont(sorv::formFont(12));
     view.resize(kWidth, kHeight);
     view.setText(readFile(path.c_str()));
+    // Named as the editors it is measured beside name their windows.
+    view.setWindowTitle(QString::fromStdString(std::filesystem::path(path).filename().string()));
     view.show();
     return app.exec();
   } catch (const std::exception& error) {
