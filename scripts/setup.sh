@@ -18,6 +18,8 @@ packages=(
   shared-mime-info xdg-utils libfile-mimeinfo-perl
 )
 if [[ "${1:-}" == "--bench" ]]; then packages+=(libbenchmark-dev); fi
+# The spike programs (SORV_BUILD_SPIKES) try QScintilla as the text area.
+if [[ "${1:-}" == "--spikes" ]]; then packages+=(libqscintilla2-qt6-dev); fi
 
 missing=()
 for package in "${packages[@]}"; do
