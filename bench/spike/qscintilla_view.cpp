@@ -5,16 +5,18 @@
 // painted, the event loop idle and an X round trip done) and the peak RSS,
 // then stays open, so any probe can measure it as `qscintilla_view FILE`.
 //
-//   qscintilla_view [--plain] [--cp932] [--measure] [--checks] [--grab=PNG] FILE
+//   qscintilla_view [--plain] [--cp932] [--wrap=none|char] [--measure] [--checks] [--quit] [--grab=PNG] FILE
 //
 //   --plain    a QPlainTextEdit with setPlainText instead, for reference
 //   --cp932    Scintilla holds the file's bytes itself, in its code page 932;
 //              by default it holds UTF-8 from the editor's codec, a byte that
 //              is no character (and a lone CR or LF) as its private-use stand-in
+//   --wrap     Scintilla's wrap mode other than at words, or none
 //   --measure  times a resize, Ctrl+End and typed keys at the start, middle
 //              and end of the text, then quits
 //   --checks   tries input methods, accessibility, Japanese line breaking,
 //              undo, drops and the context menu on a small text, then quits
+//   --quit     quits once loaded
 //   --grab     saves the window as it was once loaded
 //
 // Keys are pressed through the X server's XTEST extension (xcb platform), so
@@ -68,7 +70,9 @@ struct Options {
   bool cp932 = false;
   bool measure = false;
   bool checks = false;
+  bool quit = false;
   QString grab;
+  int wrap = QsciScintillaBase::SC_WRAP_WORD;
 };
 
 Options optionsOf(const QStringList& arguments) {
@@ -81,8 +85,14 @@ Options optionsOf(const QStringList& arguments) {
       options.cp932 = true;
     } else if (argument == QStringLiteral("--measure")) {
       options.measure = true;
+    } else if (argument == QStringLiteral("--quit")) {
+      options.quit = true;
     } else if (argument == QStringLiteral("--checks")) {
       options.checks = true;
+    } else if (argument == QStringLiteral("--wrap=none")) {
+      options.wrap = QsciScintillaBase::SC_WRAP_NONE;
+    } else if (argument == QStringLiteral("--wrap=char")) {
+      options.wrap = QsciScintillaBase::SC_WRAP_CHAR;
     } else if (argument.startsWith(QStringLiteral("--grab="))) {
       options.grab = argument.section(u'=', 1);
     } else if (argument.startsWith(QStringLiteral("--"))) {
@@ -207,7 +217,7 @@ class SpikeScintilla : public QsciScintilla {
 
 class ScintillaArea : public Area {
  public:
-  explicit ScintillaArea(bool cp932) : cp932_(cp932) {
+  ScintillaArea(bool cp932, int wrap) : cp932_(cp932) {
     QsciScintilla& e = edit_;
     e.setUtf8(!cp932);
     if (cp932) send(QsciScintillaBase::SCI_SETCODEPAGE, 932);
@@ -216,8 +226,8 @@ class ScintillaArea : public Area {
     e.SendScintilla(QsciScintillaBase::SCI_STYLESETFONT, QsciScintillaBase::STYLE_DEFAULT, family.constData());
     send(QsciScintillaBase::SCI_STYLESETSIZEFRACTIONAL, QsciScintillaBase::STYLE_DEFAULT, 1200);
     send(QsciScintillaBase::SCI_STYLECLEARALL);
-    send(QsciScintillaBase::SCI_SETWRAPMODE, QsciScintillaBase::SC_WRAP_WORD);
-    send(QsciScintillaBase::SCI_SETHSCROLLBAR, 0);
+    send(QsciScintillaBase::SCI_SETWRAPMODE, static_cast<unsigned long>(wrap));
+    send(QsciScintillaBase::SCI_SETHSCROLLBAR, wrap == QsciScintillaBase::SC_WRAP_NONE ? 1 : 0);
     e.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // In UTF-8 every line break Scintilla sees is an LF the codec made of a
     // CR LF; in code page 932 it holds the file's CR LFs themselves.
@@ -238,6 +248,11 @@ class ScintillaArea : public Area {
   SpikeScintilla& edit() { return edit_; }
 
   void load(const std::string& bytes) override {
+    // Set into a wrapping view, a text is laid out whole, every line
+    // measured, before the call returns: 80 s for 64 MiB. Wrapping turned on
+    // after it, Scintilla wraps what is seen and the rest when idle.
+    const long wrap = send(QsciScintillaBase::SCI_GETWRAPMODE);
+    send(QsciScintillaBase::SCI_SETWRAPMODE, QsciScintillaBase::SC_WRAP_NONE);
     send(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
     send(QsciScintillaBase::SCI_CLEARALL);
     if (cp932_) {
@@ -254,6 +269,7 @@ class ScintillaArea : public Area {
     send(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     send(QsciScintillaBase::SCI_SETSAVEPOINT);
     send(QsciScintillaBase::SCI_GOTOPOS, 0);
+    send(QsciScintillaBase::SCI_SETWRAPMODE, static_cast<unsigned long>(wrap));
   }
 
   std::string save() override {
@@ -424,36 +440,51 @@ void checks(ScintillaArea& area, bool cp932Mode) {
   std::string fixture = cp932("あいう").toStdString() + "\r\nA\rB\nC\x82\x20" + "\x85\x40" + "\xA0" + "\r\nend\x81";
   area.load(fixture);
   settle();
-  std::printf("fixture: %ld lines in Scintilla (the file has 3 ended by CR LF); save %s\n", area.lines(),
+  std::printf("fixture: %ld lines in Scintilla (the file has 3: two CR LFs, a lone CR, a lone LF); save %s\n", area.lines(),
               area.save() == fixture ? "gives the file's bytes" : "DIFFERS from the file's bytes");
 
-  // Japanese line breaking: row starts of one long line of Japanese prose.
+  // Japanese line breaking: where the rows of one long line of Japanese
+  // prose start, at many widths, so that a punctuation mark falls at the
+  // edge of some of them.
+  const QByteArray comma = cp932Mode ? cp932("、") : QByteArray("、");
+  const QByteArray stop = cp932Mode ? cp932("。") : QByteArray("。");
   const char* prose = "日本語の文章を折り返すと、行の頭に句読点が来ないかを見る。";
   QByteArray line;
   for (int i = 0; i < 40; ++i) line += cp932Mode ? cp932(prose) : QByteArray(prose);
+  const auto characterAt = [&](long pos) {
+    const long next = area.send(B::SCI_POSITIONAFTER, static_cast<unsigned long>(pos));
+    QByteArray character;
+    for (long i = pos; i < next; ++i) {
+      character += static_cast<char>(area.send(B::SCI_GETCHARAT, static_cast<unsigned long>(i)));
+    }
+    return character;
+  };
+  const int width = e.width();
   for (const int mode : {int{B::SC_WRAP_WORD}, int{B::SC_WRAP_CHAR}}) {
     area.send(B::SCI_SETWRAPMODE, static_cast<unsigned long>(mode));
     area.setRaw(line);
-    settle();
-    int rows = 1, punctuationFirst = 0;
-    long previousY = area.send(B::SCI_POINTYFROMPOSITION, 0, 0);
-    const long length = area.send(B::SCI_GETLENGTH);
-    for (long pos = 0; pos < length; pos = area.send(B::SCI_POSITIONAFTER, static_cast<unsigned long>(pos))) {
-      const long y = area.send(B::SCI_POINTYFROMPOSITION, 0, pos);
-      if (y == previousY) continue;
-      previousY = y;
-      ++rows;
-      const long next = area.send(B::SCI_POSITIONAFTER, static_cast<unsigned long>(pos));
-      QByteArray first(static_cast<qsizetype>(next - pos), '\0');
-      for (long i = pos; i < next; ++i) first[static_cast<qsizetype>(i - pos)] = static_cast<char>(area.send(B::SCI_GETCHARAT, static_cast<unsigned long>(i)));
-      if (first == (cp932Mode ? cp932("、") : QByteArray("、")) || first == (cp932Mode ? cp932("。") : QByteArray("。"))) {
-        ++punctuationFirst;
+    int rows = 0, punctuationFirst = 0, betweenLetters = 0, widths = 0;
+    for (int w = 300; w <= 800; w += 7, ++widths) {
+      e.resize(w, e.height());
+      settle();
+      long previousY = area.send(B::SCI_POINTYFROMPOSITION, 0, 0);
+      const long length = area.send(B::SCI_GETLENGTH);
+      long previous = 0;
+      for (long pos = 0; pos < length; previous = pos, pos = area.send(B::SCI_POSITIONAFTER, static_cast<unsigned long>(pos))) {
+        const long y = area.send(B::SCI_POINTYFROMPOSITION, 0, pos);
+        if (y == previousY) continue;
+        previousY = y;
+        ++rows;
+        const QByteArray first = characterAt(pos);
+        const QByteArray before = characterAt(previous);
+        if (first == comma || first == stop) ++punctuationFirst;
+        if (first != comma && first != stop && before != comma && before != stop) ++betweenLetters;
       }
     }
-    std::printf("wrap %s: %d rows for %d characters of prose, %d rows start with 、 or 。 (wrap count %ld)\n",
-                mode == B::SC_WRAP_WORD ? "word" : "char", rows, 40 * 29, punctuationFirst,
-                area.send(B::SCI_WRAPCOUNT, 0));
+    std::printf("wrap %s, %d widths from 300 to 800 px: %d row breaks, %d between two letters, %d put 、 or 。 first\n",
+                mode == B::SC_WRAP_WORD ? "word" : "char", widths, rows, betweenLetters, punctuationFirst);
   }
+  e.resize(width, e.height());
   area.send(B::SCI_SETWRAPMODE, B::SC_WRAP_WORD);
 
   // Input method: preedit, where the candidate window would go, commit.
@@ -553,7 +584,7 @@ int main(int argc, char* argv[]) {
     if (options.plain) {
       area = std::make_unique<PlainArea>();
     } else {
-      area = std::make_unique<ScintillaArea>(options.cp932);
+      area = std::make_unique<ScintillaArea>(options.cp932, options.wrap);
     }
     QAbstractScrollArea& window = area->widget();
     window.setWindowTitle(QFileInfo(options.file).fileName());
@@ -574,11 +605,37 @@ int main(int argc, char* argv[]) {
       std::printf("  loaded in %.2f s (text set in %.2f s), %ld lines, peak RSS %ld MiB\n", loaded, set,
                   area->lines(), peakRssMiB());
       std::fflush(stdout);
+      if (options.measure) {
+        // Scintilla wraps the rest of the text on a zero timer of its own,
+        // which is out of reach; each piece it wraps moves the scroll bar's
+        // range, so the last move is when the wrapping ended.
+        Clock::time_point lastMove = Clock::now();
+        int range = window.verticalScrollBar()->maximum();
+        while (secondsSince(lastMove) < 2) {
+          QCoreApplication::processEvents();
+          if (window.verticalScrollBar()->maximum() != range) {
+            range = window.verticalScrollBar()->maximum();
+            lastMove = Clock::now();
+          }
+        }
+        std::printf("  scroll range last moved at %.2f s (wrapping done), peak RSS %ld MiB\n",
+                    std::chrono::duration<double>(lastMove - start).count(), peakRssMiB());
+        std::fflush(stdout);
+      }
       if (!options.grab.isEmpty()) window.grab().save(options.grab);
       if (options.measure) {
         const Clock::time_point saveStart = Clock::now();
         const bool same = area->save() == bytes;
         std::printf("  save of the unedited text: %s the file's bytes (%.2f s)\n", same ? "exactly" : "NOT", secondsSince(saveStart));
+        if (auto* scintilla = dynamic_cast<ScintillaArea*>(area.get())) {
+          // What a count of the characters before a place costs, as anything
+          // that turns Scintilla's byte positions into character offsets pays.
+          const Clock::time_point countStart = Clock::now();
+          const long characters = scintilla->send(QsciScintillaBase::SCI_COUNTCHARACTERS, 0,
+                                                  scintilla->send(QsciScintillaBase::SCI_GETLENGTH));
+          std::printf("  SCI_COUNTCHARACTERS over the whole text: %ld characters in %.2f ms\n", characters,
+                      secondsSince(countStart) * 1e3);
+        }
         measure(*area);
         std::printf("  peak RSS %ld MiB; load average %s\n", peakRssMiB(), loadAverage().c_str());
       }
@@ -586,7 +643,7 @@ int main(int argc, char* argv[]) {
         if (auto* scintilla = dynamic_cast<ScintillaArea*>(area.get())) checks(*scintilla, options.cp932);
       }
       std::fflush(stdout);
-      if (options.measure || options.checks) QCoreApplication::quit();
+      if (options.measure || options.checks || options.quit) QCoreApplication::quit();
     });
     return app.exec();
   } catch (const std::exception& error) {
