@@ -342,10 +342,12 @@ class PlainArea : public Area {
 
 // Waits until `done` after something sent to the X server, then for the
 // repaint and a round trip; returns the seconds since `start`.
-double finish(Clock::time_point start, const std::function<bool()>& done) {
+double finish(Clock::time_point start, const std::function<bool()>& done, double limit = 120) {
   while (!done()) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    if (secondsSince(start) > 120) throw std::runtime_error("nothing came back from the X server in 120 s");
+    if (secondsSince(start) > limit) {
+      throw std::runtime_error("nothing came back from the X server in " + std::to_string(limit) + " s");
+    }
   }
   settle();
   return secondsSince(start);
@@ -598,7 +600,7 @@ int main(int argc, char* argv[]) {
 
     EventCounter events(*window.viewport());
     window.show();
-    finish(start, [&] { return events.paints() > 0; });
+    finish(start, [&] { return events.paints() > 0; }, 900);
     QTimer::singleShot(0, [&] {
       waitForTheServer();
       const double loaded = secondsSince(start);
