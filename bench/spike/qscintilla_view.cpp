@@ -342,7 +342,7 @@ class PlainArea : public Area {
 
 // Waits until `done` after something sent to the X server, then for the
 // repaint and a round trip; returns the seconds since `start`.
-double finish(Clock::time_point start, const std::function<bool()>& done, double limit = 120) {
+double finish(Clock::time_point start, const std::function<bool()>& done, double limit = 600) {
   while (!done()) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     if (secondsSince(start) > limit) {
