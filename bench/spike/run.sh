@@ -15,7 +15,10 @@ run() {
   shift
   for kind in "" --plain; do
     echo "== $file ${kind:-QScintilla}"
-    sh "$here/../../tests/window/with_xvfb.sh" "$view" "$@" $kind "$samples/$file" 2>&1 | grep -v XDG_RUNTIME_DIR
+    # Cut off after 15 minutes: QScintilla never finished loading the 20 MiB
+    # line in the 14 minutes it was given.
+    sh "$here/../../tests/window/with_xvfb.sh" timeout 900 "$view" "$@" $kind "$samples/$file" 2>&1 |
+      grep -v XDG_RUNTIME_DIR
   done
 }
 for file in ja64.txt empty20m.txt line20m.txt; do run "$file" --measure; done
