@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "text_area/line_blocks.h"
+#include "text_area/text_area_accessible.h"
 #include "text_area/qt_strings.h"
 #include "text_area/raw_byte_highlighter.h"
 #include "codec/text_area_text.h"
@@ -85,6 +86,7 @@ TextAreaEdit::TextAreaEdit(QWidget* parent) : QPlainTextEdit(parent) {
   // silenced while setCp932Text replaces the contents.
   connect(this, &QPlainTextEdit::textChanged, this, &TextAreaEdit::contentsChanged);
   keepLineBreaksTrue(*document());
+  installTextAreaAccessibility();
 }
 
 std::string TextAreaEdit::cp932Text(WorkProgress* progress) const {
@@ -253,19 +255,30 @@ QMimeData* TextAreaEdit::createMimeDataFromSelection() const {
   return data;
 }
 
-void TextAreaEdit::insertLines(QString text) {
+void TextAreaEdit::insertLines(const QString& text) {
+  setTextCursor(writeLines(textCursor(), text));
+  ensureCursorVisible();
+}
+
+QTextCursor TextAreaEdit::writeLines(QTextCursor cursor, QString text) {
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   text.replace(u'\r', u'\n');
   text.replace(QChar::ParagraphSeparator, u'\n');
-  QTextCursor cursor = textCursor();
   cursor.beginEditBlock();
   cursor.removeSelectedText();
   LineBlockWriter writer(cursor);
   writer.write(utf16Of(text));
   const QTextCursor after = writer.cursor();
   cursor.endEditBlock();
-  setTextCursor(after);
-  ensureCursorVisible();
+  return after;
+}
+
+void TextAreaEdit::writeOver(int from, int to, const QString& text) {
+  const int end = document()->characterCount() - 1;
+  QTextCursor cursor(document());
+  cursor.setPosition(std::clamp(from, 0, end));
+  cursor.setPosition(std::clamp(to, 0, end), QTextCursor::KeepAnchor);
+  writeLines(cursor, withoutStandIns(text));
 }
 
 bool TextAreaEdit::crossLineBlock(QKeyEvent* event) {
@@ -359,6 +372,23 @@ void TextAreaEdit::paintEvent(QPaintEvent* event) {
 
 void TextAreaEdit::keyPressEvent(QKeyEvent* event) {
   if (crossLineBlock(event)) return;
+  // A selection of only breaks between blocks that continue a line holds no
+  // text: a copy or cut of it leaves the clipboard as no selection does.
+  if ((event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)) && textCursor().hasSelection() &&
+      selectedTextOf(textCursor()).isEmpty()) {
+    event->accept();
+    return;
+  }
+  // Enter writes its line break as a paste does. The edit control's own
+  // Enter, when the caret's block is empty, first resets the block and
+  // character formats of the whole selection, each a step of the undo history
+  // of its own: an undo of the Enter alone then brings back a long line's
+  // block breaks without their marks, as line breaks.
+  if (!isReadOnly() && event->matches(QKeySequence::InsertParagraphSeparator)) {
+    insertLines(QStringLiteral("\n"));
+    event->accept();
+    return;
+  }
   if (!holdsStandIn(event->text())) {
     QPlainTextEdit::keyPressEvent(event);
     return;
