@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPaintEvent>
@@ -346,6 +348,24 @@ void TextAreaEdit::inputMethodEvent(QInputMethodEvent* event) {
   QPlainTextEdit::inputMethodEvent(&cleaned);
 }
 
+bool TextAreaEdit::selectsOnlyLineBlockBreaks() const {
+  const QTextCursor cursor = textCursor();
+  return cursor.hasSelection() && selectedTextOf(cursor).isEmpty();
+}
+
+void TextAreaEdit::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = createStandardContextMenu(event->pos());
+  // Copy and Cut as the keys take them: as with no selection, off.
+  if (selectsOnlyLineBlockBreaks()) {
+    for (QAction* action : menu->actions()) {
+      const QString name = action->objectName();
+      if (name == u"edit-copy" || name == u"edit-cut") action->setEnabled(false);
+    }
+  }
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+}
+
 void TextAreaEdit::paintEvent(QPaintEvent* event) {
   QPlainTextEdit::paintEvent(event);
   // Only a load makes stand-ins, and the highlighter is on while it left any.
@@ -374,8 +394,7 @@ void TextAreaEdit::keyPressEvent(QKeyEvent* event) {
   if (crossLineBlock(event)) return;
   // A selection of only breaks between blocks that continue a line holds no
   // text: a copy or cut of it leaves the clipboard as no selection does.
-  if ((event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)) && textCursor().hasSelection() &&
-      selectedTextOf(textCursor()).isEmpty()) {
+  if ((event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)) && selectsOnlyLineBlockBreaks()) {
     event->accept();
     return;
   }

@@ -64,6 +64,8 @@ class TextAreaEdit : public QPlainTextEdit {
   QMimeData* createMimeDataFromSelection() const override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // The standard menu, its Copy and Cut off where the keys copy nothing.
+  void contextMenuEvent(QContextMenuEvent* event) override;
   // Draws the symbol of a kept CR or LF over its marked box.
   void paintEvent(QPaintEvent* event) override;
 
@@ -79,6 +81,9 @@ class TextAreaEdit : public QPlainTextEdit {
   // continuing its line, which is no character: they act on the character
   // beyond it. Returns false for any other key.
   bool crossLineBlock(QKeyEvent* event);
+  // Whether the selection holds only breaks between blocks that continue a
+  // line: no text, which a copy leaves the clipboard alone for.
+  bool selectsOnlyLineBlockBreaks() const;
   // What a load found besides characters.
   struct Kept {
     UndecodableBytes undecodable;
