@@ -20,9 +20,9 @@
 #include <memory>
 
 #include "text_area/line_blocks.h"
-#include "text_area/text_area_accessible.h"
 #include "text_area/qt_strings.h"
 #include "text_area/raw_byte_highlighter.h"
+#include "text_area/text_area_accessible.h"
 #include "codec/text_area_text.h"
 #include "text_area/work_progress.h"
 
