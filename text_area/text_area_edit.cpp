@@ -302,6 +302,15 @@ bool TextAreaEdit::crossLineBlock(QKeyEvent* event) {
   const bool selects = matchesAny({QKeySequence::SelectPreviousChar, QKeySequence::SelectNextChar,
                                    QKeySequence::SelectPreviousWord, QKeySequence::SelectNextWord});
   QTextCursor cursor = textCursor();
+  // A selection of only block breaks holds no text: the keys that move act
+  // as with none, from the caret across the breaks. Those that delete take it
+  // away, which leaves the text as it is.
+  const bool deletes = backspace || matchesAny({QKeySequence::Delete, QKeySequence::DeleteStartOfWord,
+                                                QKeySequence::DeleteEndOfWord});
+  if (!selects && !deletes && selectsOnlyLineBlockBreaks()) {
+    cursor.clearSelection();
+    setTextCursor(cursor);
+  }
   // Without Shift, a selection is deleted or collapsed, whatever lies beyond it.
   if (cursor.hasSelection() && !selects) return false;
   const QTextCursor::MoveMode mode = selects ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;

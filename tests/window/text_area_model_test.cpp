@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -160,11 +161,24 @@ TEST(TextAreaModel, ScriptsThatOnceFailedAgreeWithTheModel) {
         undoByKey()}},
       {"a stand-in of a byte inserted through the accessibility interface",
        {accessible(Step::Kind::AccessibleInsert, itemPick(0), itemPick(0), QStringLiteral("\uF741"))}},
-      {"a selection of only the break before a long line's second block copied",
-       {load(shortThenLong), select(itemPick(11 + 4096), itemPick(11 + 4096)), key(Qt::Key_Right, Qt::ShiftModifier),
-        key(Qt::Key_Left, Qt::ShiftModifier), key(Qt::Key_C, Qt::ControlModifier)}},
   };
   for (const auto& c : cases) runScript(c.steps, c.description);
+}
+
+// A selection of only the break before a long line's second block holds no
+// text: a copy or cut leaves the clipboard as it was, and a move starts from
+// the caret as with no selection.
+TEST(TextAreaModel, ASelectionOfOnlyABlockBreakActsAsNone) {
+  const std::string longLine = "first line\r\n" + repeat("x", 2 * 4096);
+  const Step breakOnly[] = {load(longLine), select(itemPick(11 + 4096), itemPick(11 + 4096)),
+                            key(Qt::Key_Right, Qt::ShiftModifier), key(Qt::Key_Left, Qt::ShiftModifier)};
+  const Step keys[] = {key(Qt::Key_C, Qt::ControlModifier), key(Qt::Key_X, Qt::ControlModifier), key(Qt::Key_Left),
+                       key(Qt::Key_Right)};
+  for (const Step& k : keys) {
+    std::vector<Step> steps(std::begin(breakOnly), std::end(breakOnly));
+    steps.push_back(k);
+    runScript(steps, "then " + sorv::model::describe(k));
+  }
 }
 
 // Random scripts, each from its own seed.
