@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPaintEvent>
@@ -20,6 +22,7 @@
 #include "text_area/line_blocks.h"
 #include "text_area/qt_strings.h"
 #include "text_area/raw_byte_highlighter.h"
+#include "text_area/text_area_accessible.h"
 #include "codec/text_area_text.h"
 #include "text_area/work_progress.h"
 
@@ -85,6 +88,7 @@ TextAreaEdit::TextAreaEdit(QWidget* parent) : QPlainTextEdit(parent) {
   // silenced while setCp932Text replaces the contents.
   connect(this, &QPlainTextEdit::textChanged, this, &TextAreaEdit::contentsChanged);
   keepLineBreaksTrue(*document());
+  installTextAreaAccessibility();
 }
 
 std::string TextAreaEdit::cp932Text(WorkProgress* progress) const {
@@ -253,19 +257,30 @@ QMimeData* TextAreaEdit::createMimeDataFromSelection() const {
   return data;
 }
 
-void TextAreaEdit::insertLines(QString text) {
+void TextAreaEdit::insertLines(const QString& text) {
+  setTextCursor(writeLines(textCursor(), text));
+  ensureCursorVisible();
+}
+
+QTextCursor TextAreaEdit::writeLines(QTextCursor cursor, QString text) {
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   text.replace(u'\r', u'\n');
   text.replace(QChar::ParagraphSeparator, u'\n');
-  QTextCursor cursor = textCursor();
   cursor.beginEditBlock();
   cursor.removeSelectedText();
   LineBlockWriter writer(cursor);
   writer.write(utf16Of(text));
   const QTextCursor after = writer.cursor();
   cursor.endEditBlock();
-  setTextCursor(after);
-  ensureCursorVisible();
+  return after;
+}
+
+void TextAreaEdit::writeOver(int from, int to, const QString& text) {
+  const int end = document()->characterCount() - 1;
+  QTextCursor cursor(document());
+  cursor.setPosition(std::clamp(from, 0, end));
+  cursor.setPosition(std::clamp(to, 0, end), QTextCursor::KeepAnchor);
+  writeLines(cursor, withoutStandIns(text));
 }
 
 bool TextAreaEdit::crossLineBlock(QKeyEvent* event) {
@@ -287,6 +302,15 @@ bool TextAreaEdit::crossLineBlock(QKeyEvent* event) {
   const bool selects = matchesAny({QKeySequence::SelectPreviousChar, QKeySequence::SelectNextChar,
                                    QKeySequence::SelectPreviousWord, QKeySequence::SelectNextWord});
   QTextCursor cursor = textCursor();
+  // A selection of only block breaks holds no text: the keys that move act
+  // as with none, from the caret across the breaks. Those that delete take it
+  // away, which leaves the text as it is.
+  const bool deletes = backspace || matchesAny({QKeySequence::Delete, QKeySequence::DeleteStartOfWord,
+                                                QKeySequence::DeleteEndOfWord});
+  if (!selects && !deletes && selectsOnlyLineBlockBreaks()) {
+    cursor.clearSelection();
+    setTextCursor(cursor);
+  }
   // Without Shift, a selection is deleted or collapsed, whatever lies beyond it.
   if (cursor.hasSelection() && !selects) return false;
   const QTextCursor::MoveMode mode = selects ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
@@ -333,6 +357,24 @@ void TextAreaEdit::inputMethodEvent(QInputMethodEvent* event) {
   QPlainTextEdit::inputMethodEvent(&cleaned);
 }
 
+bool TextAreaEdit::selectsOnlyLineBlockBreaks() const {
+  const QTextCursor cursor = textCursor();
+  return cursor.hasSelection() && selectedTextOf(cursor).isEmpty();
+}
+
+void TextAreaEdit::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = createStandardContextMenu(event->pos());
+  // Copy and Cut as the keys take them: as with no selection, off.
+  if (selectsOnlyLineBlockBreaks()) {
+    for (QAction* action : menu->actions()) {
+      const QString name = action->objectName();
+      if (name == u"edit-copy" || name == u"edit-cut") action->setEnabled(false);
+    }
+  }
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+}
+
 void TextAreaEdit::paintEvent(QPaintEvent* event) {
   QPlainTextEdit::paintEvent(event);
   // Only a load makes stand-ins, and the highlighter is on while it left any.
@@ -359,6 +401,22 @@ void TextAreaEdit::paintEvent(QPaintEvent* event) {
 
 void TextAreaEdit::keyPressEvent(QKeyEvent* event) {
   if (crossLineBlock(event)) return;
+  // A selection of only breaks between blocks that continue a line holds no
+  // text: a copy or cut of it leaves the clipboard as no selection does.
+  if ((event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)) && selectsOnlyLineBlockBreaks()) {
+    event->accept();
+    return;
+  }
+  // Enter writes its line break as a paste does. The edit control's own
+  // Enter, when the caret's block is empty, first resets the block and
+  // character formats of the whole selection, each a step of the undo history
+  // of its own: an undo of the Enter alone then brings back a long line's
+  // block breaks without their marks, as line breaks.
+  if (!isReadOnly() && event->matches(QKeySequence::InsertParagraphSeparator)) {
+    insertLines(QStringLiteral("\n"));
+    event->accept();
+    return;
+  }
   if (!holdsStandIn(event->text())) {
     QPlainTextEdit::keyPressEvent(event);
     return;

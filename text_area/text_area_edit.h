@@ -46,6 +46,11 @@ class TextAreaEdit : public QPlainTextEdit {
   // The rows on screen of the line that holds the caret, as laid out now.
   int caretLineRows() const;
 
+  // Writes `text` over the document's positions from `from` to `to` as a
+  // paste writes it, in one step of the undo history, and leaves the caret
+  // where it was: for assistive technology, which edits the text there.
+  void writeOver(int from, int to, const QString& text);
+
  signals:
   // The contents changed, by the user or by setCp932Text.
   void contentsChanged();
@@ -59,17 +64,26 @@ class TextAreaEdit : public QPlainTextEdit {
   QMimeData* createMimeDataFromSelection() const override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // The standard menu, its Copy and Cut off where the keys copy nothing.
+  void contextMenuEvent(QContextMenuEvent* event) override;
   // Draws the symbol of a kept CR or LF over its marked box.
   void paintEvent(QPaintEvent* event) override;
 
  private:
   // Writes `text` over the selection as one step of the undo history, its
-  // line breaks (LF, CR, CR LF or U+2029) starting new lines.
-  void insertLines(QString text);
+  // line breaks (LF, CR, CR LF or U+2029) starting new lines, and puts the
+  // caret after it.
+  void insertLines(const QString& text);
+  // The same over the selection of `cursor`, the caret left where it was;
+  // returns a cursor after the text written.
+  QTextCursor writeLines(QTextCursor cursor, QString text);
   // Keys that edit or move across the break between a block and the one
   // continuing its line, which is no character: they act on the character
   // beyond it. Returns false for any other key.
   bool crossLineBlock(QKeyEvent* event);
+  // Whether the selection holds only breaks between blocks that continue a
+  // line: no text, which a copy leaves the clipboard alone for.
+  bool selectsOnlyLineBlockBreaks() const;
   // What a load found besides characters.
   struct Kept {
     UndecodableBytes undecodable;

@@ -5,8 +5,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QSignalSpy>
@@ -14,6 +16,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -438,6 +441,37 @@ TEST(LongLines, CopyAndPasteTakeTheLineWhole) {
   expectBlocksWithinTheLimit(area, 2);
   EXPECT_EQ(sorv::textOf(*area.document()), pasted + QStringLiteral("x\u2029") + QString(kLineBlockUnits, u'a') +
                                                 QStringLiteral("bc"));
+}
+
+// The text area's menu offers Copy and Cut for a selection that holds text,
+// not for one of only the break between a long line's blocks, which the keys
+// copy nothing of.
+TEST(LongLines, TheMenuOffersNoCopyOfOnlyABlockBreak) {
+  TextAreaEdit area(nullptr);
+  area.resize(640, 480);
+  area.show();
+  area.setCp932Text(repeat("a", kLineBlockUnits + 10));
+  const int second = area.document()->findBlockByNumber(1).position();
+  struct Case {
+    int from;
+    int to;
+    bool offered;
+  };
+  for (const Case& c : {Case{second - 1, second, false}, Case{second - 2, second, true}}) {
+    QTextCursor cursor(area.document());
+    cursor.setPosition(c.from);
+    cursor.setPosition(c.to, QTextCursor::KeepAnchor);
+    area.setTextCursor(cursor);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), area.viewport()->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(area.viewport(), &event);
+    std::unique_ptr<QMenu> menu(area.findChild<QMenu*>());
+    ASSERT_NE(menu, nullptr);
+    for (const char* name : {"edit-copy", "edit-cut"}) {
+      const auto* action = menu->findChild<QAction*>(QLatin1String(name));
+      ASSERT_NE(action, nullptr) << name;
+      EXPECT_EQ(action->isEnabled(), c.offered) << name << " from " << c.from << " to " << c.to;
+    }
+  }
 }
 
 // Cancels the work in progress from the event loop that its dialog runs.

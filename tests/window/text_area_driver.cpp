@@ -216,7 +216,6 @@ int ScriptRunner::positionOfItem(std::size_t item, bool afterBreak) const {
 
 std::optional<std::string> ScriptRunner::run(const Step& step) {
   const Items before = model_.items();
-  between_.reset();
   caretLine_.reset();
   CaretRule rule = CaretRule::Predicted;
   if (auto failed = act(step, rule)) return failed;
@@ -230,11 +229,8 @@ std::optional<std::string> ScriptRunner::run(const Step& step) {
     return "Home or End took the cursor out of its line, to item " + std::to_string(model_.caret()) +
            "\n  items: " + describe(model_.items(), model_.caret());
   }
-  // An accessibility replace is two steps of the history even where it wrote
-  // back what it removed.
-  if (step.kind != Step::Kind::Undo && step.kind != Step::Kind::Redo && (model_.items() != before || between_)) {
+  if (step.kind != Step::Kind::Undo && step.kind != Step::Kind::Redo && model_.items() != before) {
     undo_.push_back(before);
-    if (between_) undo_.push_back(*between_);
     redo_.clear();
   }
   return std::nullopt;
@@ -304,11 +300,6 @@ std::optional<std::string> ScriptRunner::act(const Step& step, CaretRule& rule) 
       if (step.kind == Step::Kind::AccessibleInsert) editable->insertText(start, step.text);
       if (step.kind == Step::Kind::AccessibleReplace) editable->replaceText(start, end, step.text);
       model_.select(from, to);
-      if (step.kind == Step::Kind::AccessibleReplace && from < to) {
-        // The interface removes, then inserts, each a step an undo may go back to.
-        model_.remove(from, to);
-        between_ = model_.items();
-      }
       model_.replaceSelection(step.kind == Step::Kind::AccessibleDelete ? Items{} : itemsOfInput(utf16Of(step.text)));
       return std::nullopt;
     }
@@ -422,13 +413,9 @@ std::optional<std::string> ScriptRunner::key(const Step& step, CaretRule& rule) 
 std::optional<std::string> ScriptRunner::copyCheck(bool cut) {
   const QString copied = QApplication::clipboard()->text();
   if (!model_.hasSelection()) {
-    // A selection of only the break between a block and the one continuing
-    // its line holds no text: a copy of it is empty.
-    const bool selectsBreakOnly = area_.textCursor().hasSelection() && copied.isEmpty();
-    if (copied != clipboard_ && !selectsBreakOnly) {
-      return "a copy without a selection changed the clipboard to " + describeText(copied, 0);
-    }
-    clipboard_ = copied;
+    // So also a selection of only the break between a block and the one
+    // continuing its line, which holds no text.
+    if (copied != clipboard_) return "a copy without a selection changed the clipboard to " + describeText(copied, 0);
     return std::nullopt;
   }
   const std::size_t start = model_.selectionStart();

@@ -121,7 +121,6 @@ class ScriptRunner {
   QString clipboard_;
   std::vector<Items> undo_;
   std::vector<Items> redo_;
-  std::optional<Items> between_;  // a text a step passed through on the way
   // The line, first item and end, that Home or End must leave the caret in.
   std::optional<std::pair<std::size_t, std::size_t>> caretLine_;
   std::vector<BlockSpan> blocks_;

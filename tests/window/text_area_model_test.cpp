@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -155,21 +156,6 @@ TEST(TextAreaModel, ScriptsThatOnceFailedAgreeWithTheModel) {
       {"the whole text with a long line deleted, then undone",
        {load(shortThenLong), key(Qt::Key_A, Qt::ControlModifier), key(Qt::Key_Delete), undoByKey()}},
       {"the symbol of LF typed", {withText(Step::Kind::Type, QStringLiteral("x\u240A"))}},
-  };
-  for (const auto& c : cases) runScript(c.steps, c.description);
-}
-
-// Two faults the text area still has; run with --gtest_also_run_disabled_tests.
-// Text brought in through the accessibility interface reaches the document
-// past the text area's overrides, so a stand-in in it becomes a kept byte;
-// and an undo of Enter over a whole text brings a long line's block breaks
-// back as line breaks.
-TEST(TextAreaModel, DISABLED_OpenFaultsAgreeWithTheModel) {
-  struct Case {
-    const char* description;
-    std::vector<Step> steps;
-  };
-  const Case cases[] = {
       {"the whole text, a short line and a long one of words, replaced by Enter, then undone",
        {load("a\r\n" + repeat("abc,", 3500) + "\r\n"), key(Qt::Key_A, Qt::ControlModifier), key(Qt::Key_Return),
         undoByKey()}},
@@ -179,12 +165,26 @@ TEST(TextAreaModel, DISABLED_OpenFaultsAgreeWithTheModel) {
   for (const auto& c : cases) runScript(c.steps, c.description);
 }
 
+// A selection of only the break before a long line's second block holds no
+// text: a copy or cut leaves the clipboard as it was, and a move starts from
+// the caret as with no selection.
+TEST(TextAreaModel, ASelectionOfOnlyABlockBreakActsAsNone) {
+  const std::string longLine = "first line\r\n" + repeat("x", 2 * 4096);
+  const Step breakOnly[] = {load(longLine), select(itemPick(11 + 4096), itemPick(11 + 4096)),
+                            key(Qt::Key_Right, Qt::ShiftModifier), key(Qt::Key_Left, Qt::ShiftModifier)};
+  const Step keys[] = {key(Qt::Key_C, Qt::ControlModifier), key(Qt::Key_X, Qt::ControlModifier), key(Qt::Key_Left),
+                       key(Qt::Key_Right)};
+  for (const Step& k : keys) {
+    std::vector<Step> steps(std::begin(breakOnly), std::end(breakOnly));
+    steps.push_back(k);
+    runScript(steps, "then " + sorv::model::describe(k));
+  }
+}
+
 // Random scripts, each from its own seed.
 class ScriptMaker {
  public:
-  // With `openFaults`, the scripts also take the paths of the open faults
-  // above: stand-ins in text brought in through the accessibility interface.
-  ScriptMaker(std::uint64_t seed, bool openFaults) : random_(seed), openFaults_(openFaults) {}
+  explicit ScriptMaker(std::uint64_t seed) : random_(seed) {}
 
   std::vector<Step> script() {
     std::vector<Step> steps{load(fileBytes())};
@@ -304,17 +304,10 @@ class ScriptMaker {
     if (roll < 96) return withText(Step::Kind::Commit, chance(50) ? typed() : pasted());
     static const Step::Kind kAccessible[] = {Step::Kind::AccessibleDelete, Step::Kind::AccessibleInsert,
                                              Step::Kind::AccessibleReplace};
-    QString text = chance(50) ? typed() : pasted();
-    if (!openFaults_) {
-      for (QChar& unit : text) {
-        if (unit.unicode() >= 0xF700 && unit.unicode() <= 0xF7FF) unit = QChar::ReplacementCharacter;
-      }
-    }
-    return accessible(oneOf(kAccessible), pick(), pick(), text);
+    return accessible(oneOf(kAccessible), pick(), pick(), chance(50) ? typed() : pasted());
   }
 
   std::mt19937_64 random_;
-  bool openFaults_;
 };
 
 std::uint64_t fromEnvironment(const char* name, std::uint64_t otherwise) {
@@ -342,12 +335,11 @@ TEST(TextAreaModel, RandomEditScriptsAgreeWithTheModel) {
   const auto start = std::chrono::steady_clock::now();
   // A long run goes on past a failing script, to show what else fails.
   const std::uint64_t failuresShown = fromEnvironment("SORV_MODEL_FAILURES", 1);
-  const bool openFaults = fromEnvironment("SORV_MODEL_OPEN_FAULTS", 0) != 0;
   std::uint64_t done = 0;
   std::uint64_t scripts = 0;
   std::uint64_t failures = 0;
   for (std::uint64_t seed = firstSeed; done < steps && failures < failuresShown; ++seed, ++scripts) {
-    const std::vector<Step> script = ScriptMaker(seed, openFaults).script();
+    const std::vector<Step> script = ScriptMaker(seed).script();
     const std::size_t agreed = runScript(script, "seed " + std::to_string(seed));
     if (agreed < script.size()) ++failures;
     const std::uint64_t before = done;
