@@ -34,8 +34,12 @@
 #include "window/form.h"
 #include "sample_text.h"
 #include "text_area/text_area_edit.h"
+#include "x_server_round_trip.h"
 
 namespace {
+
+using sorv::bench::waitForTheServer;
+using sorv::bench::xConnection;
 
 using sorv::QtWindow;
 using sorv::TextAreaEdit;
@@ -75,19 +79,6 @@ Settings settingsOf(const QStringList& arguments) {
     }
   }
   return settings;
-}
-
-xcb_connection_t* xConnection() {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 == nullptr ? nullptr : x11->connection();
-}
-
-// Waits until the X server has handled every request sent so far, the image
-// of the last repaint among them; nothing to wait for off screen.
-void waitForTheServer() {
-  if (xcb_connection_t* connection = xConnection()) {
-    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-  }
 }
 
 // The keycodes of "a" and BackSpace in the X server's default keymap.

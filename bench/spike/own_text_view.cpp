@@ -43,8 +43,12 @@
 #include "shared/whole_file.h"
 #include "text_view/text_view.h"
 #include "window/form_font.h"
+#include "x_server_round_trip.h"
 
 namespace {
+
+using sorv::bench::waitForTheServer;
+using sorv::bench::xConnection;
 
 using sorv::bench::Clock;
 using sorv::bench::percentile;
@@ -83,16 +87,9 @@ double peakMib() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-xcb_connection_t* xConnection() {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 == nullptr ? nullptr : x11->connection();
-}
-
 void settle() {
   QCoreApplication::processEvents();
-  if (xcb_connection_t* connection = xConnection()) {
-    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-  }
+  sorv::bench::waitForTheServer();
 }
 
 // Handles events until `done` holds and `widget` was painted since `paints`

@@ -57,8 +57,12 @@
 #include "bench_timing.h"
 #include "codec/text_area_text.h"
 #include "window/form_font.h"
+#include "x_server_round_trip.h"
 
 namespace {
+
+using sorv::bench::waitForTheServer;
+using sorv::bench::xConnection;
 
 using sorv::bench::Clock;
 using sorv::bench::percentile;
@@ -122,19 +126,6 @@ std::string loadAverage() {
   std::string one, five, fifteen;
   in >> one >> five >> fifteen;
   return one + " " + five + " " + fifteen;
-}
-
-xcb_connection_t* xConnection() {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 == nullptr ? nullptr : x11->connection();
-}
-
-// Waits until the X server has handled every request sent so far, the image
-// of the last repaint among them.
-void waitForTheServer() {
-  if (xcb_connection_t* connection = xConnection()) {
-    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-  }
 }
 
 void settle() {
