@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,19 @@ TEST(EditHistoryClean, UndoAndRedoReturnToTheSavedText) {
   editor.history.undo(editor.text);
   EXPECT_FALSE(editor.history.isClean());
   EXPECT_EQ(notationOf(editor.text), "ab");
+}
+
+// While a group is open its step is not whole: undo and redo wait for its end.
+TEST(EditHistoryGroup, UndoWaitsForTheGroupToEnd) {
+  Editor editor("ab");
+  editor.type({2, 0}, "c");
+  editor.history.beginGroup();
+  editor.edit({0, 0}, {1, 0}, "");
+  EXPECT_FALSE(editor.history.undo(editor.text).has_value());
+  EXPECT_EQ(notationOf(editor.text), "bc");
+  editor.history.endGroup();
+  EXPECT_THROW(editor.history.endGroup(), std::logic_error);
+  EXPECT_EQ(editor.undoAll(), (std::vector<std::string>{"abc", "ab"}));
 }
 
 // The text as units, for the plain reference: a byte is its value, a
