@@ -1,0 +1,50 @@
+// Texts of the model written as one string in the tests: bytes as they are,
+// and "#x" for a character without a code (x a letter, standing for U+1F600
+// and on: a character code page 932 has no code for).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "text_model/edited_text.h"
+
+namespace sorv {
+
+inline char32_t uncodedFor(char letter) { return U'\U0001F600' + static_cast<char32_t>(letter - 'a'); }
+
+inline TextSpan spanOf(std::string_view notation) {
+  TextSpan span;
+  for (std::size_t i = 0; i < notation.size(); ++i) {
+    if (notation[i] == '#' && i + 1 < notation.size()) {
+      span.uncoded.push_back({span.bytes.size(), uncodedFor(notation[++i])});
+    } else {
+      span.bytes += notation[i];
+    }
+  }
+  return span;
+}
+
+inline std::string notationOf(const EditedText& text) {
+  const std::string bytes = text.bytes().all();
+  std::string out;
+  auto entry = text.uncoded().entries().begin();
+  const auto end = text.uncoded().entries().end();
+  for (std::size_t pos = 0; pos <= bytes.size(); ++pos) {
+    for (; entry != end && entry->offset == pos; ++entry) {
+      out += '#';
+      out += static_cast<char>('a' + (entry->character - U'\U0001F600'));
+    }
+    if (pos < bytes.size()) out += bytes[pos];
+  }
+  // An entry past the end of the bytes would be lost above: show it plainly.
+  if (entry != end) out += "<entries past the end>";
+  return out;
+}
+
+inline EditedText textOf(std::string_view notation, std::size_t chunk = 3) {
+  EditedText text(chunk);
+  text.replace({}, {}, spanOf(notation));
+  return text;
+}
+
+}  // namespace sorv

@@ -1,0 +1,83 @@
+#include "text_model/edit_history.h"
+
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+namespace sorv {
+
+namespace {
+
+bool holdsBreak(const TextSpan& span) { return span.bytes.find_first_of("\r\n") != std::string::npos; }
+
+}  // namespace
+
+void EditHistory::startStep() {
+  steps_.resize(done_);
+  if (clean_ && *clean_ > done_) clean_.reset();
+  steps_.emplace_back();
+  ++done_;
+}
+
+bool EditHistory::joinsTyping(const Edit& edit) const {
+  if (done_ == 0 || clean_ == done_ || done_ < steps_.size()) return false;
+  const Step& last = steps_[done_ - 1];
+  if (!last.typing) return false;
+  const Edit& before = last.edits.back();
+  return edit.erased.empty() && !holdsBreak(edit.inserted) &&
+         edit.at == pointAfter(before.at, before.inserted.bytes.size(), before.inserted.uncoded);
+}
+
+void EditHistory::record(Edit edit, Kind kind) {
+  if (edit.erased.empty() && edit.inserted.empty()) return;
+  if (groupDepth_ > 0) {
+    if (!groupStarted_) {
+      startStep();
+      groupStarted_ = true;
+    }
+    steps_[done_ - 1].edits.push_back(std::move(edit));
+    return;
+  }
+  const bool typed = kind == Kind::Typed && edit.erased.empty() && !holdsBreak(edit.inserted);
+  if (typed && joinsTyping(edit)) {
+    TextSpan& run = steps_[done_ - 1].edits.back().inserted;
+    for (UncodedCharacter character : edit.inserted.uncoded) {
+      character.offset += run.bytes.size();
+      run.uncoded.push_back(character);
+    }
+    run.bytes += edit.inserted.bytes;
+    return;
+  }
+  startStep();
+  steps_.back().edits.push_back(std::move(edit));
+  steps_.back().typing = typed;
+}
+
+void EditHistory::beginGroup() {
+  if (groupDepth_++ == 0) groupStarted_ = false;
+}
+
+void EditHistory::endGroup() {
+  if (groupDepth_ == 0) throw std::logic_error("EditHistory::endGroup without beginGroup");
+  --groupDepth_;
+}
+
+std::optional<TextPoint> EditHistory::undo(EditedText& text) {
+  if (!canUndo() || groupDepth_ > 0) return std::nullopt;
+  const Step& step = steps_[--done_];
+  TextPoint caret;
+  for (auto edit = step.edits.rbegin(); edit != step.edits.rend(); ++edit) caret = text.undo(*edit);
+  return caret;
+}
+
+std::optional<TextPoint> EditHistory::redo(EditedText& text) {
+  if (!canRedo() || groupDepth_ > 0) return std::nullopt;
+  const Step& step = steps_[done_++];
+  TextPoint caret;
+  for (const Edit& edit : step.edits) caret = text.redo(edit);
+  return caret;
+}
+
+void EditHistory::markClean() { clean_ = done_; }
+
+}  // namespace sorv

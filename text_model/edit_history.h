@@ -1,0 +1,61 @@
+// The edits of a text, to be taken back and done again, step by step.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "text_model/edited_text.h"
+
+namespace sorv {
+
+// A step is what one undo takes back: one edit, a run of typing, or the edits
+// of one user action grouped. A new edit drops the steps that were undone.
+class EditHistory {
+ public:
+  enum class Kind {
+    Typed,  // characters typed at the caret: runs of them are one step
+    Other,
+  };
+
+  // Records an edit made on the text. A typed edit that inserts where the
+  // step before it, also typed, left the caret, and that holds no line break,
+  // joins that step: undo takes back the run of typing as editors do.
+  void record(Edit edit, Kind kind = Kind::Other);
+
+  // The edits recorded from beginGroup to its endGroup are one step, as a
+  // replace is an erase and an insert. Groups may nest; the outermost counts.
+  void beginGroup();
+  void endGroup();
+
+  bool canUndo() const { return done_ > 0; }
+  bool canRedo() const { return done_ < steps_.size(); }
+  // Takes back the last step done, or does again the last one taken back, on
+  // `text`, and gives the place for the caret: after what the step restored
+  // or made. None when there is nothing to undo or redo.
+  std::optional<TextPoint> undo(EditedText& text);
+  std::optional<TextPoint> redo(EditedText& text);
+
+  // The text is as last loaded or saved: undo and redo back to this step say
+  // it is clean again, and an edit past it typed on never joins a step before it.
+  void markClean();
+  bool isClean() const { return clean_ == done_; }
+
+ private:
+  struct Step {
+    std::vector<Edit> edits;
+    bool typing = false;  // one typed edit that the next may join
+  };
+
+  bool joinsTyping(const Edit& edit) const;
+  void startStep();
+
+  std::vector<Step> steps_;
+  std::size_t done_ = 0;
+  // steps_ index where the text is clean; none once those steps are dropped.
+  std::optional<std::size_t> clean_ = 0;
+  std::size_t groupDepth_ = 0;
+  bool groupStarted_ = false;
+};
+
+}  // namespace sorv
