@@ -483,7 +483,8 @@ void TextView::inputMethodEvent(QInputMethodEvent* event) {
           std::upper_bound(around.unitStarts.begin(), around.unitStarts.end(), caret_ - around.start) -
           around.unitStarts.begin() - 1);
       const qint64 first = std::clamp<qint64>(caretUnit + event->replacementStart(), 0, units);
-      const qint64 last = std::clamp<qint64>(first + event->replacementLength(), first, units);
+      const qint64 last =
+          std::clamp<qint64>(caretUnit + event->replacementStart() + event->replacementLength(), first, units);
       from = around.start + around.unitStarts[static_cast<std::size_t>(first)];
       to = around.start + around.unitStarts[static_cast<std::size_t>(last)];
     }
