@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -9,6 +11,7 @@
 #include <QScrollBar>
 #include <QTextLine>
 #include <algorithm>
+#include <tuple>
 
 #include "codec/cp932_codec.h"
 #include "shared/char_code.h"
@@ -25,6 +28,31 @@ constexpr qreal kMargin = 4;
 constexpr char16_t kKeptByteRoom = u'\u3000';
 // Laid out pieces kept at most; more are forgotten all at once.
 constexpr std::size_t kMostLaidPieces = 1024;
+
+// Decodes `bytes` into `shown`, a unit for each character, and where each
+// unit's bytes start (and one for the end) into `unitStarts`. A kept byte or a
+// lone CR or LF is one unit, `keptAs`, and is listed in `kept` if given.
+void decodeUnits(const std::string& bytes, char16_t keptAs, QString& shown, std::vector<std::uint32_t>& unitStarts,
+                 std::vector<std::pair<int, unsigned char>>* kept) {
+  std::u16string units(bytes.size(), u'\0');
+  units.resize(decodeCp932Into(bytes, units).size);
+  shown = QString(static_cast<qsizetype>(units.size()), Qt::Uninitialized);
+  unitStarts.reserve(units.size() + 1);
+  std::size_t byte = 0;
+  for (std::size_t unit = 0; unit < units.size(); ++unit) {
+    unitStarts.push_back(static_cast<std::uint32_t>(byte));
+    char16_t shownUnit = units[unit];
+    if (isRawByteStandIn(shownUnit) || shownUnit == u'\r' || shownUnit == u'\n') {
+      if (kept != nullptr) kept->emplace_back(static_cast<int>(unit), static_cast<unsigned char>(bytes[byte]));
+      shownUnit = keptAs;
+      byte += 1;
+    } else {
+      byte += characterLength(bytes, byte);
+    }
+    shown[static_cast<qsizetype>(unit)] = QChar(shownUnit);
+  }
+  unitStarts.push_back(static_cast<std::uint32_t>(byte));
+}
 
 }  // namespace
 
@@ -44,6 +72,7 @@ void TextView::setText(ChunkedText text) {
   longLinePieces_.clear();
   updateScrollBar();
   viewport()->update();
+  tellInputMethod();
 }
 
 void TextView::placeCaret(std::size_t pos) {
@@ -101,27 +130,20 @@ TextView::Laid& TextView::laidOut(std::size_t line, std::size_t piece) {
   laid->end = piece + 1 < starts.size() ? lineStart + starts[piece + 1] : text_.lineEnd(line);
   const std::string bytes = text_.bytes(laid->start, laid->end);
 
-  std::u16string units(bytes.size(), u'\0');
-  units.resize(decodeCp932Into(bytes, units).size);
-  QString shown(static_cast<qsizetype>(units.size()), Qt::Uninitialized);
-  laid->unitStarts.reserve(units.size() + 1);
-  std::size_t byte = 0;
-  for (std::size_t unit = 0; unit < units.size(); ++unit) {
-    laid->unitStarts.push_back(static_cast<std::uint32_t>(byte));
-    char16_t shownUnit = units[unit];
-    if (isRawByteStandIn(shownUnit) || shownUnit == u'\r' || shownUnit == u'\n') {
-      laid->keptBytes.emplace_back(static_cast<int>(unit), static_cast<unsigned char>(bytes[byte]));
-      shownUnit = kKeptByteRoom;
-      byte += 1;
-    } else {
-      byte += characterLength(bytes, byte);
-    }
-    shown[static_cast<qsizetype>(unit)] = QChar(shownUnit);
-  }
-  laid->unitStarts.push_back(static_cast<std::uint32_t>(byte));
+  QString shown;
+  decodeUnits(bytes, kKeptByteRoom, shown, laid->unitStarts, &laid->keptBytes);
 
   laid->layout.setText(shown);
   laid->layout.setFont(font());
+  if (!preedit_.isEmpty() && pieceOf(preeditPos_) == std::pair(line, piece)) {
+    // Laid out with the preedit in it, so what follows the caret moves aside.
+    laid->preeditAt = unitOf(*laid, preeditPos_);
+    laid->preeditLength = static_cast<int>(preedit_.size());
+    laid->layout.setPreeditArea(laid->preeditAt, preedit_);
+    QList<QTextLayout::FormatRange> formats = preeditFormats_;
+    for (QTextLayout::FormatRange& format : formats) format.start += laid->preeditAt;
+    laid->layout.setFormats(formats);
+  }
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   laid->layout.setTextOption(option);
@@ -148,21 +170,35 @@ std::size_t TextView::posOf(const Laid& laid, int unit) const {
   return laid.start + laid.unitStarts[at];
 }
 
+int TextView::toShown(const Laid& laid, int unit) {
+  return laid.preeditAt >= 0 && unit > laid.preeditAt ? unit + laid.preeditLength : unit;
+}
+
+int TextView::fromShown(const Laid& laid, int shown) {
+  if (laid.preeditAt < 0 || shown <= laid.preeditAt) return shown;
+  // A place inside the preedit is the caret's, before it.
+  return std::max(laid.preeditAt, shown - laid.preeditLength);
+}
+
+std::pair<std::size_t, std::size_t> TextView::pieceOf(std::size_t pos) {
+  const std::size_t line = text_.lineOf(pos);
+  const std::vector<std::uint32_t>& starts = pieceStarts(line);
+  const std::size_t within = std::min(pos, text_.lineEnd(line)) - text_.lineStart(line);
+  return {line, static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), within) - starts.begin()) - 1};
+}
+
 TextView::Row TextView::rowOf(std::size_t pos) {
   Row row;
-  row.line = text_.lineOf(pos);
-  const std::vector<std::uint32_t>& starts = pieceStarts(row.line);
-  const std::size_t within = std::min(pos, text_.lineEnd(row.line)) - text_.lineStart(row.line);
-  row.piece = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), within) - starts.begin()) - 1;
+  std::tie(row.line, row.piece) = pieceOf(pos);
   const Laid& laid = laidOut(row.line, row.piece);
-  row.row = laid.layout.lineForTextPosition(unitOf(laid, pos)).lineNumber();
+  row.row = laid.layout.lineForTextPosition(toShown(laid, unitOf(laid, pos))).lineNumber();
   row.row = std::max(row.row, 0);
   return row;
 }
 
 std::size_t TextView::rowStart(const Row& row) {
   const Laid& laid = laidOut(row.line, row.piece);
-  return posOf(laid, laid.layout.lineAt(row.row).textStart());
+  return posOf(laid, fromShown(laid, laid.layout.lineAt(row.row).textStart()));
 }
 
 bool TextView::nextRow(Row& row) {
@@ -249,12 +285,13 @@ void TextView::paintEvent(QPaintEvent* event) {
       QTextCharFormat format;
       format.setBackground(palette().highlight());
       format.setForeground(palette().highlightedText());
-      const int from = unitOf(laid, std::max(selFrom, laid.start));
-      const int to = selTo >= laid.end ? laid.layout.text().size() : unitOf(laid, selTo);
+      const int from = toShown(laid, unitOf(laid, std::max(selFrom, laid.start)));
+      const int to = toShown(laid, selTo >= laid.end ? static_cast<int>(laid.unitStarts.size()) - 1 : unitOf(laid, selTo));
       selection.append({from, to - from, format});
     }
     laid.layout.draw(&painter, origin, selection);
-    for (const auto& [unit, byte] : laid.keptBytes) {
+    for (const auto& [textUnit, byte] : laid.keptBytes) {
+      const int unit = toShown(laid, textUnit);
       const QTextLine at = laid.layout.lineForTextPosition(unit);
       const qreal x = at.cursorToX(unit);
       const QRectF box(origin.x() + x + 1, y + at.y() + 2, at.cursorToX(unit + 1) - x - 2, at.height() - 4);
@@ -276,16 +313,10 @@ void TextView::paintEvent(QPaintEvent* event) {
     }
     const bool lastPiece = row.piece + 1 == pieceCount(row.line);
     if (hasFocus() && caret_ >= laid.start && (caret_ < laid.end || (caret_ == laid.end && lastPiece))) {
-      laid.layout.drawCursor(&painter, origin, unitOf(laid, caret_), 2);
-      if (!preedit_.isEmpty()) {
-        const QTextLine at = laid.layout.lineForTextPosition(unitOf(laid, caret_));
-        QFont underlined = font();
-        underlined.setUnderline(true);
-        painter.save();
-        painter.setFont(underlined);
-        painter.drawText(QPointF(origin.x() + at.cursorToX(unitOf(laid, caret_)), y + at.y() + at.ascent()),
-                         preedit_);
-        painter.restore();
+      if (laid.preeditAt < 0) {
+        laid.layout.drawCursor(&painter, origin, unitOf(laid, caret_), 2);
+      } else if (preeditCursorShown_) {
+        laid.layout.drawCursor(&painter, origin, laid.preeditAt + preeditCursor_, 2);
       }
     }
     y += laid.height;
@@ -298,6 +329,7 @@ void TextView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   laid_.clear();
   updateScrollBar();
+  tellInputMethod(Qt::ImCursorRectangle);
 }
 
 std::size_t TextView::posAt(QPointF point) {
@@ -308,7 +340,7 @@ std::size_t TextView::posAt(QPointF point) {
     for (int i = 0; i < laid.layout.lineCount(); ++i) {
       const QTextLine row = laid.layout.lineAt(i);
       if (point.y() < y + row.y() + row.height() || i + 1 == laid.layout.lineCount()) {
-        return posOf(laid, row.xToCursor(point.x() - kMargin));
+        return posOf(laid, fromShown(laid, row.xToCursor(point.x() - kMargin)));
       }
     }
   }
@@ -324,13 +356,14 @@ void TextView::keyPressEvent(QKeyEvent* event) {
   const auto vertical = [&](int rows) {
     Row row = rowOf(caret_);
     const Laid& laid = laidOut(row.line, row.piece);
-    if (goalX_ < 0) goalX_ = laid.layout.lineForTextPosition(unitOf(laid, caret_)).cursorToX(unitOf(laid, caret_));
+    const int shown = toShown(laid, unitOf(laid, caret_));
+    if (goalX_ < 0) goalX_ = laid.layout.lineForTextPosition(shown).cursorToX(shown);
     for (int i = 0; i < std::abs(rows); ++i) {
       if (!(rows < 0 ? previousRow(row) : nextRow(row))) break;
     }
     const Laid& target = laidOut(row.line, row.piece);
     const qreal goal = goalX_;
-    moveCaret(posOf(target, target.layout.lineAt(row.row).xToCursor(goal)), select);
+    moveCaret(posOf(target, fromShown(target, target.layout.lineAt(row.row).xToCursor(goal))), select);
     goalX_ = goal;
   };
   switch (event->key()) {
@@ -369,7 +402,7 @@ void TextView::keyPressEvent(QKeyEvent* event) {
       const Laid& laid = laidOut(row.line, row.piece);
       const QTextLine at = laid.layout.lineAt(row.row);
       const bool lastRow = row.row + 1 == laid.layout.lineCount() && row.piece + 1 == pieceCount(row.line);
-      const std::size_t end = posOf(laid, at.textStart() + at.textLength());
+      const std::size_t end = posOf(laid, fromShown(laid, at.textStart() + at.textLength()));
       moveCaret(lastRow ? end : itemBefore(end), select);
       return;
     }
@@ -409,6 +442,8 @@ void TextView::keyPressEvent(QKeyEvent* event) {
 
 void TextView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
+  // A click ends composing where it was, as the text it has become.
+  if (!preedit_.isEmpty()) QGuiApplication::inputMethod()->commit();
   moveCaret(posAt(event->position()), event->modifiers() & Qt::ShiftModifier);
 }
 
@@ -429,43 +464,147 @@ void TextView::scrollContentsBy(int, int) {
   if (settingScrollBar_) return;
   top_ = static_cast<std::size_t>(verticalScrollBar()->value());
   viewport()->update();
+  tellInputMethod(Qt::ImCursorRectangle);
 }
 
 void TextView::inputMethodEvent(QInputMethodEvent* event) {
-  if (!event->commitString().isEmpty()) typeText(event->commitString());
+  // The piece laid out with the old preedit goes; the commit is an edit of
+  // the text without it.
+  std::erase_if(laid_, [](const auto& entry) { return entry.second->preeditAt >= 0; });
+  preedit_.clear();
+  if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+    std::size_t from = std::min(caret_, anchor_);
+    std::size_t to = std::max(caret_, anchor_);
+    if (event->replacementStart() != 0 || event->replacementLength() > 0) {
+      // Relative to the caret, in units of the surrounding text it was told.
+      const Surrounding around = surrounding();
+      const auto units = static_cast<qint64>(around.unitStarts.size()) - 1;
+      const auto caretUnit = static_cast<qint64>(
+          std::upper_bound(around.unitStarts.begin(), around.unitStarts.end(), caret_ - around.start) -
+          around.unitStarts.begin() - 1);
+      const qint64 first = std::clamp<qint64>(caretUnit + event->replacementStart(), 0, units);
+      const qint64 last =
+          std::clamp<qint64>(caretUnit + event->replacementStart() + event->replacementLength(), first, units);
+      from = around.start + around.unitStarts[static_cast<std::size_t>(first)];
+      to = around.start + around.unitStarts[static_cast<std::size_t>(last)];
+    }
+    if (const std::optional<std::string> bytes = encodeTyped(event->commitString())) replace(from, to, *bytes);
+  }
   preedit_ = event->preeditString();
+  preeditPos_ = caret_;
+  preeditCursor_ = static_cast<int>(preedit_.size());
+  preeditCursorShown_ = true;
+  preeditFormats_.clear();
+  for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+    if (attribute.type == QInputMethodEvent::TextFormat) {
+      const QTextCharFormat format = qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
+      if (format.isValid()) preeditFormats_.append({attribute.start, attribute.length, format});
+    } else if (attribute.type == QInputMethodEvent::Cursor) {
+      preeditCursor_ = std::clamp(attribute.start, 0, static_cast<int>(preedit_.size()));
+      preeditCursorShown_ = attribute.length != 0;
+    }
+  }
+  if (preeditFormats_.isEmpty() && !preedit_.isEmpty()) {
+    // An input method that gives no format still shows what is not yet text.
+    QTextCharFormat underlined;
+    underlined.setFontUnderline(true);
+    preeditFormats_.append({0, static_cast<int>(preedit_.size()), underlined});
+  }
+  if (!preedit_.isEmpty()) laid_.erase(pieceOf(preeditPos_));
+  ensureCaretVisible();
   viewport()->update();
+  tellInputMethod(Qt::ImCursorRectangle);
   event->accept();
+}
+
+TextView::Surrounding TextView::surrounding() {
+  const auto [line, piece] = pieceOf(caret_);
+  const std::vector<std::uint32_t> starts = pieceStarts(line);
+  const std::size_t lineStart = text_.lineStart(line);
+  Surrounding around;
+  around.start = lineStart + starts[piece > 0 ? piece - 1 : 0];
+  around.end = piece + 2 < starts.size() ? lineStart + starts[piece + 2] : text_.lineEnd(line);
+  // A kept byte or a lone CR or LF is no character the input method could
+  // read; it still takes its one unit.
+  decodeUnits(text_.bytes(around.start, around.end), u'\uFFFD', around.text, around.unitStarts, nullptr);
+  return around;
+}
+
+std::optional<qreal> TextView::pieceTop(std::size_t line, std::size_t piece) {
+  Row row = rowOf(std::min(top_, text_.size()));
+  qreal y = -laidOut(row.line, row.piece).layout.lineAt(row.row).y();
+  while (y < viewport()->height()) {
+    if (row.line == line && row.piece == piece) return y;
+    const Laid& laid = laidOut(row.line, row.piece);
+    y += laid.height;
+    row.row = laid.layout.lineCount() - 1;
+    if (!nextRow(row)) break;
+  }
+  return std::nullopt;
+}
+
+void TextView::tellInputMethod(Qt::InputMethodQueries queries) {
+  if (hasFocus()) QGuiApplication::inputMethod()->update(queries);
 }
 
 QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
   auto& self = const_cast<TextView&>(*this);
-  const Row row = self.rowOf(caret_);
-  const Laid& laid = self.laidOut(row.line, row.piece);
-  const int unit = unitOf(laid, caret_);
   switch (query) {
     case Qt::ImEnabled:
       return true;
+    case Qt::ImFont:
+      return font();
+    case Qt::ImHints:
+      return QVariant::fromValue(inputMethodHints() | Qt::ImhMultiLine);
+    case Qt::ImMaximumTextLength:
+      return QVariant();  // no bound of the view's own
     case Qt::ImCursorRectangle: {
-      for (const auto& [line, piece, y] : onScreen_) {
-        if (line != row.line || piece != row.piece) continue;
-        const QTextLine at = laid.layout.lineForTextPosition(unit);
-        return QRectF(kMargin + at.cursorToX(unit), y + at.y(), 1, at.height()).toRect();
-      }
-      return QRect();
+      // The caret inside the preedit while composing, so the candidates
+      // open by what is being converted.
+      const auto [line, piece] = self.pieceOf(caret_);
+      const Laid& laid = self.laidOut(line, piece);
+      const int shown = laid.preeditAt >= 0 ? laid.preeditAt + preeditCursor_ : toShown(laid, unitOf(laid, caret_));
+      const std::optional<qreal> top = self.pieceTop(line, piece);
+      if (!top) return QRect();
+      const QTextLine at = laid.layout.lineForTextPosition(shown);
+      const QRectF caret(kMargin + at.cursorToX(shown), *top + at.y(), 1, at.height());
+      return caret.translated(viewport()->pos()).toAlignedRect();
     }
     case Qt::ImSurroundingText:
-      return laid.layout.text();
     case Qt::ImCursorPosition:
-      return unit;
     case Qt::ImAnchorPosition:
-      return unitOf(laid, std::clamp(anchor_, laid.start, laid.end));
+    case Qt::ImCurrentSelection:
+    case Qt::ImTextBeforeCursor:
+    case Qt::ImTextAfterCursor: {
+      const Surrounding around = self.surrounding();
+      const auto unitAt = [&around](std::size_t pos) {
+        pos = std::clamp(pos, around.start, around.end) - around.start;
+        return static_cast<int>(std::upper_bound(around.unitStarts.begin(), around.unitStarts.end(), pos) -
+                                around.unitStarts.begin() - 1);
+      };
+      const int caret = unitAt(caret_);
+      const int anchor = unitAt(anchor_);
+      switch (query) {
+        case Qt::ImSurroundingText:
+          return around.text;
+        case Qt::ImCursorPosition:
+          return caret;
+        case Qt::ImAnchorPosition:
+          return anchor;
+        case Qt::ImCurrentSelection:
+          return around.text.mid(std::min(caret, anchor), std::abs(caret - anchor));
+        case Qt::ImTextBeforeCursor:
+          return around.text.left(caret);
+        default:
+          return around.text.mid(caret);
+      }
+    }
     default:
       return QAbstractScrollArea::inputMethodQuery(query);
   }
 }
 
-void TextView::typeText(const QString& typed) {
+std::optional<std::string> TextView::encodeTyped(const QString& typed) {
   std::string bytes;
   try {
     QString text = typed;
@@ -482,9 +621,15 @@ void TextView::typeText(const QString& typed) {
     // Kept in a list beside the chunk in the real thing (see the notes); the
     // spike refuses it where it is typed.
     QApplication::beep();
-    return;
+    return std::nullopt;
   }
-  replace(std::min(caret_, anchor_), std::max(caret_, anchor_), bytes);
+  return bytes;
+}
+
+void TextView::typeText(const QString& typed) {
+  if (const std::optional<std::string> bytes = encodeTyped(typed)) {
+    replace(std::min(caret_, anchor_), std::max(caret_, anchor_), *bytes);
+  }
 }
 
 void TextView::replace(std::size_t from, std::size_t to, const std::string& bytes) {
@@ -562,6 +707,7 @@ void TextView::replace(std::size_t from, std::size_t to, const std::string& byte
     }
   }
   viewport()->update(changed);
+  tellInputMethod();
   emit textEdited();
 }
 
@@ -571,6 +717,7 @@ void TextView::moveCaret(std::size_t pos, bool select) {
   goalX_ = -1;
   ensureCaretVisible();
   viewport()->update();
+  tellInputMethod();
 }
 
 void TextView::ensureCaretVisible() {
@@ -603,6 +750,7 @@ void TextView::setTop(std::size_t pos) {
   verticalScrollBar()->setValue(static_cast<int>(std::min<std::size_t>(pos, INT32_MAX)));
   settingScrollBar_ = false;
   viewport()->update();
+  tellInputMethod(Qt::ImCursorRectangle);
 }
 
 void TextView::updateScrollBar() {

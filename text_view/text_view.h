@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -63,6 +65,19 @@ class TextView : public QAbstractScrollArea {
     std::vector<std::uint32_t> unitStarts;  // one a unit, and one for the end, relative to start
     std::vector<std::pair<int, unsigned char>> keptBytes;  // unit, byte
     qreal height = 0;
+    // While composing, the piece holding the caret is laid out with the
+    // preedit inserted before unit `preeditAt`; the layout's positions past
+    // it are shifted by `preeditLength`. -1 when not composing here.
+    int preeditAt = -1;
+    int preeditLength = 0;
+  };
+  // The text the input method is told surrounds the caret: its line, or for a
+  // long line the caret's piece and those either side of it.
+  struct Surrounding {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    QString text;
+    std::vector<std::uint32_t> unitStarts;  // as in Laid
   };
   // A row on screen: a line of a piece's layout.
   struct Row {
@@ -82,6 +97,17 @@ class TextView : public QAbstractScrollArea {
   bool previousRow(Row& row);
   int unitOf(const Laid& laid, std::size_t pos) const;
   std::size_t posOf(const Laid& laid, int unit) const;
+  // Between a unit of the piece's text and a position in its layout, which
+  // holds the preedit too while composing.
+  static int toShown(const Laid& laid, int unit);
+  static int fromShown(const Laid& laid, int shown);
+  // The line and piece holding byte `pos`, without laying it out.
+  std::pair<std::size_t, std::size_t> pieceOf(std::size_t pos);
+  // Where the piece's top is on the viewport, if it is on screen.
+  std::optional<qreal> pieceTop(std::size_t line, std::size_t piece);
+  Surrounding surrounding();
+  void forgetPreeditPiece();
+  void tellInputMethod(Qt::InputMethodQueries queries = Qt::ImQueryAll);
   // Byte at the point `point` of the viewport.
   std::size_t posAt(QPointF point);
   // The item boundaries either side of `pos` (a character, a kept byte, a CR LF).
@@ -91,6 +117,9 @@ class TextView : public QAbstractScrollArea {
 
   void replace(std::size_t from, std::size_t to, const std::string& bytes);
   void typeText(const QString& text);
+  // `text` in code page 932 with CR LF line breaks; nothing (and a beep) if
+  // it holds a character the code page has not.
+  static std::optional<std::string> encodeTyped(const QString& text);
   void moveCaret(std::size_t pos, bool select);
   void ensureCaretVisible();
   void setTop(std::size_t pos);
@@ -102,6 +131,10 @@ class TextView : public QAbstractScrollArea {
   std::size_t top_ = 0;  // byte where the top row starts
   qreal goalX_ = -1;     // where Up and Down aim
   QString preedit_;
+  std::size_t preeditPos_ = 0;  // the caret when composing began
+  int preeditCursor_ = 0;       // the caret inside the preedit
+  bool preeditCursorShown_ = true;
+  QList<QTextLayout::FormatRange> preeditFormats_;  // relative to the preedit
   bool settingScrollBar_ = false;
   std::map<std::pair<std::size_t, std::size_t>, std::unique_ptr<Laid>> laid_;
   // The pieces the last paint drew, and where.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QInputMethodEvent>
 #include <QTest>
+#include <QTextCharFormat>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -94,6 +97,91 @@ INSTANTIATE_TEST_SUITE_P(
                                                              press(Qt::Key_Backspace)},
                 std::string(1000, 'a') + "x" + std::string(2999, 'a') + std::string(1000, 'a'), 4000}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+// A view of `bytes` shown with the caret at byte `caret`.
+std::unique_ptr<TextView> shownWith(const std::string& bytes, std::size_t caret) {
+  auto view = std::make_unique<TextView>();
+  view->resize(400, 300);
+  ChunkedText text;
+  text.append(bytes);
+  view->setText(std::move(text));
+  view->show();
+  view->placeCaret(caret);
+  return view;
+}
+
+QVariant asked(QWidget& view, Qt::InputMethodQuery query) { return view.inputMethodQuery(query); }
+
+// What the input method is told of the caret's line: its text with a kept
+// byte as one unit, the caret, the anchor and the selection in UTF-16 units
+// of that text, the view's font.
+TEST(TextViewInputMethod, ToldTheCaretsLineInUnitsOfItsText) {
+  // "abc", then "x", a kept 0x82, " yあz" with the caret after あ and the
+  // selection back to "y".
+  auto view = shownWith("abc\r\nx\x82 y\x82\xa0z\r\nlast", 11);
+  QTest::keyClick(view.get(), Qt::Key_Left, Qt::ShiftModifier);
+  QTest::keyClick(view.get(), Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(asked(*view, Qt::ImSurroundingText).toString(), QStringLiteral("x\uFFFD yあz"));
+  EXPECT_EQ(asked(*view, Qt::ImAnchorPosition).toInt(), 5);
+  EXPECT_EQ(asked(*view, Qt::ImCursorPosition).toInt(), 3);
+  EXPECT_EQ(asked(*view, Qt::ImCurrentSelection).toString(), QStringLiteral("yあ"));
+  EXPECT_EQ(asked(*view, Qt::ImFont).value<QFont>(), view->font());
+  EXPECT_TRUE(asked(*view, Qt::ImEnabled).toBool());
+}
+
+// The caret told while composing is where the input method put it inside the
+// preedit, so its candidates open by what is being converted.
+TEST(TextViewInputMethod, CaretToldIsInsideThePreedit) {
+  auto view = shownWith("ab", 1);
+  const QRect before = asked(*view, Qt::ImCursorRectangle).toRect();
+  QInputMethodEvent composing(QStringLiteral("にほんご"),
+                              {{QInputMethodEvent::Cursor, 2, 1, {}}});
+  QCoreApplication::sendEvent(view.get(), &composing);
+  const QRect inside = asked(*view, Qt::ImCursorRectangle).toRect();
+  EXPECT_NEAR(inside.x() - before.x(), view->fontMetrics().horizontalAdvance(QStringLiteral("にほ")), 2);
+  EXPECT_EQ(inside.y(), before.y());
+  EXPECT_EQ(view->text().all(), "ab");
+}
+
+struct Replacement {
+  const char* name;
+  std::string text;
+  std::size_t caret;
+  QString commit;
+  int start;
+  int length;
+  std::string expected;
+  std::size_t caretAfter;
+};
+
+void PrintTo(const Replacement& replacement, std::ostream* out) { *out << replacement.name; }
+
+class TextViewReplacement : public testing::TestWithParam<Replacement> {};
+
+// A commit replaces the units the input method names around the caret
+// (reconversion, deleting surrounding text), counted in the text it was told.
+TEST_P(TextViewReplacement, CommitReplacesTheUnitsNamed) {
+  const Replacement& replacement = GetParam();
+  auto view = shownWith(replacement.text, replacement.caret);
+  QInputMethodEvent event;
+  event.setCommitString(replacement.commit, replacement.start, replacement.length);
+  QCoreApplication::sendEvent(view.get(), &event);
+  EXPECT_EQ(view->text().all(), replacement.expected);
+  EXPECT_EQ(view->caret(), replacement.caretAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commits, TextViewReplacement,
+    testing::Values(
+        Replacement{"BeforeTheCaret", "abcdef", 4, QStringLiteral("X"), -2, 2, "abXef", 3},
+        Replacement{"DeleteAfterTheCaret", "abcdef", 4, QString(), 0, 1, "abcdf", 4},
+        // あ is one unit and two bytes; a kept 0x82 is one unit and one byte.
+        Replacement{"OverATwoByteCharacterAndAKeptByte", "a\x82\xa0\x82 b", 5, QStringLiteral("い"), -3, 2,
+                    "a\x82\xa2 b", 3},
+        // Not past the line it was told: the CR LF before it stays, and
+        // the range still ends where it was named to.
+        Replacement{"ClampedToTheLine", "ab\r\ncd", 5, QString(), -3, 3, "ab\r\nd", 4}),
+    [](const testing::TestParamInfo<Replacement>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace sorv
