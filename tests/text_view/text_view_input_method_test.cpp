@@ -8,25 +8,23 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEvent>
 #include <QImage>
-#include <QInputMethodEvent>
-#include <QProcess>
 #include <QRect>
-#include <QRegularExpression>
 #include <QTest>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "text_view/text_view.h"
+#include "input_method_probe.h"
 #include "typed_keys.h"
 
 namespace {
 
+using sorv::test::askFcitx;
+using sorv::test::InputMethodRecord;
 using sorv::test::typeKey;
+using sorv::test::waitFor;
 using sorv::test::typeLetters;
 
 // Lines above the caret's, so a window placed at the view's corner is told
@@ -34,70 +32,6 @@ using sorv::test::typeLetters;
 const std::string kBefore = "abc\r\n\r\nxyz ";
 const std::string kAfter = "tail\r\nlast";
 const std::string kNihongo = "\x93\xFA\x96\x7B\x8C\xEA";  // 日本語
-
-class InputMethodRecord : public QObject {
- public:
-  explicit InputMethodRecord(QWidget* target) { target->installEventFilter(this); }
-  QString preedit;
-  QString committed;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::InputMethod) {
-      const auto* method = static_cast<QInputMethodEvent*>(event);
-      preedit = method->preeditString();
-      committed += method->commitString();
-    }
-    return QObject::eventFilter(watched, event);
-  }
-};
-
-bool waitFor(const std::function<bool()>& done, int milliseconds) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!done()) {
-    if (waited.elapsed() > milliseconds) return false;
-    QTest::qWait(20);
-  }
-  return true;
-}
-
-QString askFcitx(const QStringList& arguments) {
-  QProcess remote;
-  remote.start(QStringLiteral("fcitx5-remote"), arguments);
-  if (!remote.waitForFinished(5000)) return QStringLiteral("(no answer)");
-  return QString::fromLocal8Bit(remote.readAllStandardOutput()).trimmed();
-}
-
-struct ShownWindow {
-  QString line;
-  QRect frame;
-};
-
-// The windows of other clients shown on the screen, from xwininfo.
-std::vector<ShownWindow> othersShown() {
-  QProcess tree;
-  tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
-  std::vector<ShownWindow> shown;
-  if (!tree.waitForFinished(5000)) return shown;
-  static const QRegularExpression child(
-      QStringLiteral(R"(^\s*(0x[0-9a-f]+) .*\s(\d+)x(\d+)[+-]\d+[+-]\d+\s+([+-]\d+)([+-]\d+)\s*$)"));
-  const QStringList lines = QString::fromLocal8Bit(tree.readAllStandardOutput()).split(u'\n');
-  for (const QString& line : lines) {
-    const QRegularExpressionMatch match = child.match(line);
-    if (!match.hasMatch()) continue;
-    bool ok = false;
-    const WId id = match.captured(1).toULongLong(&ok, 16);
-    if (!ok || QWidget::find(id) != nullptr) continue;
-    QProcess state;
-    state.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), match.captured(1)});
-    if (!state.waitForFinished(5000)) continue;
-    if (!state.readAllStandardOutput().contains("Map State: IsViewable")) continue;
-    shown.push_back({line.trimmed(), QRect(match.captured(4).toInt(), match.captured(5).toInt(),
-                                           match.captured(2).toInt(), match.captured(3).toInt())});
-  }
-  return shown;
-}
 
 // How far right the ink of `area` in `before` stands in `after`: the shift up
 // to `most` at which the fewest of its pixels differ, if few do. The text may
@@ -184,23 +118,7 @@ TEST(TextViewInputMethod, PreeditInTheLineCandidatesByTheCaretCommitAtTheCaret) 
   // Mozc's candidates, in a window of fcitx5's, open below that line, their
   // left edge by the preedit.
   const QRect preeditOnScreen(view.mapToGlobal(caretBefore.topLeft()), QSize(preeditWidth, caretBefore.height()));
-  std::vector<ShownWindow> candidates;
-  ASSERT_TRUE(waitFor(
-      [&] {
-        candidates = othersShown();
-        return !candidates.empty();
-      },
-      5000))
-      << "no candidate window was shown";
-  for (const ShownWindow& candidate : candidates) {
-    EXPECT_LE(std::abs(candidate.frame.top() - preeditOnScreen.bottom()), line)
-        << candidate.line.toStdString() << "; the preedit is at " << preeditOnScreen.x() << ","
-        << preeditOnScreen.y();
-    EXPECT_TRUE(candidate.frame.left() >= preeditOnScreen.left() - line &&
-                candidate.frame.left() <= preeditOnScreen.right() + line)
-        << candidate.line.toStdString() << "; the preedit is at " << preeditOnScreen.x() << ","
-        << preeditOnScreen.y();
-  }
+  sorv::test::expectCandidatesBy(preeditOnScreen, line);
 
   typeKey(view, Qt::Key_Space);
   EXPECT_TRUE(waitFor([&] { return record.preedit == QStringLiteral("日本語"); }, 10000))

@@ -9,16 +9,10 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEvent>
 #include <QImage>
-#include <QInputMethodEvent>
-#include <QProcess>
 #include <QRect>
-#include <QRegularExpression>
 #include <QTest>
 #include <cstdlib>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +20,7 @@
 #include "app/file_commands.h"
 #include "testkit/file_bytes.h"
 #include "testkit/scratch_folder.h"
+#include "input_method_probe.h"
 #include "typed_keys.h"
 #include "window/qt_window.h"
 #include "wired_program.h"
@@ -33,82 +28,16 @@
 namespace {
 
 using sorv::QtWindow;
+using sorv::test::askFcitx;
+using sorv::test::InputMethodRecord;
 using sorv::test::typeKey;
+using sorv::test::waitFor;
 using sorv::test::typeLetters;
 
 // Typed before the input method is on, over lines of their own, so that a
 // window placed at the text area's corner is told from one placed at the caret.
 const std::string kBefore = "abc\r\n\r\nxyz ";
 const std::string kNihongo = "\x93\xFA\x96\x7B\x8C\xEA";  // 日本語
-
-// What the input method sends the widget that has the keyboard.
-class InputMethodRecord : public QObject {
- public:
-  explicit InputMethodRecord(QWidget* target) { target->installEventFilter(this); }
-  QString preedit;
-  QString committed;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::InputMethod) {
-      const auto* method = static_cast<QInputMethodEvent*>(event);
-      preedit = method->preeditString();
-      committed += method->commitString();
-    }
-    return QObject::eventFilter(watched, event);
-  }
-};
-
-// Handles events until `done` holds or `milliseconds` have passed.
-bool waitFor(const std::function<bool()>& done, int milliseconds) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!done()) {
-    if (waited.elapsed() > milliseconds) return false;
-    QTest::qWait(20);
-  }
-  return true;
-}
-
-// fcitx5-remote's answer about the input context with the keyboard.
-QString askFcitx(const QStringList& arguments) {
-  QProcess remote;
-  remote.start(QStringLiteral("fcitx5-remote"), arguments);
-  if (!remote.waitForFinished(5000)) return QStringLiteral("(no answer)");
-  return QString::fromLocal8Bit(remote.readAllStandardOutput()).trimmed();
-}
-
-// A top-level window of another client, shown, in root coordinates.
-struct ShownWindow {
-  QString line;  // xwininfo's line, for messages
-  QRect frame;
-};
-
-// The windows on the screen that are not this program's, from xwininfo.
-std::vector<ShownWindow> othersShown() {
-  QProcess tree;
-  tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
-  std::vector<ShownWindow> shown;
-  if (!tree.waitForFinished(5000)) return shown;
-  // 0x600003 "Fcitx5 Input Window": ("..." "...")  157x65+144+139  +144+139
-  static const QRegularExpression child(
-      QStringLiteral(R"(^\s*(0x[0-9a-f]+) .*\s(\d+)x(\d+)[+-]\d+[+-]\d+\s+([+-]\d+)([+-]\d+)\s*$)"));
-  const QStringList lines = QString::fromLocal8Bit(tree.readAllStandardOutput()).split(u'\n');
-  for (const QString& line : lines) {
-    const QRegularExpressionMatch match = child.match(line);
-    if (!match.hasMatch()) continue;
-    bool ok = false;
-    const WId id = match.captured(1).toULongLong(&ok, 16);
-    if (!ok || QWidget::find(id) != nullptr) continue;
-    QProcess state;
-    state.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), match.captured(1)});
-    if (!state.waitForFinished(5000)) continue;
-    if (!state.readAllStandardOutput().contains("Map State: IsViewable")) continue;
-    shown.push_back({line.trimmed(), QRect(match.captured(4).toInt(), match.captured(5).toInt(),
-                                           match.captured(2).toInt(), match.captured(3).toInt())});
-  }
-  return shown;
-}
 
 // The smallest rectangle holding every pixel in which `after` differs from
 // `before`, in the images' pixels; empty if none does.
@@ -186,23 +115,7 @@ TEST(InputMethod, RomajiThroughMozcShowInlineConvertCommitAndSaveAsCodePage932) 
   // caret: below the preedit's line, its left edge within the preedit's
   // width. Every such window is looked at, whichever Mozc opens first.
   const QRect inkOnScreen(area->mapToGlobal(ink.topLeft()), ink.size());
-  std::vector<ShownWindow> candidates;
-  ASSERT_TRUE(waitFor(
-      [&] {
-        candidates = othersShown();
-        return !candidates.empty();
-      },
-      5000))
-      << "no candidate window was shown";
-  for (const ShownWindow& candidate : candidates) {
-    EXPECT_LE(std::abs(candidate.frame.top() - inkOnScreen.bottom()), line)
-        << candidate.line.toStdString() << "; the preedit is drawn at " << inkOnScreen.x() << ","
-        << inkOnScreen.y() << " " << inkOnScreen.width() << "x" << inkOnScreen.height();
-    EXPECT_TRUE(candidate.frame.left() >= inkOnScreen.left() - line &&
-                candidate.frame.left() <= inkOnScreen.right() + line)
-        << candidate.line.toStdString() << "; the preedit is drawn at " << inkOnScreen.x() << ","
-        << inkOnScreen.y() << " " << inkOnScreen.width() << "x" << inkOnScreen.height();
-  }
+  sorv::test::expectCandidatesBy(inkOnScreen, line);
 
   typeKey(window, Qt::Key_Space);
   EXPECT_TRUE(waitFor([&] { return record.preedit == QStringLiteral("日本語"); }, 10000))
