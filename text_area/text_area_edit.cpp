@@ -359,7 +359,19 @@ void TextAreaEdit::inputMethodEvent(QInputMethodEvent* event) {
 
 bool TextAreaEdit::selectsOnlyLineBlockBreaks() const {
   const QTextCursor cursor = textCursor();
-  return cursor.hasSelection() && selectedTextOf(cursor).isEmpty();
+  if (!cursor.hasSelection()) return false;
+  const int start = cursor.selectionStart();
+  const int end = cursor.selectionEnd();
+  // A block at a time, stopping at the first character or line break: keys
+  // ask this of every selection, and one of a whole long text is never copied
+  // for it.
+  for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() < end;
+       block = block.next()) {
+    const int separator = block.position() + block.length() - 1;
+    if (std::max(start, block.position()) < std::min(end, separator)) return false;
+    if (separator < end && !continuesLine(block.next())) return false;
+  }
+  return true;
 }
 
 void TextAreaEdit::contextMenuEvent(QContextMenuEvent* event) {
