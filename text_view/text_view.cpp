@@ -54,6 +54,51 @@ void decodeUnits(const std::string& bytes, char16_t keptAs, QString& shown, std:
   unitStarts.push_back(static_cast<std::uint32_t>(byte));
 }
 
+// What in `bytes` forms no character, found a piece at a time so that a long
+// text is never decoded whole. Pieces end after an LF, which is never part
+// of a character, so none cuts a character or a CR LF.
+UndecodableBytes undecodableBytesOf(std::string_view bytes) {
+  constexpr std::size_t kPiece = 1 << 16;
+  std::u16string units(kPiece, u'\0');
+  UndecodableBytes found;
+  std::size_t lines = 0;  // line ends before the piece: CR LF, lone CR or lone LF
+  for (std::size_t from = 0; from < bytes.size();) {
+    std::size_t to = bytes.size();
+    if (to - from > kPiece) {
+      const std::size_t lf = bytes.rfind('\n', from + kPiece - 1);
+      to = lf != std::string_view::npos && lf >= from ? lf + 1 : from + kPiece;
+      // No LF in a whole piece: cut between characters instead.
+      if (to == from + kPiece) {
+        std::size_t at = from;
+        while (at + characterLength(bytes, at) <= from + kPiece) at += characterLength(bytes, at);
+        to = at;
+        if (bytes[to - 1] == '\r' && to < bytes.size() && bytes[to] == '\n') ++to;
+      }
+    }
+    const std::string_view piece = bytes.substr(from, to - from);
+    units.resize(std::max(units.size(), piece.size()));
+    const DecodedSize decoded = decodeCp932Into(piece, units);
+    if (decoded.undecodable.count > 0 && found.count == 0) found.firstLine = lines + decoded.undecodable.firstLine;
+    found.count += decoded.undecodable.count;
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+      if (piece[i] == '\n' || (piece[i] == '\r' && (i + 1 == piece.size() || piece[i + 1] != '\n'))) ++lines;
+    }
+    from = to;
+  }
+  return found;
+}
+
+// Compared a piece at a time, so that no copy of a long text is made.
+bool sameBytes(const ChunkedText& text, std::string_view bytes) {
+  if (text.size() != bytes.size()) return false;
+  constexpr std::size_t kPiece = 1 << 20;
+  for (std::size_t from = 0; from < bytes.size(); from += kPiece) {
+    const std::size_t to = std::min(bytes.size(), from + kPiece);
+    if (text.bytes(from, to) != bytes.substr(from, to - from)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -73,6 +118,18 @@ void TextView::setText(ChunkedText text) {
   updateScrollBar();
   viewport()->update();
   tellInputMethod();
+}
+
+std::string TextView::cp932Text() const { return text_.all(); }
+
+UndecodableBytes TextView::setCp932Text(std::string_view text) {
+  const UndecodableBytes undecodable = undecodableBytesOf(text);
+  const bool same = sameBytes(text_, text);
+  ChunkedText chunked;
+  chunked.append(text);
+  setText(std::move(chunked));
+  if (!same) emit contentsChanged();
+  return undecodable;
 }
 
 void TextView::placeCaret(std::size_t pos) {
@@ -708,7 +765,7 @@ void TextView::replace(std::size_t from, std::size_t to, const std::string& byte
   }
   viewport()->update(changed);
   tellInputMethod();
-  emit textEdited();
+  emit contentsChanged();
 }
 
 void TextView::moveCaret(std::size_t pos, bool select) {

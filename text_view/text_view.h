@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "shared/undecodable_bytes.h"
 #include "text_model/chunked_text.h"
 
 namespace sorv {
@@ -29,6 +30,14 @@ class TextView : public QAbstractScrollArea {
   void setText(ChunkedText text);
   const ChunkedText& text() const { return text_; }
 
+  // The crossing to the logic, in code page 932 bytes with CR LF line breaks.
+  // The text as a save writes it.
+  std::string cp932Text() const;
+  // Replaces the contents with `text` in one step, caret at the start, and
+  // emits contentsChanged unless they were already the same. Says what in it
+  // forms no character, which the view keeps and shows byte by byte.
+  UndecodableBytes setCp932Text(std::string_view text);
+
   std::size_t caret() const { return caret_; }
   // Puts the caret at byte `pos` (moved back to the character it is in) and
   // scrolls it into view.
@@ -38,7 +47,8 @@ class TextView : public QAbstractScrollArea {
   int caretLineRows();
 
  signals:
-  void textEdited();
+  // The contents changed, by the user or by setCp932Text.
+  void contentsChanged();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

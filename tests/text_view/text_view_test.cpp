@@ -1,8 +1,11 @@
 #include "text_view/text_view.h"
 
+#include "codec/cp932_codec.h"
+
 #include <gtest/gtest.h>
 
 #include <QInputMethodEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextCharFormat>
 #include <memory>
@@ -63,6 +66,50 @@ TEST_P(TextViewKeys, EditTheBytes) {
   EXPECT_EQ(view.text().all(), keys.expected);
   EXPECT_EQ(view.caret(), keys.caret);
 }
+
+struct LoadCase {
+  const char* name;
+  std::string bytes;
+};
+
+void PrintTo(const LoadCase& load, std::ostream* out) { *out << load.name; }
+
+class TextViewLoads : public testing::TestWithParam<LoadCase> {};
+
+// A load keeps every byte, and reports what forms no character as a decoding
+// of the whole text would, though it reads the text a piece at a time: the
+// cases put bytes and line ends at the places a piece is cut.
+TEST_P(TextViewLoads, KeepEveryByteAndReportWhatIsNoCharacter) {
+  const std::string& bytes = GetParam().bytes;
+  TextView view;
+  QSignalSpy changed(&view, &TextView::contentsChanged);
+  const UndecodableBytes found = view.setCp932Text(bytes);
+  const UndecodableBytes expected = decodeCp932(bytes).undecodable;
+  EXPECT_EQ(found.count, expected.count);
+  EXPECT_EQ(found.firstLine, expected.firstLine);
+  EXPECT_EQ(view.cp932Text(), bytes);
+  EXPECT_EQ(changed.count(), bytes.empty() ? 0 : 1);
+  // The same text again is no change.
+  view.setCp932Text(bytes);
+  EXPECT_EQ(changed.count(), bytes.empty() ? 0 : 1);
+}
+
+std::string repeated(const std::string& unit, std::size_t bytes) {
+  std::string text;
+  while (text.size() < bytes) text += unit;
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TextViewLoads,
+    testing::Values(LoadCase{"Empty", ""},
+                    LoadCase{"BytesOnTheThirdLine", "a\r\nb\rc\x82\x20\xFF"},
+                    LoadCase{"LinesPastAPieceThenAByte", repeated("\x82\xA0\r\n", 70000) + "x\r\x81"},
+                    LoadCase{"LoneLineEndsPastAPiece", repeated("ab\r", 40000) + repeated("cd\n", 40000) + "\x85"},
+                    // One line longer than a piece: cut between characters, never inside one.
+                    LoadCase{"OneLongLineOfTwoByteCharacters", "a" + repeated("\x82\xA0", 70000) + "\x82\r\n\x82"},
+                    LoadCase{"LongLineEndingInCrBeforeTheCut", repeated("a", 65535) + "\r\n\x81"}),
+    [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
 const std::string kLongLine(5000, 'a');
 
