@@ -132,6 +132,61 @@ UndecodableBytes TextView::setCp932Text(std::string_view text) {
   return undecodable;
 }
 
+void TextView::setSelection(TextPoint anchor, TextPoint caret) {
+  placeCaret(anchor.byte);
+  const std::size_t from = caret_;
+  placeCaret(caret.byte);
+  anchor_ = from;
+  viewport()->update();
+  tellInputMethod();
+}
+
+QString TextView::textBetween(TextPoint from, TextPoint to) const {
+  if (to.byte <= from.byte) return {};
+  const std::string bytes = text_.bytes(from.byte, to.byte);
+  QString shown;
+  std::vector<std::uint32_t> unitStarts;
+  decodeUnits(bytes, u'\uFFFD', shown, unitStarts, nullptr);
+  // decodeUnits reads a CR LF as two lone bytes; here it is the line break.
+  QString text;
+  text.reserve(shown.size());
+  for (qsizetype unit = 0; unit < shown.size(); ++unit) {
+    const std::uint32_t at = unitStarts[static_cast<std::size_t>(unit)];
+    if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
+      text += u'\n';
+      ++unit;
+    } else {
+      text += shown[unit];
+    }
+  }
+  return text;
+}
+
+void TextView::writeText(TextPoint from, TextPoint to, const QString& text, bool keepCaret) {
+  QString lines = text;
+  lines.replace(QChar(u'\u2029'), u'\n').replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+  const std::optional<std::string> bytes = encodeTyped(lines);
+  if (!bytes) return;
+  const std::size_t caret = caret_;
+  const std::size_t anchor = anchor_;
+  replace(from.byte, std::max(from.byte, to.byte), *bytes);
+  if (!keepCaret) return;
+  const auto moved = [&](std::size_t pos) {
+    if (pos <= from.byte) return pos;
+    if (pos >= to.byte) return pos - (to.byte - from.byte) + bytes->size();
+    return from.byte;
+  };
+  caret_ = moved(caret);
+  anchor_ = moved(anchor);
+  viewport()->update();
+  tellInputMethod();
+}
+
+bool TextView::canUndo() const { return false; }
+bool TextView::canRedo() const { return false; }
+void TextView::undo() {}
+void TextView::redo() {}
+
 void TextView::placeCaret(std::size_t pos) {
   pos = std::min(pos, text_.size());
   // Back to where its character starts.

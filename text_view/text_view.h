@@ -17,6 +17,7 @@
 
 #include "shared/undecodable_bytes.h"
 #include "text_model/chunked_text.h"
+#include "text_model/uncoded_characters.h"
 
 namespace sorv {
 
@@ -38,10 +39,33 @@ class TextView : public QAbstractScrollArea {
   // forms no character, which the view keeps and shows byte by byte.
   UndecodableBytes setCp932Text(std::string_view text);
 
-  std::size_t caret() const { return caret_; }
+  // Places in the text are TextPoints: a byte, and how many of the
+  // characters without a code standing at that byte come before the place.
+  TextPoint caret() const { return {caret_, 0}; }
+  TextPoint anchor() const { return {anchor_, 0}; }
+  bool hasSelection() const { return caret_ != anchor_; }
+  // Selects from `anchor` to `caret` (each moved back to the start of the
+  // item it is in) and scrolls the caret into view.
+  void setSelection(TextPoint anchor, TextPoint caret);
   // Puts the caret at byte `pos` (moved back to the character it is in) and
   // scrolls it into view.
   void placeCaret(std::size_t pos);
+  // The place shown at `point` of the viewport, for the mouse and drops.
+  TextPoint pointAt(QPointF point) { return {posAt(point), 0}; }
+
+  // What lies between `from` and `to` as text for other programs: a line
+  // break as LF, a kept byte or a lone CR or LF as U+FFFD.
+  QString textBetween(TextPoint from, TextPoint to) const;
+  // Writes `text` over what lies between `from` and `to` as a paste writes
+  // it, in one step of the undo history: its line breaks (CR LF, LF, CR,
+  // U+2029) become CR LF. The caret goes after the text written, or with
+  // `keepCaret` stays where it was, moved along with the text after it.
+  void writeText(TextPoint from, TextPoint to, const QString& text, bool keepCaret = false);
+
+  bool canUndo() const;
+  bool canRedo() const;
+  void undo();
+  void redo();
   // Rows on screen of the line holding the caret, as far as they are laid
   // out (a long line's pieces not yet on screen count as estimated).
   int caretLineRows();

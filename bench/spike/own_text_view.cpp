@@ -229,7 +229,7 @@ int measure(QApplication&, Clock::time_point started, const char* path, bool wit
     const sorv::bench::PaintCounter paints(*view.viewport());
     const Clock::time_point start = Clock::now();
     press(view, kKeyEnd, Qt::Key_End, QString(), true);
-    waitFor(paints, [&] { return view.caret() == view.text().size(); }, "Ctrl+End");
+    waitFor(paints, [&] { return view.caret().byte == view.text().size(); }, "Ctrl+End");
     std::printf("Ctrl+End %.1f ms\n", secondsSince(start) * 1e3);
   }
   if (view.text().lineCount() > 1 && view.text().lineStart(view.text().lineCount() - 1) == view.text().size()) {

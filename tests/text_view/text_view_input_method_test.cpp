@@ -127,7 +127,7 @@ TEST(TextViewInputMethod, PreeditInTheLineCandidatesByTheCaretCommitAtTheCaret) 
   ASSERT_TRUE(waitFor([&] { return !record.committed.isEmpty(); }, 10000)) << "Return committed nothing";
   EXPECT_EQ(record.committed, QStringLiteral("日本語"));
   EXPECT_EQ(view.text().all(), kBefore + kNihongo + kAfter);
-  EXPECT_EQ(view.caret(), kBefore.size() + kNihongo.size());
+  EXPECT_EQ(view.caret().byte, kBefore.size() + kNihongo.size());
 }
 
 }  // namespace

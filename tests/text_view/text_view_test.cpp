@@ -64,7 +64,7 @@ TEST_P(TextViewKeys, EditTheBytes) {
     }
   }
   EXPECT_EQ(view.text().all(), keys.expected);
-  EXPECT_EQ(view.caret(), keys.caret);
+  EXPECT_EQ(view.caret().byte, keys.caret);
 }
 
 struct LoadCase {
@@ -110,6 +110,29 @@ INSTANTIATE_TEST_SUITE_P(
                     LoadCase{"OneLongLineOfTwoByteCharacters", "a" + repeated("\x82\xA0", 70000) + "\x82\r\n\x82"},
                     LoadCase{"LongLineEndingInCrBeforeTheCut", repeated("a", 65535) + "\r\n\x81"}),
     [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+// Text for other programs: a line break as LF, what is no character as U+FFFD.
+TEST(TextViewText, BetweenTwoPlacesReadsLineBreaksAndKeptBytes) {
+  TextView view;
+  view.setCp932Text("a\r\n\x81\rx\x82\xA0");
+  EXPECT_EQ(view.textBetween({0, 0}, {8, 0}), QString::fromUtf16(u"a\n\uFFFD\uFFFDx\u3042"));
+  EXPECT_EQ(view.textBetween({1, 0}, {3, 0}), QStringLiteral("\n"));
+  EXPECT_EQ(view.textBetween({3, 0}, {1, 0}), QString());
+}
+
+// What assistive technology writes elsewhere leaves the caret on the text it
+// stood by; a paste puts it after what it wrote.
+TEST(TextViewText, WritingElsewhereKeepsTheCaretWithItsText) {
+  TextView view;
+  view.setCp932Text("abcdef");
+  view.setSelection({5, 0}, {5, 0});
+  view.writeText({1, 0}, {3, 0}, QStringLiteral("X\r\nY"), true);
+  EXPECT_EQ(view.cp932Text(), "aX\r\nYdef");
+  EXPECT_EQ(view.caret().byte, 7u);
+  view.writeText({0, 0}, {1, 0}, QString::fromUtf16(u"\u3042\u2029"));
+  EXPECT_EQ(view.cp932Text(), "\x82\xA0\r\nX\r\nYdef");
+  EXPECT_EQ(view.caret().byte, 4u);
+}
 
 const std::string kLongLine(5000, 'a');
 
@@ -214,7 +237,7 @@ TEST_P(TextViewReplacement, CommitReplacesTheUnitsNamed) {
   event.setCommitString(replacement.commit, replacement.start, replacement.length);
   QCoreApplication::sendEvent(view.get(), &event);
   EXPECT_EQ(view->text().all(), replacement.expected);
-  EXPECT_EQ(view->caret(), replacement.caretAfter);
+  EXPECT_EQ(view->caret().byte, replacement.caretAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
