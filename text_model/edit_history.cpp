@@ -24,7 +24,9 @@ bool EditHistory::joinsTyping(const Edit& edit) const {
   const Step& last = steps_[done_ - 1];
   if (!last.typing) return false;
   const Edit& before = last.edits.back();
-  return edit.erased.empty() && !holdsBreak(edit.inserted) &&
+  // A typed edit that took a seam out where it wrote is no longer a plain
+  // insertion: undoing the run must put the seam back.
+  return edit.erased.empty() && edit.erased.seams.empty() && !holdsBreak(edit.inserted) &&
          edit.at == pointAfter(before.at, before.inserted.bytes.size(), before.inserted.uncoded);
 }
 
@@ -44,6 +46,9 @@ void EditHistory::record(Edit edit, Kind kind) {
     for (UncodedCharacter character : edit.inserted.uncoded) {
       character.offset += run.bytes.size();
       run.uncoded.push_back(character);
+    }
+    for (const std::size_t seam : edit.inserted.seams) {
+      if (run.seams.empty() || run.seams.back() != seam + run.bytes.size()) run.seams.push_back(seam + run.bytes.size());
     }
     run.bytes += edit.inserted.bytes;
     return;
@@ -76,6 +81,14 @@ std::optional<TextPoint> EditHistory::redo(EditedText& text) {
   TextPoint caret;
   for (const Edit& edit : step.edits) caret = text.redo(edit);
   return caret;
+}
+
+const std::vector<Edit>* EditHistory::undoStep() const {
+  return canUndo() && groupDepth_ == 0 ? &steps_[done_ - 1].edits : nullptr;
+}
+
+const std::vector<Edit>* EditHistory::redoStep() const {
+  return canRedo() && groupDepth_ == 0 ? &steps_[done_].edits : nullptr;
 }
 
 void EditHistory::markClean() { clean_ = done_; }

@@ -35,6 +35,10 @@ class EditHistory {
   // or made. None when there is nothing to undo or redo.
   std::optional<TextPoint> undo(EditedText& text);
   std::optional<TextPoint> redo(EditedText& text);
+  // The edits of the step the next undo takes back (last first when it
+  // does) or the next redo does again; none when there is none.
+  const std::vector<Edit>* undoStep() const;
+  const std::vector<Edit>* redoStep() const;
 
   // The text is as last loaded or saved: undo and redo back to this step say
   // it is clean again, and an edit past it typed on never joins a step before it.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shared/unencodable_character.h"
@@ -15,10 +16,16 @@
 
 namespace sorv {
 
-// Bytes, and characters without a code among them (offsets from the span's start).
+// Bytes, and characters without a code among them (offsets from the span's
+// start). `seams` are the offsets (0 to bytes.size(), in order) where two
+// items stand side by side that, read together, would be read otherwise:
+// a kept lead byte before a byte that could end a character, a lone CR
+// before a lone LF. Reading starts afresh at a seam, so both stay as they
+// were; a save refuses them, as the file would read back otherwise.
 struct TextSpan {
   std::string bytes;
   std::vector<UncodedCharacter> uncoded;
+  std::vector<std::size_t> seams;
   bool empty() const { return bytes.empty() && uncoded.empty(); }
   friend bool operator==(const TextSpan&, const TextSpan&) = default;
 };
@@ -33,16 +40,31 @@ struct Edit {
 class EditedText {
  public:
   explicit EditedText(std::size_t loadChunkBytes = ChunkedText::kLoadChunkBytes) : bytes_(loadChunkBytes) {}
+  // A loaded text: its bytes, read as they stand.
+  explicit EditedText(ChunkedText bytes) : bytes_(std::move(bytes)) {}
 
   // Adds file bytes at the end, as a load reads them.
   void append(std::string_view bytes) { bytes_.append(bytes); }
 
   const ChunkedText& bytes() const { return bytes_; }
   const UncodedCharacters& uncoded() const { return uncoded_; }
+  // The offsets of the seams (see TextSpan), in order.
+  const std::vector<std::size_t>& seams() const { return seams_; }
+  // How many characters without a code stand at offset `byte`.
+  std::size_t uncodedAt(std::size_t byte) const;
+  // Where reading starts afresh strictly between `from` and `to`: a seam, or
+  // the offset of a character without a code. In order, each once.
+  std::vector<std::size_t> restartsBetween(std::size_t from, std::size_t to) const;
+  // What lies between `from` and `to` (from before to), with the seams
+  // strictly inside it.
+  TextSpan span(TextPoint from, TextPoint to) const;
 
   // Puts `inserted` in the place of what lies between `from` and `to`, and
-  // says what was done. Throws std::out_of_range, and changes nothing, for a
-  // place outside the text.
+  // says what was done. The seams from `from.byte` to `to.byte`, both ends
+  // included, are taken out (and given back in the edit's `erased`), and
+  // those of `inserted` put in: who edits decides the seams at both ends of
+  // what it writes, as only it knows the items there. Throws
+  // std::out_of_range, and changes nothing, for a place outside the text.
   Edit replace(TextPoint from, TextPoint to, TextSpan inserted);
   // Does `edit` again (forward) or takes it back; gives the place after what
   // now stands there, where the caret shows it.
@@ -54,10 +76,32 @@ class EditedText {
   // None when there is none, which is the whole answer to whether a save
   // must refuse.
   std::optional<UnencodableCharacter> firstUncoded() const;
+  // Why a save must refuse the text, if it must: the first in text order of
+  // a character without a code and a seam whose items a reading of the
+  // written bytes would take for others (JoinsRawByte, naming the character
+  // there, else the kept byte before it). Looks only at the seams before the
+  // first character without a code, and at the lines they stand in.
+  std::optional<UnencodableCharacter> firstRefusal() const;
 
  private:
+  struct Item {
+    std::size_t start = 0;
+    std::size_t length = 0;
+    bool character = false;  // else a kept byte, a lone CR or LF among them
+    char32_t codePoint = 0;  // for a character
+  };
+  // The item ending at the seam `seam`, and the one starting there.
+  Item itemBefore(std::size_t seam) const;
+  Item itemAfter(std::size_t seam) const;
+  // The start of the run of lead bytes ending at `end`, not before `floor`.
+  std::size_t leadRunStart(std::size_t end, std::size_t floor) const;
+  std::optional<UnencodableCharacter> misreadAt(std::size_t seam, std::size_t written) const;
+  // Items from the start of the line holding `at` up to `at`, as shown.
+  std::size_t columnOf(TextPoint at) const;
+
   ChunkedText bytes_;
   UncodedCharacters uncoded_;
+  std::vector<std::size_t> seams_;
 };
 
 }  // namespace sorv

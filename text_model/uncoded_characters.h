@@ -14,7 +14,8 @@ namespace sorv {
 struct TextPoint {
   std::size_t byte = 0;
   std::size_t uncoded = 0;
-  friend bool operator==(const TextPoint&, const TextPoint&) = default;
+  // In text order: by byte, then by the characters without a code passed there.
+  friend auto operator<=>(const TextPoint&, const TextPoint&) = default;
 };
 
 // A character without a code, standing before the byte at `offset` (and after

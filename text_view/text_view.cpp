@@ -29,29 +29,72 @@ constexpr char16_t kKeptByteRoom = u'\u3000';
 // Laid out pieces kept at most; more are forgotten all at once.
 constexpr std::size_t kMostLaidPieces = 1024;
 
-// Decodes `bytes` into `shown`, a unit for each character, and where each
-// unit's bytes start (and one for the end) into `unitStarts`. A kept byte or a
-// lone CR or LF is one unit, `keptAs`, and is listed in `kept` if given.
-void decodeUnits(const std::string& bytes, char16_t keptAs, QString& shown, std::vector<std::uint32_t>& unitStarts,
-                 std::vector<std::pair<int, unsigned char>>* kept) {
+bool lowSurrogateAt(const QString& text, int unit) {
+  return unit > 0 && unit < text.size() && text.at(unit).isLowSurrogate();
+}
+
+// Lays out what lies between `from` and `to` of `text` as units of `shown`,
+// the place of each unit (both of a surrogate pair the same) and `to` for
+// the end into `places`. Reading starts afresh at each seam and character
+// without a code, so the items either side of them read as they did. A kept
+// byte or a lone CR or LF is one unit, `keptAs`, listed in `kept` if given;
+// a character without a code is itself, listed in `uncoded` if given.
+void decodeUnits(const EditedText& text, TextPoint from, TextPoint to, char16_t keptAs, QString& shown,
+                 std::vector<TextPoint>& places, std::vector<std::pair<int, unsigned char>>* kept,
+                 std::vector<std::pair<int, int>>* uncoded) {
+  const TextSpan span = text.span(from, to);
+  const std::string& bytes = span.bytes;
+  std::vector<std::size_t> restarts = span.seams;
+  for (const UncodedCharacter& character : span.uncoded) restarts.push_back(character.offset);
+  restarts.push_back(bytes.size());
+  std::sort(restarts.begin(), restarts.end());
+  restarts.erase(std::unique(restarts.begin(), restarts.end()), restarts.end());
+
   std::u16string units(bytes.size(), u'\0');
-  units.resize(decodeCp932Into(bytes, units).size);
-  shown = QString(static_cast<qsizetype>(units.size()), Qt::Uninitialized);
-  unitStarts.reserve(units.size() + 1);
-  std::size_t byte = 0;
-  for (std::size_t unit = 0; unit < units.size(); ++unit) {
-    unitStarts.push_back(static_cast<std::uint32_t>(byte));
-    char16_t shownUnit = units[unit];
-    if (isRawByteStandIn(shownUnit) || shownUnit == u'\r' || shownUnit == u'\n') {
-      if (kept != nullptr) kept->emplace_back(static_cast<int>(unit), static_cast<unsigned char>(bytes[byte]));
-      shownUnit = keptAs;
-      byte += 1;
-    } else {
-      byte += characterLength(bytes, byte);
+  shown.clear();
+  shown.reserve(static_cast<qsizetype>(bytes.size() + 2 * span.uncoded.size()));
+  places.clear();
+  places.reserve(bytes.size() + 2 * span.uncoded.size() + 1);
+  auto character = span.uncoded.begin();
+  std::size_t segment = 0;
+  for (const std::size_t restart : restarts) {
+    // The characters without a code standing where this stretch starts.
+    std::size_t passed = segment == 0 ? from.uncoded : 0;
+    for (; character != span.uncoded.end() && character->offset == segment; ++character, ++passed) {
+      const TextPoint place{from.byte + segment, passed};
+      if (uncoded != nullptr) {
+        uncoded->emplace_back(static_cast<int>(shown.size()), QChar::requiresSurrogates(character->character) ? 2 : 1);
+      }
+      if (QChar::requiresSurrogates(character->character)) {
+        shown += QChar(QChar::highSurrogate(character->character));
+        shown += QChar(QChar::lowSurrogate(character->character));
+        places.push_back(place);
+        places.push_back(place);
+      } else {
+        shown += QChar(static_cast<char16_t>(character->character));
+        places.push_back(place);
+      }
     }
-    shown[static_cast<qsizetype>(unit)] = QChar(shownUnit);
+    const std::string_view stretch = std::string_view(bytes).substr(segment, restart - segment);
+    const std::size_t read = decodeCp932Into(stretch, units).size;
+    std::size_t byte = 0;
+    for (std::size_t unit = 0; unit < read; ++unit) {
+      places.push_back({from.byte + segment + byte, byte == 0 ? passed : 0});
+      char16_t shownUnit = units[unit];
+      if (isRawByteStandIn(shownUnit) || shownUnit == u'\r' || shownUnit == u'\n') {
+        if (kept != nullptr) {
+          kept->emplace_back(static_cast<int>(shown.size()), static_cast<unsigned char>(stretch[byte]));
+        }
+        shownUnit = keptAs;
+        byte += 1;
+      } else {
+        byte += characterLength(stretch, byte);
+      }
+      shown += QChar(shownUnit);
+    }
+    segment = restart;
   }
-  unitStarts.push_back(static_cast<std::uint32_t>(byte));
+  places.push_back(to);
 }
 
 // What in `bytes` forms no character, found a piece at a time so that a long
@@ -111,8 +154,9 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 void TextView::setText(ChunkedText text) {
-  text_ = std::move(text);
-  caret_ = anchor_ = top_ = 0;
+  text_ = EditedText(std::move(text));
+  history_ = EditHistory();
+  caret_ = anchor_ = top_ = {};
   laid_.clear();
   longLinePieces_.clear();
   updateScrollBar();
@@ -120,11 +164,14 @@ void TextView::setText(ChunkedText text) {
   tellInputMethod();
 }
 
-std::string TextView::cp932Text() const { return text_.all(); }
+std::string TextView::cp932Text() const {
+  if (std::optional<UnencodableCharacter> refused = text_.firstRefusal()) throw *refused;
+  return text_.bytes().all();
+}
 
 UndecodableBytes TextView::setCp932Text(std::string_view text) {
   const UndecodableBytes undecodable = undecodableBytesOf(text);
-  const bool same = sameBytes(text_, text);
+  const bool same = text_.uncoded().count() == 0 && text_.seams().empty() && sameBytes(text_.bytes(), text);
   ChunkedText chunked;
   chunked.append(text);
   setText(std::move(chunked));
@@ -133,26 +180,27 @@ UndecodableBytes TextView::setCp932Text(std::string_view text) {
 }
 
 void TextView::setSelection(TextPoint anchor, TextPoint caret) {
-  placeCaret(anchor.byte);
-  const std::size_t from = caret_;
-  placeCaret(caret.byte);
-  anchor_ = from;
+  anchor = itemStart(anchor);
+  moveCaret(itemStart(caret), false);
+  anchor_ = anchor;
   viewport()->update();
   tellInputMethod();
 }
 
 QString TextView::textBetween(TextPoint from, TextPoint to) const {
-  if (to.byte <= from.byte) return {};
-  const std::string bytes = text_.bytes(from.byte, to.byte);
+  if (to <= from) return {};
   QString shown;
-  std::vector<std::uint32_t> unitStarts;
-  decodeUnits(bytes, u'\uFFFD', shown, unitStarts, nullptr);
+  std::vector<TextPoint> places;
+  decodeUnits(text_, from, to, u'\uFFFD', shown, places, nullptr, nullptr);
   // decodeUnits reads a CR LF as two lone bytes; here it is the line break.
+  const std::string bytes = text_.bytes().bytes(from.byte, to.byte);
   QString text;
   text.reserve(shown.size());
   for (qsizetype unit = 0; unit < shown.size(); ++unit) {
-    const std::uint32_t at = unitStarts[static_cast<std::size_t>(unit)];
-    if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
+    const TextPoint at = places[static_cast<std::size_t>(unit)];
+    const std::size_t within = at.byte - from.byte;
+    if (within < bytes.size() && bytes[within] == '\r' && within + 1 < bytes.size() && bytes[within + 1] == '\n' &&
+        unit + 1 < shown.size() && places[static_cast<std::size_t>(unit) + 1] == TextPoint{at.byte + 1, 0}) {
       text += u'\n';
       ++unit;
     } else {
@@ -163,18 +211,20 @@ QString TextView::textBetween(TextPoint from, TextPoint to) const {
 }
 
 void TextView::writeText(TextPoint from, TextPoint to, const QString& text, bool keepCaret) {
-  QString lines = text;
-  lines.replace(QChar(u'\u2029'), u'\n').replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-  const std::optional<std::string> bytes = encodeTyped(lines);
-  if (!bytes) return;
-  const std::size_t caret = caret_;
-  const std::size_t anchor = anchor_;
-  replace(from.byte, std::max(from.byte, to.byte), *bytes);
+  if (to < from) to = from;
+  const TextSpan inserted = encodeInput(text);
+  const TextPoint caret = caret_;
+  const TextPoint anchor = anchor_;
+  const TextPoint end = pointAfter(from, inserted.bytes.size(), inserted.uncoded);
+  replace(from, to, inserted);
   if (!keepCaret) return;
-  const auto moved = [&](std::size_t pos) {
-    if (pos <= from.byte) return pos;
-    if (pos >= to.byte) return pos - (to.byte - from.byte) + bytes->size();
-    return from.byte;
+  // A place after the edit keeps its byte's distance from the end of the text
+  // and, at the edit's end, the characters without a code it passed there.
+  const auto moved = [&](TextPoint pos) {
+    if (pos <= from) return pos;
+    if (pos < to) return from;
+    if (pos.byte == to.byte) return TextPoint{end.byte, end.uncoded + (pos.uncoded - to.uncoded)};
+    return TextPoint{pos.byte - to.byte + end.byte, pos.uncoded};
   };
   caret_ = moved(caret);
   anchor_ = moved(anchor);
@@ -182,21 +232,51 @@ void TextView::writeText(TextPoint from, TextPoint to, const QString& text, bool
   tellInputMethod();
 }
 
-bool TextView::canUndo() const { return false; }
-bool TextView::canRedo() const { return false; }
-void TextView::undo() {}
-void TextView::redo() {}
+bool TextView::canUndo() const { return history_.canUndo(); }
+bool TextView::canRedo() const { return history_.canRedo(); }
+void TextView::undo() { undoOrRedo(true); }
+void TextView::redo() { undoOrRedo(false); }
 
-void TextView::placeCaret(std::size_t pos) {
-  pos = std::min(pos, text_.size());
-  // Back to where its character starts.
+void TextView::undoOrRedo(bool undo) {
+  const std::vector<Edit>* step = undo ? history_.undoStep() : history_.redoStep();
+  if (step == nullptr) return;
+  const auto apply = [&] { return (undo ? history_.undo(text_) : history_.redo(text_)).value_or(caret_); };
+  if (step->size() == 1) {
+    // As the edit forward or back would be made: the layout follows a piece
+    // at a time.
+    const Edit& edit = step->front();
+    const TextSpan& gone = undo ? edit.inserted : edit.erased;
+    const TextSpan& made = undo ? edit.erased : edit.inserted;
+    changeText(edit.at.byte, edit.at.byte + gone.bytes.size(), made.bytes.size(),
+               made.bytes.find("\r\n") != std::string::npos, apply);
+    return;
+  }
+  caret_ = anchor_ = apply();
+  laid_.clear();
+  longLinePieces_.clear();
+  top_ = std::min(top_, textEnd());
+  goalX_ = -1;
+  updateScrollBar();
+  ensureCaretVisible();
+  viewport()->update();
+  tellInputMethod();
+  emit contentsChanged();
+}
+
+void TextView::placeCaret(std::size_t pos) { moveCaret(itemStart({pos, 0}), false); }
+
+TextPoint TextView::textEnd() const { return {text_.bytes().size(), text_.uncodedAt(text_.bytes().size())}; }
+
+TextPoint TextView::itemStart(TextPoint pos) {
+  pos.byte = std::min(pos.byte, text_.bytes().size());
+  pos.uncoded = std::min(pos.uncoded, text_.uncodedAt(pos.byte));
   const Row row = rowOf(pos);
   const Laid& laid = laidOut(row.line, row.piece);
-  moveCaret(posOf(laid, unitOf(laid, pos)), false);
+  return posOf(laid, unitOf(laid, pos));
 }
 
 int TextView::caretLineRows() {
-  const std::size_t line = text_.lineOf(caret_);
+  const std::size_t line = text_.bytes().lineOf(caret_.byte);
   int rows = 0;
   for (std::size_t piece = 0; piece < pieceCount(line); ++piece) {
     const auto found = laid_.find({line, piece});
@@ -207,24 +287,32 @@ int TextView::caretLineRows() {
 
 const std::vector<std::uint32_t>& TextView::pieceStarts(std::size_t line) {
   static const std::vector<std::uint32_t> kWhole{0};
-  const std::size_t start = text_.lineStart(line);
-  const std::size_t length = text_.lineEnd(line) - start;
+  const ChunkedText& bytes = text_.bytes();
+  const std::size_t start = bytes.lineStart(line);
+  const std::size_t length = bytes.lineEnd(line) - start;
   if (length <= kPieceBytes) return kWhole;
   const auto found = longLinePieces_.find(line);
   if (found != longLinePieces_.end()) return found->second;
-  // Cut between characters, which only a pass from the line's start finds;
-  // edits then move the cuts instead of finding them again.
-  const std::string bytes = text_.bytes(start, start + length);
+  // Cut between items, which only a pass from the line's start finds; edits
+  // then move the cuts instead of finding them again.
+  const std::string line_bytes = bytes.bytes(start, start + length);
+  // Reading starts afresh at a seam or a character without a code.
+  const std::vector<std::size_t> restarts = text_.restartsBetween(start, start + length);
+  auto restart = restarts.begin();
   // A cut makes a row end early there, so it goes after a space or other
   // byte below 0x40 (never part of a two-byte character) where one is near.
   std::vector<std::uint32_t> starts{0};
   std::size_t afterSpace = 0;
-  for (std::size_t pos = 0; pos < bytes.size(); pos += characterLength(bytes, pos)) {
+  for (std::size_t pos = 0; pos < line_bytes.size();) {
     if (pos - starts.back() >= kPieceBytes) {
       const std::size_t cut = afterSpace > starts.back() + kPieceBytes / 2 ? afterSpace : pos;
       starts.push_back(static_cast<std::uint32_t>(cut));
     }
-    if (static_cast<unsigned char>(bytes[pos]) < 0x40 && bytes[pos] != '\r') afterSpace = pos + 1;
+    if (static_cast<unsigned char>(line_bytes[pos]) < 0x40 && line_bytes[pos] != '\r') afterSpace = pos + 1;
+    while (restart != restarts.end() && *restart <= start + pos) ++restart;
+    std::size_t length = characterLength(line_bytes, pos);
+    if (length == 2 && restart != restarts.end() && *restart == start + pos + 1) length = 1;
+    pos += length;
   }
   if (longLinePieces_.size() >= 8) longLinePieces_.clear();
   return longLinePieces_[line] = std::move(starts);
@@ -236,14 +324,17 @@ TextView::Laid& TextView::laidOut(std::size_t line, std::size_t piece) {
   if (laid_.size() >= kMostLaidPieces) laid_.clear();
 
   const std::vector<std::uint32_t>& starts = pieceStarts(line);
-  const std::size_t lineStart = text_.lineStart(line);
+  const std::size_t lineStart = text_.bytes().lineStart(line);
   auto laid = std::make_unique<Laid>();
+  const bool lastPiece = piece + 1 >= starts.size();
   laid->start = lineStart + starts[piece];
-  laid->end = piece + 1 < starts.size() ? lineStart + starts[piece + 1] : text_.lineEnd(line);
-  const std::string bytes = text_.bytes(laid->start, laid->end);
+  laid->end = lastPiece ? text_.bytes().lineEnd(line) : lineStart + starts[piece + 1];
+  // The characters without a code at a cut stand in the piece after it; those
+  // at the line's end in its last piece.
+  const TextPoint end{laid->end, lastPiece ? text_.uncodedAt(laid->end) : 0};
 
   QString shown;
-  decodeUnits(bytes, kKeptByteRoom, shown, laid->unitStarts, &laid->keptBytes);
+  decodeUnits(text_, {laid->start, 0}, end, kKeptByteRoom, shown, laid->places, &laid->keptBytes, &laid->uncoded);
 
   laid->layout.setText(shown);
   laid->layout.setFont(font());
@@ -271,15 +362,17 @@ TextView::Laid& TextView::laidOut(std::size_t line, std::size_t piece) {
   return *(laid_[{line, piece}] = std::move(laid));
 }
 
-int TextView::unitOf(const Laid& laid, std::size_t pos) const {
-  const std::size_t within = pos - std::min(pos, laid.start);
-  const auto after = std::upper_bound(laid.unitStarts.begin(), laid.unitStarts.end(), within);
-  return static_cast<int>(std::max<std::ptrdiff_t>(0, after - laid.unitStarts.begin() - 1));
+int TextView::unitOf(const Laid& laid, TextPoint pos) {
+  const auto after = std::upper_bound(laid.places.begin(), laid.places.end(), pos);
+  int unit = static_cast<int>(std::max<std::ptrdiff_t>(0, after - laid.places.begin() - 1));
+  // Not between the two units of a surrogate pair.
+  if (lowSurrogateAt(laid.layout.text(), unit)) --unit;
+  return unit;
 }
 
-std::size_t TextView::posOf(const Laid& laid, int unit) const {
-  const auto at = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(unit, 0)), 0, laid.unitStarts.size() - 1);
-  return laid.start + laid.unitStarts[at];
+TextPoint TextView::posOf(const Laid& laid, int unit) {
+  const auto at = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(unit, 0)), 0, laid.places.size() - 1);
+  return laid.places[at];
 }
 
 int TextView::toShown(const Laid& laid, int unit) {
@@ -292,14 +385,15 @@ int TextView::fromShown(const Laid& laid, int shown) {
   return std::max(laid.preeditAt, shown - laid.preeditLength);
 }
 
-std::pair<std::size_t, std::size_t> TextView::pieceOf(std::size_t pos) {
-  const std::size_t line = text_.lineOf(pos);
+std::pair<std::size_t, std::size_t> TextView::pieceOf(TextPoint pos) {
+  const ChunkedText& bytes = text_.bytes();
+  const std::size_t line = bytes.lineOf(pos.byte);
   const std::vector<std::uint32_t>& starts = pieceStarts(line);
-  const std::size_t within = std::min(pos, text_.lineEnd(line)) - text_.lineStart(line);
+  const std::size_t within = std::min(pos.byte, bytes.lineEnd(line)) - bytes.lineStart(line);
   return {line, static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), within) - starts.begin()) - 1};
 }
 
-TextView::Row TextView::rowOf(std::size_t pos) {
+TextView::Row TextView::rowOf(TextPoint pos) {
   Row row;
   std::tie(row.line, row.piece) = pieceOf(pos);
   const Laid& laid = laidOut(row.line, row.piece);
@@ -308,7 +402,7 @@ TextView::Row TextView::rowOf(std::size_t pos) {
   return row;
 }
 
-std::size_t TextView::rowStart(const Row& row) {
+TextPoint TextView::rowStart(const Row& row) {
   const Laid& laid = laidOut(row.line, row.piece);
   return posOf(laid, fromShown(laid, laid.layout.lineAt(row.row).textStart()));
 }
@@ -318,7 +412,7 @@ bool TextView::nextRow(Row& row) {
     ++row.row;
   } else if (row.piece + 1 < pieceCount(row.line)) {
     row = {row.line, row.piece + 1, 0};
-  } else if (row.line + 1 < text_.lineCount()) {
+  } else if (row.line + 1 < text_.bytes().lineCount()) {
     row = {row.line + 1, 0, 0};
   } else {
     return false;
@@ -343,25 +437,34 @@ bool TextView::previousRow(Row& row) {
   return true;
 }
 
-std::size_t TextView::itemBefore(std::size_t pos) {
-  if (pos == 0) return 0;
-  const std::size_t line = text_.lineOf(pos);
-  if (pos == text_.lineStart(line)) return pos - 2;  // over the CR LF
+TextPoint TextView::itemBefore(TextPoint pos) {
+  if (pos <= TextPoint{}) return {};
+  const ChunkedText& bytes = text_.bytes();
+  const std::size_t line = bytes.lineOf(pos.byte);
+  if (line > 0 && pos == TextPoint{bytes.lineStart(line), 0}) {
+    // Over the CR LF, to the place before it, after what stands at its CR.
+    return {pos.byte - 2, text_.uncodedAt(pos.byte - 2)};
+  }
   const Row row = rowOf(pos);
   const Laid& laid = laidOut(row.line, row.piece);
   const int unit = unitOf(laid, pos);
-  if (unit > 0) return posOf(laid, unit - 1);
+  if (unit > 0) return posOf(laid, unit - (lowSurrogateAt(laid.layout.text(), unit - 1) ? 2 : 1));
   const Laid& before = laidOut(row.line, row.piece - 1);
-  return posOf(before, static_cast<int>(before.unitStarts.size()) - 2);
+  const int last = static_cast<int>(before.places.size()) - 2;
+  return posOf(before, last - (lowSurrogateAt(before.layout.text(), last) ? 1 : 0));
 }
 
-std::size_t TextView::itemAfter(std::size_t pos) {
-  if (pos >= text_.size()) return text_.size();
-  const std::size_t line = text_.lineOf(pos);
-  if (pos == text_.lineEnd(line)) return pos + 2;
+TextPoint TextView::itemAfter(TextPoint pos) {
+  const TextPoint end = textEnd();
+  if (pos >= end) return end;
+  const ChunkedText& bytes = text_.bytes();
+  const std::size_t line = bytes.lineOf(pos.byte);
+  if (pos.byte == bytes.lineEnd(line) && pos.uncoded >= text_.uncodedAt(pos.byte)) return {pos.byte + 2, 0};
   const Row row = rowOf(pos);
   const Laid& laid = laidOut(row.line, row.piece);
-  return posOf(laid, unitOf(laid, pos) + 1);
+  int unit = unitOf(laid, pos) + 1;
+  if (lowSurrogateAt(laid.layout.text(), unit)) ++unit;
+  return posOf(laid, unit);
 }
 
 std::size_t TextView::rowsVisible() const {
@@ -374,11 +477,11 @@ void TextView::paintEvent(QPaintEvent* event) {
   painter.fillRect(asked, palette().base());
   painter.setPen(palette().text().color());
   onScreen_.clear();
-  if (top_ > text_.size()) top_ = text_.size();
+  top_ = std::min(top_, textEnd());
   Row row = rowOf(top_);
   top_ = rowStart(row);
-  const std::size_t selFrom = std::min(caret_, anchor_);
-  const std::size_t selTo = std::max(caret_, anchor_);
+  const TextPoint selFrom = std::min(caret_, anchor_);
+  const TextPoint selTo = std::max(caret_, anchor_);
   QFont small = font();
   small.setPointSizeF(font().pointSizeF() * 0.6);
   qreal y = -laidOut(row.line, row.piece).layout.lineAt(row.row).y();
@@ -393,15 +496,30 @@ void TextView::paintEvent(QPaintEvent* event) {
       continue;
     }
     QList<QTextLayout::FormatRange> selection;
-    if (selFrom < laid.end && selTo > laid.start) {
+    const TextPoint start = laid.places.front();
+    const TextPoint end = laid.places.back();
+    if (selFrom < end && selTo > start) {
       QTextCharFormat format;
       format.setBackground(palette().highlight());
       format.setForeground(palette().highlightedText());
-      const int from = toShown(laid, unitOf(laid, std::max(selFrom, laid.start)));
-      const int to = toShown(laid, selTo >= laid.end ? static_cast<int>(laid.unitStarts.size()) - 1 : unitOf(laid, selTo));
+      const int from = toShown(laid, unitOf(laid, std::max(selFrom, start)));
+      const int to = toShown(laid, selTo >= end ? static_cast<int>(laid.places.size()) - 1 : unitOf(laid, selTo));
       selection.append({from, to - from, format});
     }
     laid.layout.draw(&painter, origin, selection);
+    // A character without a code is shown as itself, with a dotted line
+    // under it: a save cannot write it.
+    for (const auto& [textUnit, units] : laid.uncoded) {
+      const int unit = toShown(laid, textUnit);
+      const QTextLine at = laid.layout.lineForTextPosition(unit);
+      const qreal left = origin.x() + at.cursorToX(unit);
+      const qreal right = origin.x() + at.cursorToX(unit + units);
+      const qreal under = y + at.y() + at.ascent() + std::max<qreal>(2, at.descent() / 2);
+      painter.save();
+      painter.setPen(QPen(QColor(0xC0, 0x40, 0x40), 1, Qt::DotLine));
+      painter.drawLine(QPointF(std::min(left, right), under), QPointF(std::max(left, right), under));
+      painter.restore();
+    }
     for (const auto& [textUnit, byte] : laid.keptBytes) {
       const int unit = toShown(laid, textUnit);
       const QTextLine at = laid.layout.lineForTextPosition(unit);
@@ -424,7 +542,7 @@ void TextView::paintEvent(QPaintEvent* event) {
       painter.restore();
     }
     const bool lastPiece = row.piece + 1 == pieceCount(row.line);
-    if (hasFocus() && caret_ >= laid.start && (caret_ < laid.end || (caret_ == laid.end && lastPiece))) {
+    if (hasFocus() && caret_ >= start && (caret_ < end || (caret_ == end && lastPiece))) {
       if (laid.preeditAt < 0) {
         laid.layout.drawCursor(&painter, origin, unitOf(laid, caret_), 2);
       } else if (preeditCursorShown_) {
@@ -444,7 +562,7 @@ void TextView::resizeEvent(QResizeEvent* event) {
   tellInputMethod(Qt::ImCursorRectangle);
 }
 
-std::size_t TextView::posAt(QPointF point) {
+TextPoint TextView::posAt(QPointF point) {
   if (onScreen_.empty()) return top_;
   for (const auto& [line, piece, y] : onScreen_) {
     const Laid& laid = laidOut(line, piece);
@@ -457,14 +575,19 @@ std::size_t TextView::posAt(QPointF point) {
     }
   }
   const auto& [line, piece, y] = onScreen_.back();
-  return laidOut(line, piece).end;
+  return laidOut(line, piece).places.back();
 }
 
 void TextView::keyPressEvent(QKeyEvent* event) {
   const bool select = event->modifiers() & Qt::ShiftModifier;
   const bool control = event->modifiers() & Qt::ControlModifier;
-  const std::size_t from = std::min(caret_, anchor_);
-  const std::size_t to = std::max(caret_, anchor_);
+  const TextPoint from = std::min(caret_, anchor_);
+  const TextPoint to = std::max(caret_, anchor_);
+  if (control && (event->key() == Qt::Key_Z || event->key() == Qt::Key_Y)) {
+    // Ctrl+Z undoes; Ctrl+Y and Ctrl+Shift+Z redo, as both are in use.
+    undoOrRedo(event->key() == Qt::Key_Z && !select);
+    return;
+  }
   const auto vertical = [&](int rows) {
     Row row = rowOf(caret_);
     const Laid& laid = laidOut(row.line, row.piece);
@@ -503,45 +626,45 @@ void TextView::keyPressEvent(QKeyEvent* event) {
       return;
     }
     case Qt::Key_Home:
-      moveCaret(control ? 0 : rowStart(rowOf(caret_)), select);
+      moveCaret(control ? TextPoint{} : rowStart(rowOf(caret_)), select);
       return;
     case Qt::Key_End: {
       if (control) {
-        moveCaret(text_.size(), select);
+        moveCaret(textEnd(), select);
         return;
       }
       const Row row = rowOf(caret_);
       const Laid& laid = laidOut(row.line, row.piece);
       const QTextLine at = laid.layout.lineAt(row.row);
       const bool lastRow = row.row + 1 == laid.layout.lineCount() && row.piece + 1 == pieceCount(row.line);
-      const std::size_t end = posOf(laid, fromShown(laid, at.textStart() + at.textLength()));
+      const TextPoint end = posOf(laid, fromShown(laid, at.textStart() + at.textLength()));
       moveCaret(lastRow ? end : itemBefore(end), select);
       return;
     }
     case Qt::Key_Backspace:
       if (from != to) {
         replace(from, to, {});
-      } else if (caret_ > 0) {
+      } else if (caret_ > TextPoint{}) {
         replace(itemBefore(caret_), caret_, {});
       }
       return;
     case Qt::Key_Delete:
       if (from != to) {
         replace(from, to, {});
-      } else if (caret_ < text_.size()) {
+      } else if (caret_ < textEnd()) {
         replace(caret_, itemAfter(caret_), {});
       }
       return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      replace(from, to, "\r\n");
+      replace(from, to, TextSpan{"\r\n", {}, {}});
       return;
     default:
       break;
   }
   if (control && event->key() == Qt::Key_A) {
-    anchor_ = 0;
-    moveCaret(text_.size(), true);
+    anchor_ = {};
+    moveCaret(textEnd(), true);
     return;
   }
   const QString typed = event->text();
@@ -574,7 +697,7 @@ void TextView::wheelEvent(QWheelEvent* event) {
 
 void TextView::scrollContentsBy(int, int) {
   if (settingScrollBar_) return;
-  top_ = static_cast<std::size_t>(verticalScrollBar()->value());
+  top_ = {static_cast<std::size_t>(verticalScrollBar()->value()), 0};
   viewport()->update();
   tellInputMethod(Qt::ImCursorRectangle);
 }
@@ -585,22 +708,26 @@ void TextView::inputMethodEvent(QInputMethodEvent* event) {
   std::erase_if(laid_, [](const auto& entry) { return entry.second->preeditAt >= 0; });
   preedit_.clear();
   if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-    std::size_t from = std::min(caret_, anchor_);
-    std::size_t to = std::max(caret_, anchor_);
+    TextPoint from = std::min(caret_, anchor_);
+    TextPoint to = std::max(caret_, anchor_);
     if (event->replacementStart() != 0 || event->replacementLength() > 0) {
       // Relative to the caret, in units of the surrounding text it was told.
       const Surrounding around = surrounding();
-      const auto units = static_cast<qint64>(around.unitStarts.size()) - 1;
+      const auto units = static_cast<qint64>(around.places.size()) - 1;
       const auto caretUnit = static_cast<qint64>(
-          std::upper_bound(around.unitStarts.begin(), around.unitStarts.end(), caret_ - around.start) -
-          around.unitStarts.begin() - 1);
+          std::upper_bound(around.places.begin(), around.places.end(), caret_) - around.places.begin() - 1);
+      const auto unitAt = [&](qint64 unit) {
+        // Not inside a surrogate pair: its two units share one place.
+        if (lowSurrogateAt(around.text, static_cast<int>(unit))) --unit;
+        return around.places[static_cast<std::size_t>(unit)];
+      };
       const qint64 first = std::clamp<qint64>(caretUnit + event->replacementStart(), 0, units);
       const qint64 last =
           std::clamp<qint64>(caretUnit + event->replacementStart() + event->replacementLength(), first, units);
-      from = around.start + around.unitStarts[static_cast<std::size_t>(first)];
-      to = around.start + around.unitStarts[static_cast<std::size_t>(last)];
+      from = unitAt(first);
+      to = std::max(from, unitAt(last));
     }
-    if (const std::optional<std::string> bytes = encodeTyped(event->commitString())) replace(from, to, *bytes);
+    replace(from, to, encodeInput(event->commitString()));
   }
   preedit_ = event->preeditString();
   preeditPos_ = caret_;
@@ -632,18 +759,20 @@ void TextView::inputMethodEvent(QInputMethodEvent* event) {
 TextView::Surrounding TextView::surrounding() {
   const auto [line, piece] = pieceOf(caret_);
   const std::vector<std::uint32_t> starts = pieceStarts(line);
-  const std::size_t lineStart = text_.lineStart(line);
+  const std::size_t lineStart = text_.bytes().lineStart(line);
   Surrounding around;
   around.start = lineStart + starts[piece > 0 ? piece - 1 : 0];
-  around.end = piece + 2 < starts.size() ? lineStart + starts[piece + 2] : text_.lineEnd(line);
+  const bool toLineEnd = piece + 2 >= starts.size();
+  around.end = toLineEnd ? text_.bytes().lineEnd(line) : lineStart + starts[piece + 2];
   // A kept byte or a lone CR or LF is no character the input method could
   // read; it still takes its one unit.
-  decodeUnits(text_.bytes(around.start, around.end), u'\uFFFD', around.text, around.unitStarts, nullptr);
+  decodeUnits(text_, {around.start, 0}, {around.end, toLineEnd ? text_.uncodedAt(around.end) : 0}, u'\uFFFD',
+              around.text, around.places, nullptr, nullptr);
   return around;
 }
 
 std::optional<qreal> TextView::pieceTop(std::size_t line, std::size_t piece) {
-  Row row = rowOf(std::min(top_, text_.size()));
+  Row row = rowOf(std::min(top_, textEnd()));
   qreal y = -laidOut(row.line, row.piece).layout.lineAt(row.row).y();
   while (y < viewport()->height()) {
     if (row.line == line && row.piece == piece) return y;
@@ -689,10 +818,12 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImTextBeforeCursor:
     case Qt::ImTextAfterCursor: {
       const Surrounding around = self.surrounding();
-      const auto unitAt = [&around](std::size_t pos) {
-        pos = std::clamp(pos, around.start, around.end) - around.start;
-        return static_cast<int>(std::upper_bound(around.unitStarts.begin(), around.unitStarts.end(), pos) -
-                                around.unitStarts.begin() - 1);
+      const auto unitAt = [&around](TextPoint pos) {
+        pos = std::clamp(pos, around.places.front(), around.places.back());
+        int unit = static_cast<int>(std::upper_bound(around.places.begin(), around.places.end(), pos) -
+                                    around.places.begin() - 1);
+        if (lowSurrogateAt(around.text, unit)) --unit;
+        return unit;
       };
       const int caret = unitAt(caret_);
       const int anchor = unitAt(anchor_);
@@ -716,48 +847,104 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
   }
 }
 
-std::optional<std::string> TextView::encodeTyped(const QString& typed) {
-  std::string bytes;
-  try {
-    QString text = typed;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const std::u16string units = text.toStdU16String();
-    std::size_t from = 0;
-    for (std::size_t lf = units.find(u'\n'); ; lf = units.find(u'\n', from)) {
-      bytes += encodeCp932(std::u16string_view(units).substr(from, lf - from), RawBytes::Refuse);
-      if (lf == std::u16string::npos) break;
-      bytes += "\r\n";
-      from = lf + 1;
+namespace {
+
+bool isLineBreak(char16_t unit) { return unit == u'\r' || unit == u'\n' || unit == u'\u2028' || unit == u'\u2029'; }
+
+// One line of input, without line breaks, onto `span`: what code page 932
+// has a code for as its bytes, anything else kept beside them.
+void encodeLine(std::u16string_view line, TextSpan& span) {
+  while (!line.empty()) {
+    try {
+      span.bytes += encodeCp932(line, RawBytes::Refuse);
+      return;
+    } catch (const UnencodableCharacter& refused) {
+      // Everything before it was encoded, so holds no surrogate: its column
+      // counts units.
+      const std::size_t at = std::min(refused.column() - 1, line.size() - 1);
+      span.bytes += encodeCp932(line.substr(0, at), RawBytes::Refuse);
+      char32_t character = line[at];
+      std::size_t units = 1;
+      if (QChar::isHighSurrogate(line[at]) && at + 1 < line.size() && QChar::isLowSurrogate(line[at + 1])) {
+        character = QChar::surrogateToUcs4(line[at], line[at + 1]);
+        units = 2;
+      } else if (isRawByteStandIn(line[at])) {
+        // A byte's stand-in from another program is no byte of ours.
+        character = U'\uFFFD';
+      }
+      span.uncoded.push_back({span.bytes.size(), character});
+      line.remove_prefix(at + units);
     }
-  } catch (const UnencodableCharacter&) {
-    // Kept in a list beside the chunk in the real thing (see the notes); the
-    // spike refuses it where it is typed.
-    QApplication::beep();
-    return std::nullopt;
   }
-  return bytes;
+}
+
+}  // namespace
+
+TextSpan TextView::encodeInput(const QString& text) {
+  TextSpan span;
+  const std::u16string units = text.toStdU16String();
+  std::size_t from = 0;
+  for (;;) {
+    std::size_t brk = from;
+    while (brk < units.size() && !isLineBreak(units[brk])) ++brk;
+    encodeLine(std::u16string_view(units).substr(from, brk - from), span);
+    if (brk == units.size()) break;
+    span.bytes += "\r\n";
+    from = brk + (units[brk] == u'\r' && brk + 1 < units.size() && units[brk + 1] == u'\n' ? 2 : 1);
+  }
+  return span;
 }
 
 void TextView::typeText(const QString& typed) {
-  if (const std::optional<std::string> bytes = encodeTyped(typed)) {
-    replace(std::min(caret_, anchor_), std::max(caret_, anchor_), *bytes);
-  }
+  replace(std::min(caret_, anchor_), std::max(caret_, anchor_), encodeInput(typed), EditHistory::Kind::Typed);
 }
 
-void TextView::replace(std::size_t from, std::size_t to, const std::string& bytes) {
-  // An edit that would make the items beside it read otherwise (a kept lead
-  // byte joining the byte after it, a lone CR and LF becoming a line break)
-  // is refused where it is made, instead of at the save.
-  const std::size_t before = itemBefore(from);
-  const std::size_t after = itemAfter(to);
-  if (!keepsNeighbourItems(text_.bytes(before, from), bytes, text_.bytes(to, after))) {
-    QApplication::beep();
-    return;
+void TextView::replace(TextPoint from, TextPoint to, TextSpan inserted, EditHistory::Kind kind) {
+  if (from == to && inserted.empty()) return;
+  // The items either side of the edit, where they are bytes: an edit that
+  // would make them read as others (a kept lead byte joining the byte after
+  // it, a lone CR meeting a lone LF) leaves a seam there, which keeps them
+  // as they were on screen and which a save refuses.
+  const ChunkedText& bytes = text_.bytes();
+  std::string before;
+  if (from.uncoded == 0 && from.byte > 0) before = bytes.bytes(itemBefore(from).byte, from.byte);
+  std::string after;
+  if (to.uncoded >= text_.uncodedAt(to.byte) && to.byte < bytes.size()) {
+    after = bytes.bytes(to.byte, std::max(to.byte, itemAfter(to).byte));
   }
-  const std::size_t linesBefore = text_.lineCount();
-  const std::size_t line = text_.lineOf(from);
-  const bool oneLine = text_.lineOf(to) == line && bytes.find("\r\n") == std::string::npos;
-  const std::size_t within = from - text_.lineStart(line);
+  const std::size_t firstUncoded = inserted.uncoded.empty() ? inserted.bytes.size() : inserted.uncoded.front().offset;
+  const std::size_t lastUncoded = inserted.uncoded.empty() ? 0 : inserted.uncoded.back().offset;
+  const std::string_view written(inserted.bytes);
+  inserted.seams.clear();
+  if (inserted.empty()) {
+    if (!before.empty() && !after.empty() && !keepsNeighbourItems(before, {}, after)) inserted.seams.push_back(0);
+  } else {
+    if (!before.empty() && firstUncoded > 0 && !keepsNeighbourItems(before, {}, written.substr(0, firstUncoded))) {
+      inserted.seams.push_back(0);
+    }
+    if (!after.empty() && lastUncoded < written.size() &&
+        !keepsNeighbourItems(written.substr(lastUncoded), {}, after)) {
+      inserted.seams.push_back(written.size());
+    }
+  }
+
+  const std::size_t insertedBytes = inserted.bytes.size();
+  const bool breaks = inserted.bytes.find("\r\n") != std::string::npos;
+  changeText(from.byte, to.byte, insertedBytes, breaks, [&] {
+    Edit edit = text_.replace(from, to, std::move(inserted));
+    const TextPoint caret = pointAfter(from, edit.inserted.bytes.size(), edit.inserted.uncoded);
+    history_.record(std::move(edit), kind);
+    return caret;
+  });
+}
+
+template <typename Apply>
+void TextView::changeText(std::size_t from, std::size_t to, std::size_t insertedBytes, bool breaks, Apply&& apply) {
+  const ChunkedText& text = text_.bytes();
+  const std::size_t linesBefore = text.lineCount();
+  const std::size_t line = text.lineOf(from);
+  const bool oneLine = text.lineOf(to) == line && !breaks;
+  const std::size_t within = from - text.lineStart(line);
   const std::vector<std::uint32_t>& startsBefore = pieceStarts(line);
   const std::size_t piecesBefore = startsBefore.size();
   const std::size_t edited =
@@ -765,12 +952,11 @@ void TextView::replace(std::size_t from, std::size_t to, const std::string& byte
                                startsBefore.begin()) - 1;
   const auto laidBefore = laid_.find({line, edited});
   const qreal heightBefore = laidBefore == laid_.end() ? -1 : laidBefore->second->height;
-  const std::size_t topBefore = top_;
+  const TextPoint topBefore = top_;
 
-  text_.erase(from, to);
-  text_.insert(from, bytes);
+  const TextPoint caret = apply();
 
-  const bool linesMoved = !oneLine || text_.lineCount() != linesBefore;
+  const bool linesMoved = !oneLine || text.lineCount() != linesBefore;
   bool sameRows = false;
   if (linesMoved) {
     laid_.clear();
@@ -785,7 +971,7 @@ void TextView::replace(std::size_t from, std::size_t to, const std::string& byte
         if (start <= within) {
           moved.push_back(start);
         } else if (start >= within + (to - from)) {
-          moved.push_back(static_cast<std::uint32_t>(start - (to - from) + bytes.size()));
+          moved.push_back(static_cast<std::uint32_t>(start - (to - from) + insertedBytes));
         }
       }
       moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
@@ -797,16 +983,18 @@ void TextView::replace(std::size_t from, std::size_t to, const std::string& byte
       for (std::size_t piece = edited + 1; piece < piecesBefore; ++piece) {
         const auto later = laid_.find({line, piece});
         if (later == laid_.end()) continue;
-        later->second->start = later->second->start - (to - from) + bytes.size();
-        later->second->end = later->second->end - (to - from) + bytes.size();
+        Laid& laid = *later->second;
+        laid.start = laid.start - (to - from) + insertedBytes;
+        laid.end = laid.end - (to - from) + insertedBytes;
+        for (TextPoint& place : laid.places) place.byte = place.byte - (to - from) + insertedBytes;
       }
       sameRows = heightBefore >= 0 && laidOut(line, edited).height == heightBefore;
     } else {
       std::erase_if(laid_, [line](const auto& entry) { return entry.first.first == line; });
     }
   }
-  if (top_ > from) top_ = from;
-  caret_ = anchor_ = from + bytes.size();
+  if (top_.byte > from) top_ = {from, 0};
+  caret_ = anchor_ = caret;
   goalX_ = -1;
   updateScrollBar();
   ensureCaretVisible();
@@ -823,8 +1011,8 @@ void TextView::replace(std::size_t from, std::size_t to, const std::string& byte
   emit contentsChanged();
 }
 
-void TextView::moveCaret(std::size_t pos, bool select) {
-  caret_ = std::min(pos, text_.size());
+void TextView::moveCaret(TextPoint pos, bool select) {
+  caret_ = std::min(pos, textEnd());
   if (!select) anchor_ = caret_;
   goalX_ = -1;
   ensureCaretVisible();
@@ -833,7 +1021,7 @@ void TextView::moveCaret(std::size_t pos, bool select) {
 }
 
 void TextView::ensureCaretVisible() {
-  top_ = rowStart(rowOf(std::min(top_, text_.size())));
+  top_ = rowStart(rowOf(std::min(top_, textEnd())));
   const Row caret = rowOf(caret_);
   if (caret_ < top_) {
     setTop(rowStart(caret));
@@ -855,11 +1043,12 @@ void TextView::ensureCaretVisible() {
   setTop(rowStart(top));
 }
 
-void TextView::setTop(std::size_t pos) {
-  if (pos == top_ && verticalScrollBar()->value() == static_cast<int>(std::min<std::size_t>(pos, INT32_MAX))) return;
+void TextView::setTop(TextPoint pos) {
+  const int value = static_cast<int>(std::min<std::size_t>(pos.byte, INT32_MAX));
+  if (pos == top_ && verticalScrollBar()->value() == value) return;
   top_ = pos;
   settingScrollBar_ = true;
-  verticalScrollBar()->setValue(static_cast<int>(std::min<std::size_t>(pos, INT32_MAX)));
+  verticalScrollBar()->setValue(value);
   settingScrollBar_ = false;
   viewport()->update();
   tellInputMethod(Qt::ImCursorRectangle);
@@ -868,13 +1057,14 @@ void TextView::setTop(std::size_t pos) {
 void TextView::updateScrollBar() {
   // By bytes: a position on the bar is a place in the file, found without
   // laying out anything above it.
-  const std::size_t size = std::min<std::size_t>(text_.size(), INT32_MAX);
-  const std::size_t perLine = std::max<std::size_t>(1, size / text_.lineCount());
+  const ChunkedText& text = text_.bytes();
+  const std::size_t size = std::min<std::size_t>(text.size(), INT32_MAX);
+  const std::size_t perLine = std::max<std::size_t>(1, size / text.lineCount());
   settingScrollBar_ = true;
   verticalScrollBar()->setRange(0, static_cast<int>(size));
   verticalScrollBar()->setSingleStep(static_cast<int>(perLine));
   verticalScrollBar()->setPageStep(static_cast<int>(std::min<std::size_t>(perLine * rowsVisible(), INT32_MAX)));
-  verticalScrollBar()->setValue(static_cast<int>(std::min<std::size_t>(top_, INT32_MAX)));
+  verticalScrollBar()->setValue(static_cast<int>(std::min<std::size_t>(top_.byte, INT32_MAX)));
   settingScrollBar_ = false;
 }
 

@@ -1,4 +1,4 @@
-// A text view of our own: it shows and edits a ChunkedText, laying out with
+// A text view of our own: it shows and edits an EditedText, laying out with
 // QTextLayout only the lines on screen, so what it costs follows the screen,
 // not the file.
 #pragma once
@@ -17,6 +17,8 @@
 
 #include "shared/undecodable_bytes.h"
 #include "text_model/chunked_text.h"
+#include "text_model/edit_history.h"
+#include "text_model/edited_text.h"
 #include "text_model/uncoded_characters.h"
 
 namespace sorv {
@@ -27,22 +29,27 @@ class TextView : public QAbstractScrollArea {
  public:
   explicit TextView(QWidget* parent = nullptr);
 
-  // Takes the text; the caret goes to its start.
+  // Takes the text; the caret goes to its start and the history starts afresh.
   void setText(ChunkedText text);
-  const ChunkedText& text() const { return text_; }
+  // The bytes, and with the characters without a code and the seams beside them.
+  const ChunkedText& text() const { return text_.bytes(); }
+  const EditedText& editedText() const { return text_; }
 
   // The crossing to the logic, in code page 932 bytes with CR LF line breaks.
-  // The text as a save writes it.
+  // The text as a save writes it; throws UnencodableCharacter for the first
+  // character code page 932 has no code for, or seam the file would read
+  // back otherwise (see EditedText::firstRefusal).
   std::string cp932Text() const;
-  // Replaces the contents with `text` in one step, caret at the start, and
-  // emits contentsChanged unless they were already the same. Says what in it
-  // forms no character, which the view keeps and shows byte by byte.
+  // Replaces the contents with `text` in one step, caret at the start, a
+  // fresh history, and emits contentsChanged unless they were already the
+  // same. Says what in it forms no character, which the view keeps and shows
+  // byte by byte.
   UndecodableBytes setCp932Text(std::string_view text);
 
   // Places in the text are TextPoints: a byte, and how many of the
   // characters without a code standing at that byte come before the place.
-  TextPoint caret() const { return {caret_, 0}; }
-  TextPoint anchor() const { return {anchor_, 0}; }
+  TextPoint caret() const { return caret_; }
+  TextPoint anchor() const { return anchor_; }
   bool hasSelection() const { return caret_ != anchor_; }
   // Selects from `anchor` to `caret` (each moved back to the start of the
   // item it is in) and scrolls the caret into view.
@@ -51,7 +58,7 @@ class TextView : public QAbstractScrollArea {
   // scrolls it into view.
   void placeCaret(std::size_t pos);
   // The place shown at `point` of the viewport, for the mouse and drops.
-  TextPoint pointAt(QPointF point) { return {posAt(point), 0}; }
+  TextPoint pointAt(QPointF point) { return posAt(point); }
 
   // What lies between `from` and `to` as text for other programs: a line
   // break as LF, a kept byte or a lone CR or LF as U+FFFD.
@@ -62,6 +69,9 @@ class TextView : public QAbstractScrollArea {
   // `keepCaret` stays where it was, moved along with the text after it.
   void writeText(TextPoint from, TextPoint to, const QString& text, bool keepCaret = false);
 
+  // Undo takes back one step: a run of typing, or what one key, paste,
+  // input method commit or writeText did. The caret goes where the history
+  // says, after what the step restored or made.
   bool canUndo() const;
   bool canRedo() const;
   void undo();
@@ -90,14 +100,18 @@ class TextView : public QAbstractScrollArea {
   // characters, so a line of 20 MiB shapes only the pieces on screen.
   static constexpr std::size_t kPieceBytes = 2048;
 
-  // One piece laid out: its text for the screen, where each unit's bytes
-  // start, and the kept bytes to draw as boxes.
+  // One piece laid out: its text for the screen, the place of each unit, and
+  // the kept bytes to draw as boxes and the characters without a code to mark.
   struct Laid {
     std::size_t start = 0;  // byte where the piece starts
     std::size_t end = 0;
     QTextLayout layout;
-    std::vector<std::uint32_t> unitStarts;  // one a unit, and one for the end, relative to start
+    // One a unit (both units of a surrogate pair the same) and one for the
+    // end: a piece's end is the next one's start, or for a line's last piece
+    // after the characters without a code at the line's end.
+    std::vector<TextPoint> places;
     std::vector<std::pair<int, unsigned char>> keptBytes;  // unit, byte
+    std::vector<std::pair<int, int>> uncoded;              // unit, units
     qreal height = 0;
     // While composing, the piece holding the caret is laid out with the
     // preedit inserted before unit `preeditAt`; the layout's positions past
@@ -111,7 +125,7 @@ class TextView : public QAbstractScrollArea {
     std::size_t start = 0;
     std::size_t end = 0;
     QString text;
-    std::vector<std::uint32_t> unitStarts;  // as in Laid
+    std::vector<TextPoint> places;  // as in Laid
   };
   // A row on screen: a line of a piece's layout.
   struct Row {
@@ -124,48 +138,64 @@ class TextView : public QAbstractScrollArea {
   const std::vector<std::uint32_t>& pieceStarts(std::size_t line);
   std::size_t pieceCount(std::size_t line) { return pieceStarts(line).size(); }
   Laid& laidOut(std::size_t line, std::size_t piece);
-  // The row holding byte `pos`, and the byte where a row starts.
-  Row rowOf(std::size_t pos);
-  std::size_t rowStart(const Row& row);
+  // The row holding the place `pos`, and the place where a row starts.
+  Row rowOf(TextPoint pos);
+  TextPoint rowStart(const Row& row);
   bool nextRow(Row& row);
   bool previousRow(Row& row);
-  int unitOf(const Laid& laid, std::size_t pos) const;
-  std::size_t posOf(const Laid& laid, int unit) const;
+  // The unit where the item holding `pos` starts, and the place of a unit.
+  static int unitOf(const Laid& laid, TextPoint pos);
+  static TextPoint posOf(const Laid& laid, int unit);
   // Between a unit of the piece's text and a position in its layout, which
   // holds the preedit too while composing.
   static int toShown(const Laid& laid, int unit);
   static int fromShown(const Laid& laid, int shown);
-  // The line and piece holding byte `pos`, without laying it out.
-  std::pair<std::size_t, std::size_t> pieceOf(std::size_t pos);
+  // The line and piece holding the place `pos`, without laying it out.
+  std::pair<std::size_t, std::size_t> pieceOf(TextPoint pos);
   // Where the piece's top is on the viewport, if it is on screen.
   std::optional<qreal> pieceTop(std::size_t line, std::size_t piece);
   Surrounding surrounding();
   void forgetPreeditPiece();
   void tellInputMethod(Qt::InputMethodQueries queries = Qt::ImQueryAll);
-  // Byte at the point `point` of the viewport.
-  std::size_t posAt(QPointF point);
-  // The item boundaries either side of `pos` (a character, a kept byte, a CR LF).
-  std::size_t itemBefore(std::size_t pos);
-  std::size_t itemAfter(std::size_t pos);
+  // The place at the point `point` of the viewport.
+  TextPoint posAt(QPointF point);
+  // The item boundaries either side of `pos` (a character, a kept byte, a CR
+  // LF, a character without a code).
+  TextPoint itemBefore(TextPoint pos);
+  TextPoint itemAfter(TextPoint pos);
+  // The place after everything, and `pos` moved back to where its item starts.
+  TextPoint textEnd() const;
+  TextPoint itemStart(TextPoint pos);
   std::size_t rowsVisible() const;
 
-  void replace(std::size_t from, std::size_t to, const std::string& bytes);
+  // Writes `inserted` over what lies between `from` and `to` as one edit the
+  // history records, with the seams at its ends that keep the items either
+  // side as they read; the caret goes after it.
+  void replace(TextPoint from, TextPoint to, TextSpan inserted, EditHistory::Kind kind = EditHistory::Kind::Other);
+  // Changes the text by `apply`, which replaces what lay from byte `from` to
+  // byte `to` by `insertedBytes` bytes (`breaks` if they hold a CR LF), and
+  // keeps the layout in step a piece at a time where it can.
+  template <typename Apply>
+  void changeText(std::size_t from, std::size_t to, std::size_t insertedBytes, bool breaks, Apply&& apply);
+  void undoOrRedo(bool undo);
   void typeText(const QString& text);
-  // `text` in code page 932 with CR LF line breaks; nothing (and a beep) if
-  // it holds a character the code page has not.
-  static std::optional<std::string> encodeTyped(const QString& text);
-  void moveCaret(std::size_t pos, bool select);
+  // `text` (CR LF, CR, LF, U+2028 and U+2029 each a line break) as bytes
+  // with CR LF line breaks, the characters code page 932 has no code for
+  // kept beside them (a byte's stand-in as U+FFFD).
+  static TextSpan encodeInput(const QString& text);
+  void moveCaret(TextPoint pos, bool select);
   void ensureCaretVisible();
-  void setTop(std::size_t pos);
+  void setTop(TextPoint pos);
   void updateScrollBar();
 
-  ChunkedText text_;
-  std::size_t caret_ = 0;
-  std::size_t anchor_ = 0;
-  std::size_t top_ = 0;  // byte where the top row starts
+  EditedText text_;
+  EditHistory history_;
+  TextPoint caret_;
+  TextPoint anchor_;
+  TextPoint top_;  // where the top row starts
   qreal goalX_ = -1;     // where Up and Down aim
   QString preedit_;
-  std::size_t preeditPos_ = 0;  // the caret when composing began
+  TextPoint preeditPos_;  // the caret when composing began
   int preeditCursor_ = 0;       // the caret inside the preedit
   bool preeditCursorShown_ = true;
   QList<QTextLayout::FormatRange> preeditFormats_;  // relative to the preedit

@@ -64,7 +64,7 @@ TEST(EditedTextRange, RefusesPlacesOutsideTheTextAndChangesNothing) {
   EXPECT_THROW(text.replace({1, 1}, {2, 0}, spanOf("c")), std::out_of_range);
   EXPECT_THROW(text.replace({2, 1}, {2, 0}, spanOf("c")), std::out_of_range);
   EXPECT_THROW(text.replace({2, 0}, {3, 0}, spanOf("c")), std::out_of_range);
-  EXPECT_THROW(text.replace({0, 0}, {0, 0}, TextSpan{"c", {{2, U'x'}}}), std::out_of_range);
+  EXPECT_THROW(text.replace({0, 0}, {0, 0}, TextSpan{"c", {{2, U'x'}}, {}}), std::out_of_range);
   EXPECT_EQ(notationOf(text), "ab#x");
 }
 

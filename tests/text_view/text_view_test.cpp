@@ -155,9 +155,11 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"ShiftLeftAcrossABreakSelectsIt", "ab\r\ncd",
                 {withControl(Qt::Key_End), press(Qt::Key_Left), withShift(Qt::Key_Left, 2), press(Qt::Key_Backspace)},
                 "abd", 2},
-        KeyCase{"ErasingBetweenKeptBytesThatWouldJoinIsRefused", "\x82 \xa0\r \n",
-                {press(Qt::Key_Right), press(Qt::Key_Delete), press(Qt::Key_Right, 4), press(Qt::Key_Backspace)},
-                "\x82 \xa0\r \n", 5},
+        // Made, with a seam that keeps the kept byte apart from the byte
+        // after it: the caret still steps over each alone.
+        KeyCase{"ErasingBetweenKeptBytesThatWouldJoinIsMade", "\x82 \xa0\r \n",
+                {press(Qt::Key_Right), press(Qt::Key_Delete), press(Qt::Key_Right, 3), press(Qt::Key_Backspace)},
+                "\x82\xa0\r\n", 3},
         KeyCase{"CtrlHomeAndCtrlEnd", "ab\r\ncd\r\nef", {withControl(Qt::Key_End), typed(u"x"),
                                                        withControl(Qt::Key_Home), typed(u"y")},
                 "yab\r\ncd\r\nefx", 1},
