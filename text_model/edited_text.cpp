@@ -166,8 +166,22 @@ std::size_t EditedText::leadRunStart(std::size_t end, std::size_t floor) const {
   return floor;
 }
 
-EditedText::Item EditedText::itemBefore(std::size_t seam) const {
-  // Read from where reading last started afresh before it.
+EditedText::Cut EditedText::cutAt(std::size_t at, std::size_t limit) const {
+  const std::string bytes = bytes_.bytes(at, std::min(limit, at + 2));
+  if (bytes.size() == 2 && bytes[0] == '\r' && bytes[1] == '\n') return {at, 2, Cut::Kind::LineBreak};
+  if (characterLength(bytes, 0) == 2) {
+    const std::u16string read = decodeCp932(bytes).text;
+    if (read.size() == 1 && !isRawByteStandIn(read[0])) return {at, 2, Cut::Kind::Character, read[0]};
+    return {at, 2, Cut::Kind::KeptPair};
+  }
+  const std::u16string read = decodeCp932(bytes.substr(0, 1)).text;
+  if (isRawByteStandIn(read[0]) || read[0] == u'\r' || read[0] == u'\n') return {at, 1, Cut::Kind::Kept};
+  return {at, 1, Cut::Kind::Character, read[0]};
+}
+
+EditedText::Cut EditedText::cutBefore(std::size_t seam) const {
+  // Read from where reading last started afresh before it: its line's start,
+  // a seam or a character without a code.
   std::size_t floor = bytes_.lineStart(bytes_.lineOf(seam - 1));
   const auto seamBefore = std::lower_bound(seams_.begin(), seams_.end(), seam);
   if (seamBefore != seams_.begin()) floor = std::max(floor, *(seamBefore - 1));
@@ -175,44 +189,23 @@ EditedText::Item EditedText::itemBefore(std::size_t seam) const {
   const auto entryBefore = std::lower_bound(entries.begin(), entries.end(), seam,
                                             [](const UncodedCharacter& e, std::size_t byte) { return e.offset < byte; });
   if (entryBefore != entries.begin()) floor = std::max(floor, (entryBefore - 1)->offset);
-
-  const std::string last = bytes_.bytes(seam - 1, seam);
-  // A run of lead bytes reads in pairs from its start: the last one ends a
-  // character when the run before it is odd.
-  if (isLeadByte(byteOf(last[0])) && seam - 1 > floor && (seam - leadRunStart(seam, floor)) % 2 == 0) {
-    const std::string pair = bytes_.bytes(seam - 2, seam);
-    const std::u16string read = decodeCp932(pair).text;
-    if (read.size() == 1 && !isRawByteStandIn(read[0])) return {seam - 2, 2, true, read[0]};
+  // Lead bytes pair up from the start of their run: the byte before the
+  // seam ends a two-byte cut when the run up to it is even.
+  const std::size_t run = leadRunStart(seam - 1, floor);
+  if (seam - 1 > floor && (seam - 1 - run) % 2 == 1) {
+    const Cut pair = cutAt(seam - 2, seam);
+    if (pair.length == 2) return pair;
   }
-  const std::u16string read = decodeCp932(last).text;
-  const bool kept = isRawByteStandIn(read[0]) || read[0] == u'\r' || read[0] == u'\n';
-  return {seam - 1, 1, !kept, kept ? char32_t{0} : char32_t{read[0]}};
-}
-
-EditedText::Item EditedText::itemAfter(std::size_t seam) const {
-  std::size_t ceiling = bytes_.size();
-  const auto seamAfter = std::upper_bound(seams_.begin(), seams_.end(), seam);
-  if (seamAfter != seams_.end()) ceiling = std::min(ceiling, *seamAfter);
-  const auto& entries = uncoded_.entries();
-  const auto entryAfter = std::upper_bound(entries.begin(), entries.end(), seam,
-                                           [](std::size_t byte, const UncodedCharacter& e) { return byte < e.offset; });
-  if (entryAfter != entries.end()) ceiling = std::min(ceiling, entryAfter->offset);
-  const std::string bytes = bytes_.bytes(seam, std::min(ceiling, seam + 2));
-  if (characterLength(bytes, 0) == 2) {
-    const std::u16string read = decodeCp932(bytes).text;
-    if (read.size() == 1 && !isRawByteStandIn(read[0])) return {seam, 2, true, read[0]};
-  }
-  const std::u16string read = decodeCp932(bytes.substr(0, 1)).text;
-  const bool kept = isRawByteStandIn(read[0]) || read[0] == u'\r' || read[0] == u'\n';
-  return {seam, 1, !kept, kept ? char32_t{0} : char32_t{read[0]}};
+  return cutAt(seam - 1, seam);
 }
 
 std::optional<UnencodableCharacter> EditedText::misreadAt(std::size_t seam, std::size_t written) const {
   if (seam == 0 || seam >= written) return std::nullopt;
-  // Read as the file would be: from its start, a CR LF a line break and
-  // characters cut as characterLength cuts them, with no seam at all. That
-  // reading is in step with the items up to this seam (no seam before it was
-  // misread), so only the cut holding the byte before it can cross it.
+  // The file is read from its start, a CR LF a line break and characters cut
+  // as characterLength cuts them, with no seam at all. That reading is in
+  // step with the text's own up to this seam (none before it was misread),
+  // so it parts from it here only if its cut holding the byte before the
+  // seam crosses it.
   const std::string around = bytes_.bytes(seam - 1, seam + 1);
   const auto last = byteOf(around[0]);
   const auto next = byteOf(around[1]);
@@ -220,31 +213,91 @@ std::optional<UnencodableCharacter> EditedText::misreadAt(std::size_t seam, std:
   if (last == '\r') {
     crosses = next == '\n';
   } else if (isLeadByte(last) && isTrailByte(next)) {
-    // A lead byte opens a character unless it ends one: lead bytes pair up
-    // from the start of their run, which follows a byte that ends a cut.
     crosses = (seam - leadRunStart(seam, bytes_.lineStart(bytes_.lineOf(seam - 1)))) % 2 == 1;
   }
   if (!crosses) return std::nullopt;
-  const Item before = itemBefore(seam);
-  const Item after = itemAfter(seam);
-  if (last != '\r') {
-    // A pair the code page leaves unassigned reads back as two kept bytes:
-    // nothing is misread when that is what stood there.
-    const std::u16string read = decodeCp932(around).text;
-    const bool keptBytes = std::all_of(read.begin(), read.end(), [](char16_t unit) { return isRawByteStandIn(unit); });
-    if (keptBytes && !before.character && !after.character) return std::nullopt;
+
+  // Both readings side by side from here until they cut at the same place
+  // again, each cut of the file's reading held against the items it covers
+  // (an item is named by where it starts).
+  std::vector<Cut> cuts{cutBefore(seam)};
+  const auto limitAfter = [&](std::size_t at) {
+    const auto seamAfter = std::upper_bound(seams_.begin(), seams_.end(), at);
+    return seamAfter == seams_.end() ? written : std::min(written, *seamAfter);
+  };
+  std::size_t ownNext = seam;
+  const auto ownerOf = [&](std::size_t byte) -> const Cut* {
+    while (ownNext <= byte && ownNext < written) {
+      cuts.push_back(cutAt(ownNext, limitAfter(ownNext)));
+      ownNext += cuts.back().length;
+    }
+    for (const Cut& cut : cuts) {
+      if (byte >= cut.start && byte < cut.start + cut.length) return &cut;
+    }
+    return nullptr;  // an item before these, or none
+  };
+  // The item holding `byte`: a kept pair is two items.
+  const auto itemOf = [&](std::size_t byte) {
+    const Cut* cut = ownerOf(byte);
+    if (cut == nullptr) return std::pair<std::size_t, Cut::Kind>(~byte, Cut::Kind::Kept);
+    if (cut->kind == Cut::Kind::KeptPair) return std::pair(byte, Cut::Kind::Kept);
+    return std::pair(cut->start, cut->kind);
+  };
+  const auto refusal = [&](std::size_t byte) {
+    const auto [start, kind] = itemOf(byte);
+    const std::size_t line = bytes_.lineOf(start) + 1;
+    const std::size_t column = columnOf({start, 0}) + 1;
+    if (kind == Cut::Kind::Character) {
+      return UnencodableCharacter(line, column, static_cast<std::uint32_t>(ownerOf(byte)->codePoint),
+                                  UnencodableCharacter::Reason::JoinsRawByte);
+    }
+    const auto kept = byteOf(bytes_.bytes(start, start + 1)[0]);
+    return UnencodableCharacter(line, column, static_cast<std::uint32_t>(kRawByteStandIn + kept),
+                                UnencodableCharacter::Reason::JoinsRawByte, kept);
+  };
+
+  for (std::size_t at = seam - 1; at < written;) {
+    const std::string bytes = bytes_.bytes(at, std::min(written, at + 2));
+    const auto first = byteOf(bytes[0]);
+    if (bytes.size() == 2 && first == '\r' && bytes[1] == '\n') {
+      if (itemOf(at) != itemOf(at + 1) || itemOf(at).second != Cut::Kind::LineBreak) return refusal(at);
+      at += 2;
+    } else if (first == '\r' || first == '\n') {
+      if (itemOf(at).second != Cut::Kind::Kept) return refusal(at);
+      at += 1;
+    } else {
+      const std::size_t length = characterLength(bytes, 0);
+      const auto named = [&] {
+        for (std::size_t byte = at; byte < at + length; ++byte) {
+          if (itemOf(byte).second == Cut::Kind::Character) return byte;
+        }
+        return at;
+      };
+      const std::u16string read = decodeCp932(std::string_view(bytes).substr(0, length)).text;
+      if (std::all_of(read.begin(), read.end(), [](char16_t unit) { return isRawByteStandIn(unit); })) {
+        for (std::size_t byte = at; byte < at + length; ++byte) {
+          if (itemOf(byte).second != Cut::Kind::Kept) return refusal(named());
+        }
+      } else {
+        // One character, written whole by one character item and nothing else.
+        const auto item = itemOf(at);
+        const bool whole = item.second == Cut::Kind::Character && itemOf(at + length - 1) == item &&
+                           (at == 0 || itemOf(at - 1) != item) &&
+                           (at + length == written || itemOf(at + length) != item);
+        if (!whole) return refusal(named());
+      }
+      at += length;
+    }
+    // In step again where the text's own reading starts a cut too.
+    while (ownNext < at && ownNext < written) {
+      cuts.push_back(cutAt(ownNext, limitAfter(ownNext)));
+      ownNext += cuts.back().length;
+    }
+    if (ownNext == at || std::any_of(cuts.begin() + 1, cuts.end(), [at](const Cut& cut) { return cut.start == at; })) {
+      return std::nullopt;
+    }
   }
-  // The character involved is named, else the kept byte the next one joins.
-  const Item& named = before.character || !after.character ? before : after;
-  const std::size_t line = bytes_.lineOf(named.start) + 1;
-  const std::size_t column = columnOf({named.start, 0}) + 1;
-  if (named.character) {
-    return UnencodableCharacter(line, column, static_cast<std::uint32_t>(named.codePoint),
-                                UnencodableCharacter::Reason::JoinsRawByte);
-  }
-  const auto byte = byteOf(bytes_.bytes(named.start, named.start + 1)[0]);
-  return UnencodableCharacter(line, column, static_cast<std::uint32_t>(kRawByteStandIn + byte),
-                              UnencodableCharacter::Reason::JoinsRawByte, byte);
+  return std::nullopt;
 }
 
 }  // namespace sorv

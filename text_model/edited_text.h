@@ -84,15 +84,18 @@ class EditedText {
   std::optional<UnencodableCharacter> firstRefusal() const;
 
  private:
-  struct Item {
+  // One cut of a reading: a character (one or two bytes), a kept byte, a
+  // pair the code page leaves unassigned (two kept bytes) or a CR LF.
+  struct Cut {
     std::size_t start = 0;
     std::size_t length = 0;
-    bool character = false;  // else a kept byte, a lone CR or LF among them
+    enum class Kind { Character, Kept, KeptPair, LineBreak } kind = Kind::Kept;
     char32_t codePoint = 0;  // for a character
   };
-  // The item ending at the seam `seam`, and the one starting there.
-  Item itemBefore(std::size_t seam) const;
-  Item itemAfter(std::size_t seam) const;
+  // The cut of the text's own reading that starts at `at`, not past `limit`.
+  Cut cutAt(std::size_t at, std::size_t limit) const;
+  // The cut of the text's own reading that holds the byte before the seam `seam`.
+  Cut cutBefore(std::size_t seam) const;
   // The start of the run of lead bytes ending at `end`, not before `floor`.
   std::size_t leadRunStart(std::size_t end, std::size_t floor) const;
   std::optional<UnencodableCharacter> misreadAt(std::size_t seam, std::size_t written) const;

@@ -1,6 +1,6 @@
 // Texts of the model written as one string in the tests: bytes as they are,
-// and "#x" for a character without a code (x a letter, standing for U+1F600
-// and on: a character code page 932 has no code for).
+// "#x" for a character without a code (x a letter, standing for U+1F600
+// and on: a character code page 932 has no code for), and "|" for a seam.
 #pragma once
 
 #include <string>
@@ -17,6 +17,8 @@ inline TextSpan spanOf(std::string_view notation) {
   for (std::size_t i = 0; i < notation.size(); ++i) {
     if (notation[i] == '#' && i + 1 < notation.size()) {
       span.uncoded.push_back({span.bytes.size(), uncodedFor(notation[++i])});
+    } else if (notation[i] == '|') {
+      span.seams.push_back(span.bytes.size());
     } else {
       span.bytes += notation[i];
     }
@@ -29,7 +31,9 @@ inline std::string notationOf(const EditedText& text) {
   std::string out;
   auto entry = text.uncoded().entries().begin();
   const auto end = text.uncoded().entries().end();
+  auto seam = text.seams().begin();
   for (std::size_t pos = 0; pos <= bytes.size(); ++pos) {
+    for (; seam != text.seams().end() && *seam == pos; ++seam) out += '|';
     for (; entry != end && entry->offset == pos; ++entry) {
       out += '#';
       out += static_cast<char>('a' + (entry->character - U'\U0001F600'));
@@ -37,7 +41,7 @@ inline std::string notationOf(const EditedText& text) {
     if (pos < bytes.size()) out += bytes[pos];
   }
   // An entry past the end of the bytes would be lost above: show it plainly.
-  if (entry != end) out += "<entries past the end>";
+  if (entry != end || seam != text.seams().end()) out += "<entries past the end>";
   return out;
 }
 
