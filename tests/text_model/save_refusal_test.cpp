@@ -74,6 +74,20 @@ TEST(EditHistorySeams, UndoingATypedRunPutsTheSeamBack) {
   EXPECT_EQ(notationOf(text), "\x82|xyA");
 }
 
+// Typing on where a seam stood takes it out: that is a step of its own, so
+// that its undo puts the seam back.
+TEST(EditHistorySeams, TypingOnOverASeamStartsAStep) {
+  EditedText text = textOf("a");
+  EditHistory history;
+  history.record(text.replace({1, 0}, {1, 0}, spanOf("c|")), EditHistory::Kind::Typed);
+  history.record(text.replace({2, 0}, {2, 0}, spanOf("d")), EditHistory::Kind::Typed);
+  EXPECT_EQ(notationOf(text), "acd");
+  EXPECT_EQ(history.undo(text), (TextPoint{2, 0}));
+  EXPECT_EQ(notationOf(text), "ac|");
+  history.redo(text);
+  EXPECT_EQ(notationOf(text), "acd");
+}
+
 struct RefusalCase {
   const char* name;
   std::string text;
