@@ -56,25 +56,29 @@ void decodeUnits(const EditedText& text, TextPoint from, TextPoint to, char16_t 
   places.clear();
   places.reserve(bytes.size() + 2 * span.uncoded.size() + 1);
   auto character = span.uncoded.begin();
-  std::size_t segment = 0;
-  for (const std::size_t restart : restarts) {
-    // The characters without a code standing where this stretch starts.
-    std::size_t passed = segment == 0 ? from.uncoded : 0;
-    for (; character != span.uncoded.end() && character->offset == segment; ++character, ++passed) {
-      const TextPoint place{from.byte + segment, passed};
-      if (uncoded != nullptr) {
-        uncoded->emplace_back(static_cast<int>(shown.size()), QChar::requiresSurrogates(character->character) ? 2 : 1);
-      }
-      if (QChar::requiresSurrogates(character->character)) {
+  // The characters without a code standing at `offset`, which come before
+  // its byte; gives how many stand there, counting those before `from`.
+  const auto putUncoded = [&](std::size_t offset) {
+    std::size_t passed = offset == 0 ? from.uncoded : 0;
+    for (; character != span.uncoded.end() && character->offset == offset; ++character, ++passed) {
+      const TextPoint place{from.byte + offset, passed};
+      const bool pair = QChar::requiresSurrogates(character->character);
+      if (uncoded != nullptr) uncoded->emplace_back(static_cast<int>(shown.size()), pair ? 2 : 1);
+      if (pair) {
         shown += QChar(QChar::highSurrogate(character->character));
         shown += QChar(QChar::lowSurrogate(character->character));
         places.push_back(place);
-        places.push_back(place);
       } else {
         shown += QChar(static_cast<char16_t>(character->character));
-        places.push_back(place);
       }
+      places.push_back(place);
     }
+    return passed;
+  };
+  std::size_t segment = 0;
+  std::size_t passed = putUncoded(0);
+  for (const std::size_t restart : restarts) {
+    if (restart == segment) continue;  // characters without a code at the start, put already
     const std::string_view stretch = std::string_view(bytes).substr(segment, restart - segment);
     const std::size_t read = decodeCp932Into(stretch, units).size;
     std::size_t byte = 0;
@@ -93,6 +97,7 @@ void decodeUnits(const EditedText& text, TextPoint from, TextPoint to, char16_t 
       shown += QChar(shownUnit);
     }
     segment = restart;
+    passed = putUncoded(segment);
   }
   places.push_back(to);
 }

@@ -1,0 +1,261 @@
+// What the view's edits leave: characters without a code kept as items of
+// their own, seams where an edit set items side by side that would read
+// otherwise, what a save then refuses, and undo and redo with the caret after
+// each.
+#include "text_view/text_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "../text_model/text_notation.h"
+
+namespace sorv {
+namespace {
+
+// One thing done to the view.
+struct Act {
+  enum class Kind { Key, Type, Commit, Write };
+  Kind kind = Kind::Key;
+  Qt::Key key = Qt::Key_unknown;
+  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+  QString text;
+  TextPoint from;
+  TextPoint to;
+  int times = 1;
+};
+
+Act key(Qt::Key key, int times = 1) { return {Act::Kind::Key, key, Qt::NoModifier, {}, {}, {}, times}; }
+Act shifted(Qt::Key key, int times = 1) { return {Act::Kind::Key, key, Qt::ShiftModifier, {}, {}, {}, times}; }
+Act control(Qt::Key key, Qt::KeyboardModifiers more = Qt::NoModifier) {
+  return {Act::Kind::Key, key, Qt::ControlModifier | more, {}, {}, {}, 1};
+}
+Act type(const char16_t* text) { return {Act::Kind::Type, {}, {}, QString::fromUtf16(text), {}, {}, 1}; }
+Act commit(const char16_t* text) { return {Act::Kind::Commit, {}, {}, QString::fromUtf16(text), {}, {}, 1}; }
+Act write(TextPoint from, TextPoint to, const char16_t* text) {
+  return {Act::Kind::Write, {}, {}, QString::fromUtf16(text), from, to, 1};
+}
+const Act kUndo = control(Qt::Key_Z);
+const Act kRedo = control(Qt::Key_Y);
+const Act kShiftRedo = control(Qt::Key_Z, Qt::ShiftModifier);
+
+struct Refusal {
+  UnencodableCharacter::Reason reason;
+  std::size_t line;
+  std::size_t column;
+  std::uint32_t codePoint;
+};
+
+struct EditCase {
+  const char* name;
+  std::string bytes;
+  std::vector<Act> acts;
+  std::string expected;  // as text_notation.h writes a text
+  TextPoint caret;
+  std::optional<Refusal> refusal;  // none: the save writes the bytes
+};
+
+void PrintTo(const EditCase& edit, std::ostream* out) { *out << edit.name; }
+
+void perform(TextView& view, const Act& act) {
+  for (int i = 0; i < act.times; ++i) {
+    switch (act.kind) {
+      case Act::Kind::Key:
+        QTest::keyClick(&view, act.key, act.modifiers);
+        break;
+      case Act::Kind::Type: {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, act.text);
+        QCoreApplication::sendEvent(&view, &event);
+        break;
+      }
+      case Act::Kind::Commit: {
+        QInputMethodEvent event;
+        event.setCommitString(act.text);
+        QCoreApplication::sendEvent(&view, &event);
+        break;
+      }
+      case Act::Kind::Write:
+        view.writeText(act.from, act.to, act.text);
+        break;
+    }
+  }
+}
+
+class TextViewEdits : public testing::TestWithParam<EditCase> {};
+
+TEST_P(TextViewEdits, LeaveTheTextTheCaretAndWhatASaveWrites) {
+  const EditCase& edit = GetParam();
+  TextView view;
+  view.resize(400, 300);
+  view.setCp932Text(edit.bytes);
+  view.show();
+  for (const Act& act : edit.acts) perform(view, act);
+  EXPECT_EQ(notationOf(view.editedText()), edit.expected);
+  EXPECT_EQ(view.caret().byte, edit.caret.byte);
+  EXPECT_EQ(view.caret().uncoded, edit.caret.uncoded);
+  if (!edit.refusal) {
+    EXPECT_EQ(view.cp932Text(), spanOf(edit.expected).bytes);
+    return;
+  }
+  try {
+    view.cp932Text();
+    ADD_FAILURE() << "the save was not refused";
+  } catch (const UnencodableCharacter& refused) {
+    EXPECT_EQ(refused.reason(), edit.refusal->reason);
+    EXPECT_EQ(refused.line(), edit.refusal->line);
+    EXPECT_EQ(refused.column(), edit.refusal->column);
+    EXPECT_EQ(refused.codePoint(), edit.refusal->codePoint);
+  }
+}
+
+constexpr auto kNoCode = UnencodableCharacter::Reason::NotInCodePage;
+constexpr auto kJoins = UnencodableCharacter::Reason::JoinsRawByte;
+const std::string kLongLine(5000, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    WithoutACode, TextViewEdits,
+    testing::Values(
+        // 😀 is #a, 😁 #b, 😂 #c: code page 932 has no code for them.
+        EditCase{"TypedIsKept", "ab\r\ncd", {control(Qt::Key_End), type(u"x😀y")}, "ab\r\ncdx#ay", {8, 0},
+                 Refusal{kNoCode, 2, 4, 0x1F600}},
+        EditCase{"CommittedByAnInputMethodIsKept", "ab\r\ncd", {control(Qt::Key_End), commit(u"😁")}, "ab\r\ncd#b",
+                 {6, 1}, Refusal{kNoCode, 2, 3, 0x1F601}},
+        EditCase{"WrittenForAPasteIsKept", "ab", {write({1, 0}, {1, 0}, u"😂\n")}, "a#c\r\nb", {3, 0},
+                 Refusal{kNoCode, 1, 2, 0x1F602}},
+        EditCase{"SteppedOverAndErasedAsOneItem", "ab",
+                 {key(Qt::Key_End), type(u"😀😁"), key(Qt::Key_Left), key(Qt::Key_Backspace)}, "ab#b", {2, 0},
+                 Refusal{kNoCode, 1, 3, 0x1F601}},
+        EditCase{"DeletedAsOneItem", "ab", {type(u"😀"), key(Qt::Key_Left), key(Qt::Key_Delete)}, "ab", {0, 0},
+                 std::nullopt},
+        EditCase{"InALongLineAcrossItsPieces", kLongLine,
+                 {control(Qt::Key_End), key(Qt::Key_Left, 4000), type(u"😀"), key(Qt::Key_Right),
+                  key(Qt::Key_Left, 2), key(Qt::Key_Backspace)},
+                 std::string(999, 'a') + "#a" + std::string(4000, 'a'), {999, 0}, Refusal{kNoCode, 1, 1000, 0x1F600}}),
+    [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Seams, TextViewEdits,
+    testing::Values(
+        // The kept 0x82 would join "A": the save names "A".
+        EditCase{"MadeAndRefused", "\x82 A", {key(Qt::Key_Right), key(Qt::Key_Delete)}, "\x82|A", {1, 0},
+                 Refusal{kJoins, 1, 2, U'A'}},
+        EditCase{"StepsOverEachItemAlone", "\x82 A",
+                 {key(Qt::Key_Right), key(Qt::Key_Delete), key(Qt::Key_Right), key(Qt::Key_Backspace)}, "\x82", {1, 0},
+                 std::nullopt},
+        EditCase{"MovesWithTypingBeforeIt", "\x82 A", {key(Qt::Key_Right), key(Qt::Key_Delete), type(u"B")}, "\x82|BA",
+                 {2, 0}, Refusal{kJoins, 1, 2, U'B'}},
+        EditCase{"HealedByALaterEdit", "x\x82 A",
+                 {key(Qt::Key_Right, 2), key(Qt::Key_Delete), key(Qt::Key_Left), key(Qt::Key_Delete)}, "xA", {1, 0},
+                 std::nullopt},
+        EditCase{"HealedByUndo", "\x82 A", {key(Qt::Key_Right), key(Qt::Key_Delete), kUndo}, "\x82 A", {2, 0},
+                 std::nullopt},
+        EditCase{"BackWithRedo", "\x82 A", {key(Qt::Key_Right), key(Qt::Key_Delete), kUndo, kRedo}, "\x82|A", {1, 0},
+                 Refusal{kJoins, 1, 2, U'A'}},
+        EditCase{"LoneCrMeetsLoneLf", "a\rX\nb", {key(Qt::Key_Right, 3), key(Qt::Key_Backspace)}, "a\r|\nb", {2, 0},
+                 Refusal{kJoins, 1, 2, 0xF70D}},
+        // A character without a code before the seam is met first.
+        EditCase{"AfterACharacterWithoutACode", "\x82 A",
+                 {type(u"😀"), key(Qt::Key_Right), key(Qt::Key_Delete)}, "#a\x82|A", {1, 0},
+                 Refusal{kNoCode, 1, 1, 0x1F600}}),
+    [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    UndoAndRedo, TextViewEdits,
+    testing::Values(
+        EditCase{"ARunOfTypingIsOneStep", "", {type(u"a"), type(u"b"), type(u"c"), kUndo}, "", {0, 0}, std::nullopt},
+        EditCase{"WithACharacterWithoutACodeInIt", "ab", {key(Qt::Key_End), type(u"😀"), type(u"c"), kUndo}, "ab",
+                 {2, 0}, std::nullopt},
+        EditCase{"EnterIsAStepOfItsOwn", "", {type(u"a"), type(u"b"), key(Qt::Key_Return), type(u"c"), kUndo},
+                 "ab\r\n", {4, 0}, std::nullopt},
+        EditCase{"EnterUndone", "", {type(u"a"), type(u"b"), key(Qt::Key_Return), type(u"c"), kUndo, kUndo}, "ab",
+                 {2, 0}, std::nullopt},
+        EditCase{"TypingElsewhereIsAnotherStep", "xy", {type(u"a"), key(Qt::Key_End), type(u"b"), kUndo}, "axy",
+                 {3, 0}, std::nullopt},
+        // The caret stands after what the undo put back.
+        EditCase{"BackspaceOverASelection", "abcd", {key(Qt::Key_Right), shifted(Qt::Key_Right, 2),
+                                                     key(Qt::Key_Backspace), kUndo},
+                 "abcd", {3, 0}, std::nullopt},
+        EditCase{"BackspaceOverASelectionRedone", "abcd", {key(Qt::Key_Right), shifted(Qt::Key_Right, 2),
+                                                           key(Qt::Key_Backspace), kUndo, kShiftRedo},
+                 "ad", {1, 0}, std::nullopt},
+        EditCase{"ACommitIsOneStep", "ab", {key(Qt::Key_End), type(u"x"), commit(u"あい"), kUndo}, "abx", {3, 0},
+                 std::nullopt},
+        EditCase{"ACommitRedone", "ab", {key(Qt::Key_End), commit(u"あい"), kUndo, kRedo}, "ab\x82\xa0\x82\xa2",
+                 {6, 0}, std::nullopt},
+        EditCase{"AWriteIsOneStep", "abc", {write({0, 0}, {3, 0}, u"x\ny"), kUndo}, "abc", {3, 0}, std::nullopt},
+        EditCase{"ANewEditDropsWhatWasUndone", "", {type(u"a"), kUndo, type(u"b"), kRedo}, "b", {1, 0},
+                 std::nullopt},
+        EditCase{"UndoInALongLine", kLongLine,
+                 {control(Qt::Key_End), key(Qt::Key_Left, 4000), type(u"x"), type(u"y"), key(Qt::Key_Right, 3000),
+                  key(Qt::Key_Backspace), kUndo, kUndo},
+                 kLongLine, {1000, 0}, std::nullopt}),
+    [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+
+// Undo and redo are changes like any other, told as they happen; a new text
+// starts with nothing to undo.
+TEST(TextViewHistory, UndoAndRedoAreToldAndANewTextStartsAfresh) {
+  TextView view;
+  view.setCp932Text("ab");
+  EXPECT_FALSE(view.canUndo());
+  QSignalSpy changed(&view, &TextView::contentsChanged);
+  view.writeText({2, 0}, {2, 0}, QStringLiteral("c"));
+  ASSERT_TRUE(view.canUndo());
+  view.undo();
+  EXPECT_EQ(view.cp932Text(), "ab");
+  EXPECT_TRUE(view.canRedo());
+  view.redo();
+  EXPECT_EQ(view.cp932Text(), "abc");
+  EXPECT_EQ(changed.count(), 3);
+  view.setCp932Text("xyz");
+  EXPECT_FALSE(view.canUndo());
+  EXPECT_FALSE(view.canRedo());
+  view.undo();
+  EXPECT_EQ(view.cp932Text(), "xyz");
+}
+
+// A byte's stand-in from another program is no byte of ours: it comes as
+// U+FFFD, a character without a code like any other.
+TEST(TextViewText, AStandInWrittenIsAReplacementCharacter) {
+  TextView view;
+  view.setCp932Text("ab");
+  view.writeText({2, 0}, {2, 0}, QStringLiteral("\uF782"));
+  EXPECT_EQ(view.caret(), (TextPoint{2, 1}));
+  EXPECT_EQ(view.textBetween({0, 0}, view.caret()), QStringLiteral("ab\uFFFD"));
+  try {
+    view.cp932Text();
+    ADD_FAILURE() << "the save was not refused";
+  } catch (const UnencodableCharacter& refused) {
+    EXPECT_EQ(refused.codePoint(), 0xFFFDu);
+    EXPECT_EQ(refused.column(), 3u);
+  }
+}
+
+// A character without a code is drawn with a mark under it, in the mark's
+// own colour, which nothing else on screen has.
+TEST(TextViewMarks, ACharacterWithoutACodeIsMarked) {
+  const auto marked = [](const QString& written) {
+    TextView view;
+    view.resize(300, 100);
+    view.show();
+    view.setCp932Text("ab");
+    view.writeText({1, 0}, {1, 0}, written);
+    const QImage shot = view.viewport()->grab().toImage();
+    int found = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+      for (int x = 0; x < shot.width(); ++x) found += shot.pixelColor(x, y) == QColor(0xC0, 0x40, 0x40);
+    }
+    return found;
+  };
+  EXPECT_GT(marked(QStringLiteral("\u2603")), 0);
+  EXPECT_EQ(marked(QStringLiteral("c")), 0);
+}
+
+}  // namespace
+}  // namespace sorv
