@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"DeleteAtALineEndJoinsTheLines", "ab\r\ncd", {press(Qt::Key_End), press(Qt::Key_Delete)}, "abcd", 2},
         KeyCase{"EnterWritesCrLf", "ab", {press(Qt::Key_End), press(Qt::Key_Return)}, "ab\r\n", 4},
         KeyCase{"TypedJapaneseArrivesAsItsBytes", "", {typed(u"あい")}, "\x82\xa0\x82\xa2", 4},
-        KeyCase{"ACharacterCodePage932CannotHoldIsRefused", "ab", {press(Qt::Key_End), typed(u"\U0001F600")}, "ab", 2},
+        KeyCase{"ACharacterCodePage932CannotHoldTakesNoBytes", "ab", {press(Qt::Key_End), typed(u"\U0001F600")}, "ab", 2},
         KeyCase{"TypingReplacesTheSelection", "abcd", {withShift(Qt::Key_Right, 2), typed(u"x")}, "xcd", 1},
         KeyCase{"ShiftLeftAcrossABreakSelectsIt", "ab\r\ncd",
                 {withControl(Qt::Key_End), press(Qt::Key_Left), withShift(Qt::Key_Left, 2), press(Qt::Key_Backspace)},
