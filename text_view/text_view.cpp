@@ -1,6 +1,5 @@
 #include "text_view/text_view.h"
 
-#include <QApplication>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QInputMethod>
