@@ -791,6 +791,11 @@ void TextView::replace(std::size_t from, std::size_t to, const std::string& byte
       moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
       starts = std::move(moved);
     }
+    // The lines after it keep their numbers but move in the file.
+    for (auto later = laid_.upper_bound({line, SIZE_MAX}); later != laid_.end(); ++later) {
+      later->second->start = later->second->start - (to - from) + bytes.size();
+      later->second->end = later->second->end - (to - from) + bytes.size();
+    }
     if (pieceCount(line) == piecesBefore) {
       // Only the edited piece changed; those after it moved in the file.
       laid_.erase({line, edited});
