@@ -111,6 +111,8 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 void TextView::setText(ChunkedText text) {
+  const TextPoint oldEnd{text_.size(), 0};
+  emit aboutToReplace({}, oldEnd);
   text_ = std::move(text);
   caret_ = anchor_ = top_ = 0;
   laid_.clear();
@@ -118,6 +120,8 @@ void TextView::setText(ChunkedText text) {
   updateScrollBar();
   viewport()->update();
   tellInputMethod();
+  emit replaced({}, oldEnd, {text_.size(), 0});
+  emit caretMoved();
 }
 
 std::string TextView::cp932Text() const { return text_.all(); }
@@ -139,6 +143,7 @@ void TextView::setSelection(TextPoint anchor, TextPoint caret) {
   anchor_ = from;
   viewport()->update();
   tellInputMethod();
+  emit caretMoved();
 }
 
 QString TextView::textBetween(TextPoint from, TextPoint to) const {
@@ -180,6 +185,7 @@ void TextView::writeText(TextPoint from, TextPoint to, const QString& text, bool
   anchor_ = moved(anchor);
   viewport()->update();
   tellInputMethod();
+  emit caretMoved();
 }
 
 bool TextView::canUndo() const { return false; }
@@ -754,6 +760,7 @@ void TextView::replace(std::size_t from, std::size_t to, const std::string& byte
     QApplication::beep();
     return;
   }
+  emit aboutToReplace({from, 0}, {to, 0});
   const std::size_t linesBefore = text_.lineCount();
   const std::size_t line = text_.lineOf(from);
   const bool oneLine = text_.lineOf(to) == line && bytes.find("\r\n") == std::string::npos;
@@ -825,6 +832,8 @@ void TextView::replace(std::size_t from, std::size_t to, const std::string& byte
   }
   viewport()->update(changed);
   tellInputMethod();
+  emit replaced({from, 0}, {to, 0}, {from + bytes.size(), 0});
+  emit caretMoved();
   emit contentsChanged();
 }
 
@@ -835,6 +844,7 @@ void TextView::moveCaret(std::size_t pos, bool select) {
   ensureCaretVisible();
   viewport()->update();
   tellInputMethod();
+  emit caretMoved();
 }
 
 void TextView::ensureCaretVisible() {

@@ -70,9 +70,22 @@ class TextView : public QAbstractScrollArea {
   // out (a long line's pieces not yet on screen count as estimated).
   int caretLineRows();
 
+  // For assistive technology (text_view_places.cpp): the box on the viewport
+  // of the item at `at`, empty when it is not on screen; and a scroll that
+  // brings `at` on screen, the caret staying where it is.
+  QRect itemRect(TextPoint at);
+  void showPoint(TextPoint at);
+
  signals:
   // The contents changed, by the user or by setCp932Text.
   void contentsChanged();
+  // Around every change of the text, for assistive technology: what lies
+  // between `from` and `to` is about to be replaced; then what lay between
+  // `from` and `erasedTo` lies between `from` and `insertedTo`.
+  void aboutToReplace(sorv::TextPoint from, sorv::TextPoint to);
+  void replaced(sorv::TextPoint from, sorv::TextPoint erasedTo, sorv::TextPoint insertedTo);
+  // The caret or the selection may have moved.
+  void caretMoved();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
