@@ -17,6 +17,7 @@
 #include "shared/char_code.h"
 #include "shared/unencodable_character.h"
 #include "text_model/neighbour_items.h"
+#include "text_view/text_view_accessible.h"
 
 namespace sorv {
 namespace {
@@ -102,6 +103,7 @@ bool sameBytes(const ChunkedText& text, std::string_view bytes) {
 }  // namespace
 
 TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
+  installTextViewAccessibility();
   setAttribute(Qt::WA_InputMethodEnabled);
   viewport()->setCursor(Qt::IBeamCursor);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "text_view/text_view.h"
-#include "text_view/text_view_accessible.h"
+#include "text_view/unit_index.h"
 
 namespace sorv {
 namespace {
@@ -76,9 +76,9 @@ void record(QAccessibleEvent* event) {
 
 // The view as assistive technology reads it, active or not: offscreen it is
 // not, under with_accessibility_bus.sh it is, and every edit is then told.
+// Each view installs its interface itself.
 class TextViewAccessibility : public testing::Test {
  protected:
-  void SetUp() override { installTextViewAccessibility(); }
   static QAccessibleTextInterface* textOf(TextView& view) {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&view);
     return face == nullptr ? nullptr : face->textInterface();
@@ -97,7 +97,6 @@ class TextViewAccessibility : public testing::Test {
 class TextViewAccessibilityInUse : public TextViewAccessibility {
  protected:
   void SetUp() override {
-    TextViewAccessibility::SetUp();
     // The bridge finds the bus once the event loop runs.
     for (int i = 0; i < 100 && !QAccessible::isActive(); ++i) QTest::qWait(50);
     ASSERT_TRUE(QAccessible::isActive()) << "no AT-SPI bus: run through with_accessibility_bus.sh";
@@ -113,11 +112,16 @@ class TextViewAccessibilityInUse : public TextViewAccessibility {
   QAccessible::UpdateHandler previous = nullptr;
 };
 
+// In a window shown before anything asks: a generic interface cached for it
+// on the way, while it was being built, would hide its own.
 TEST_F(TextViewAccessibility, TheViewIsEditableTextWithTheNameTheWindowGivesIt) {
-  TextView view;
-  view.setAccessibleName(QStringLiteral("本文"));
-  view.setAccessibleDescription(QStringLiteral("文書の本文です。"));
-  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&view);
+  QWidget window;
+  auto* view = new TextView(&window);
+  view->setAccessibleName(QStringLiteral("本文"));
+  view->setAccessibleDescription(QStringLiteral("文書の本文です。"));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(view);
   ASSERT_NE(face, nullptr);
   EXPECT_EQ(face->role(), QAccessible::EditableText);
   EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("本文"));
@@ -191,6 +195,29 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"LineLongerThanAPiece", repeated("\x82\xA0", 3000) + "\r\nz",
                  std::u16string(3000, u'\u3042') + u"\nz", {std::u16string(3000, u'\u3042') + u"\n", u"z"}}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+// Words in a line too long to read whole are found in a window around the
+// offset, at offsets of the whole text.
+TEST_F(TextViewAccessibility, WordsOfALongLine) {
+  TextView view;
+  view.setCp932Text("x\r\n" + repeated("abc defg ", 4000));  // one line of 36,000 units
+  QAccessibleTextInterface* text = textOf(view);
+  ASSERT_NE(text, nullptr);
+  const struct {
+    int offset;
+    QString word;
+    int start;
+  } words[] = {{2 + 9 * 2000 + 1, QStringLiteral("abc"), 2 + 9 * 2000},
+               {2 + 9 * 3000 + 5, QStringLiteral("defg"), 2 + 9 * 3000 + 4},
+               {2 + 9 * 3999 + 6, QStringLiteral("defg"), 2 + 9 * 3999 + 4}};
+  for (const auto& word : words) {
+    int start = -1;
+    int end = -1;
+    EXPECT_EQ(text->textAtOffset(word.offset, QAccessible::WordBoundary, &start, &end), word.word) << word.offset;
+    EXPECT_EQ(start, word.start) << word.offset;
+    EXPECT_EQ(end, word.start + word.word.size()) << word.offset;
+  }
+}
 
 struct EditCase {
   const char* name;
@@ -404,6 +431,41 @@ TEST_F(TextViewAccessibility, FirstQuestionOnA64MiBText) {
   std::printf("64 MiB: first question %.1f ms; a read at the end, an edit and two more questions %.3f ms (%s)\n",
               static_cast<double>(first) / 1e6, static_cast<double>(later) / 1e6,
               QAccessible::isActive() ? "active" : "not active");
+}
+
+// Characters without a code are counted in their own units (two for one
+// past the BMP), and a place names which of those at one byte it stands
+// after.
+TEST(UnitIndex, CountsCharactersWithoutACode) {
+  ChunkedText bytes;
+  bytes.append("ab\r\ncd");
+  UncodedCharacters uncoded;
+  uncoded.replace({1, 0}, {1, 0}, 0, {{0, U'\u00E9'}});
+  uncoded.replace({6, 0}, {6, 0}, 0, {{0, U'\U00020B9F'}, {0, U'\u00F6'}});
+  UnitIndex units(bytes, &uncoded);
+  // a é b CRLF c d 𠮟(two units) ö
+  EXPECT_EQ(units.size(), 9u);
+  const struct {
+    TextPoint point;
+    std::size_t offset;
+  } places[] = {{{0, 0}, 0}, {{1, 0}, 1}, {{1, 1}, 2}, {{2, 0}, 3}, {{4, 0}, 4},
+                {{6, 0}, 6}, {{6, 1}, 8}, {{6, 2}, 9}};
+  for (const auto& place : places) {
+    EXPECT_EQ(units.offsetOf(place.point), place.offset) << place.offset;
+    EXPECT_EQ(units.pointAt(place.offset), place.point) << place.offset;
+  }
+  EXPECT_EQ(units.offsetOf({3, 0}), 3u);  // inside the CR LF: at its start
+  EXPECT_EQ(units.pointAt(7), (TextPoint{6, 0}));  // inside the pair: before it
+
+  // Two bytes written before the é, and the é erased: the rest moves.
+  bytes.insert(0, "xy");
+  uncoded.replace({0, 0}, {0, 0}, 2, {});
+  units.replaced({0, 0}, {0, 0}, {2, 0});
+  uncoded.replace({3, 0}, {3, 1}, 0, {});
+  units.replaced({3, 0}, {3, 1}, {3, 0});
+  EXPECT_EQ(units.size(), 10u);
+  EXPECT_EQ(units.offsetOf({8, 1}), 9u);
+  EXPECT_EQ(units.pointAt(3), (TextPoint{3, 0}));
 }
 
 }  // namespace
