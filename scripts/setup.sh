@@ -14,6 +14,8 @@ packages=(
   # Japanese typed through an input method: fcitx5 with Mozc, its Qt 6 module,
   # and the session bus they talk over.
   fcitx5 fcitx5-mozc fcitx5-frontend-qt6 dbus-daemon
+  # The view's accessibility tests: the AT-SPI bus, and gdbus to start it.
+  at-spi2-core libglib2.0-bin
   clang libclang-rt-14-dev
   # The package and the checks of the desktop files; outside a desktop session
   # xdg-mime looks types up through libfile-mimeinfo-perl.

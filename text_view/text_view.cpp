@@ -16,6 +16,7 @@
 #include "shared/char_code.h"
 #include "shared/unencodable_character.h"
 #include "text_model/neighbour_items.h"
+#include "text_view/text_view_accessible.h"
 
 namespace sorv {
 namespace {
@@ -149,6 +150,7 @@ bool sameBytes(const ChunkedText& text, std::string_view bytes) {
 }  // namespace
 
 TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
+  installTextViewAccessibility();
   setAttribute(Qt::WA_InputMethodEnabled);
   viewport()->setCursor(Qt::IBeamCursor);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -158,6 +160,8 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 void TextView::setText(ChunkedText text) {
+  const TextPoint oldEnd = textEnd();
+  emit aboutToReplace({}, oldEnd);
   text_ = EditedText(std::move(text));
   history_ = EditHistory();
   caret_ = anchor_ = top_ = {};
@@ -166,6 +170,8 @@ void TextView::setText(ChunkedText text) {
   updateScrollBar();
   viewport()->update();
   tellInputMethod();
+  emit replaced({}, oldEnd, textEnd());
+  emit caretMoved();
 }
 
 std::string TextView::cp932Text() const {
@@ -189,6 +195,7 @@ void TextView::setSelection(TextPoint anchor, TextPoint caret) {
   anchor_ = anchor;
   viewport()->update();
   tellInputMethod();
+  emit caretMoved();
 }
 
 QString TextView::textBetween(TextPoint from, TextPoint to) const {
@@ -234,6 +241,7 @@ void TextView::writeText(TextPoint from, TextPoint to, const QString& text, bool
   anchor_ = moved(anchor);
   viewport()->update();
   tellInputMethod();
+  emit caretMoved();
 }
 
 bool TextView::canUndo() const { return history_.canUndo(); }
@@ -251,10 +259,14 @@ void TextView::undoOrRedo(bool undo) {
     const Edit& edit = step->front();
     const TextSpan& gone = undo ? edit.inserted : edit.erased;
     const TextSpan& made = undo ? edit.erased : edit.inserted;
-    changeText(edit.at.byte, edit.at.byte + gone.bytes.size(), made.bytes.size(),
-               made.bytes.find("\r\n") != std::string::npos, apply);
+    changeText(edit.at, pointAfter(edit.at, gone.bytes.size(), gone.uncoded),
+               pointAfter(edit.at, made.bytes.size(), made.uncoded), made.bytes.find("\r\n") != std::string::npos,
+               apply);
     return;
   }
+  // A step of several edits: told as a change of the whole text.
+  const TextPoint oldEnd = textEnd();
+  emit aboutToReplace({}, oldEnd);
   caret_ = anchor_ = apply();
   laid_.clear();
   longLinePieces_.clear();
@@ -264,6 +276,8 @@ void TextView::undoOrRedo(bool undo) {
   ensureCaretVisible();
   viewport()->update();
   tellInputMethod();
+  emit replaced({}, oldEnd, textEnd());
+  emit caretMoved();
   emit contentsChanged();
 }
 
@@ -932,9 +946,9 @@ void TextView::replace(TextPoint from, TextPoint to, TextSpan inserted, EditHist
     }
   }
 
-  const std::size_t insertedBytes = inserted.bytes.size();
+  const TextPoint insertedEnd = pointAfter(from, inserted.bytes.size(), inserted.uncoded);
   const bool breaks = inserted.bytes.find("\r\n") != std::string::npos;
-  changeText(from.byte, to.byte, insertedBytes, breaks, [&] {
+  changeText(from, to, insertedEnd, breaks, [&] {
     Edit edit = text_.replace(from, to, std::move(inserted));
     const TextPoint caret = pointAfter(from, edit.inserted.bytes.size(), edit.inserted.uncoded);
     history_.record(std::move(edit), kind);
@@ -943,7 +957,11 @@ void TextView::replace(TextPoint from, TextPoint to, TextSpan inserted, EditHist
 }
 
 template <typename Apply>
-void TextView::changeText(std::size_t from, std::size_t to, std::size_t insertedBytes, bool breaks, Apply&& apply) {
+void TextView::changeText(TextPoint fromPoint, TextPoint toPoint, TextPoint insertedEnd, bool breaks, Apply&& apply) {
+  emit aboutToReplace(fromPoint, toPoint);
+  const std::size_t from = fromPoint.byte;
+  const std::size_t to = toPoint.byte;
+  const std::size_t insertedBytes = insertedEnd.byte - from;
   const ChunkedText& text = text_.bytes();
   const std::size_t linesBefore = text.lineCount();
   const std::size_t line = text.lineOf(from);
@@ -981,6 +999,13 @@ void TextView::changeText(std::size_t from, std::size_t to, std::size_t inserted
       moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
       starts = std::move(moved);
     }
+    // The lines after it keep their numbers but move in the file.
+    for (auto later = laid_.upper_bound({line, SIZE_MAX}); later != laid_.end(); ++later) {
+      Laid& laid = *later->second;
+      laid.start = laid.start - (to - from) + insertedBytes;
+      laid.end = laid.end - (to - from) + insertedBytes;
+      for (TextPoint& place : laid.places) place.byte = place.byte - (to - from) + insertedBytes;
+    }
     if (pieceCount(line) == piecesBefore) {
       // Only the edited piece changed; those after it moved in the file.
       laid_.erase({line, edited});
@@ -1012,6 +1037,8 @@ void TextView::changeText(std::size_t from, std::size_t to, std::size_t inserted
   }
   viewport()->update(changed);
   tellInputMethod();
+  emit replaced(fromPoint, toPoint, insertedEnd);
+  emit caretMoved();
   emit contentsChanged();
 }
 
@@ -1022,6 +1049,7 @@ void TextView::moveCaret(TextPoint pos, bool select) {
   ensureCaretVisible();
   viewport()->update();
   tellInputMethod();
+  emit caretMoved();
 }
 
 void TextView::ensureCaretVisible() {

@@ -80,9 +80,22 @@ class TextView : public QAbstractScrollArea {
   // out (a long line's pieces not yet on screen count as estimated).
   int caretLineRows();
 
+  // For assistive technology (text_view_places.cpp): the box on the viewport
+  // of the item at `at`, empty when it is not on screen; and a scroll that
+  // brings `at` on screen, the caret staying where it is.
+  QRect itemRect(TextPoint at);
+  void showPoint(TextPoint at);
+
  signals:
   // The contents changed, by the user or by setCp932Text.
   void contentsChanged();
+  // Around every change of the text, for assistive technology: what lies
+  // between `from` and `to` is about to be replaced; then what lay between
+  // `from` and `erasedTo` lies between `from` and `insertedTo`.
+  void aboutToReplace(sorv::TextPoint from, sorv::TextPoint to);
+  void replaced(sorv::TextPoint from, sorv::TextPoint erasedTo, sorv::TextPoint insertedTo);
+  // The caret or the selection may have moved.
+  void caretMoved();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -172,11 +185,12 @@ class TextView : public QAbstractScrollArea {
   // history records, with the seams at its ends that keep the items either
   // side as they read; the caret goes after it.
   void replace(TextPoint from, TextPoint to, TextSpan inserted, EditHistory::Kind kind = EditHistory::Kind::Other);
-  // Changes the text by `apply`, which replaces what lay from byte `from` to
-  // byte `to` by `insertedBytes` bytes (`breaks` if they hold a CR LF), and
-  // keeps the layout in step a piece at a time where it can.
+  // Changes the text by `apply`, which replaces what lay between `from` and
+  // `to` by what then ends at `insertedEnd` (`breaks` if it holds a CR LF),
+  // keeps the layout in step a piece at a time where it can, and tells those
+  // who follow the text (aboutToReplace, replaced) before and after.
   template <typename Apply>
-  void changeText(std::size_t from, std::size_t to, std::size_t insertedBytes, bool breaks, Apply&& apply);
+  void changeText(TextPoint from, TextPoint to, TextPoint insertedEnd, bool breaks, Apply&& apply);
   void undoOrRedo(bool undo);
   void typeText(const QString& text);
   // `text` (CR LF, CR, LF, U+2028 and U+2029 each a line break) as bytes

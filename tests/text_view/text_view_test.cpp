@@ -134,6 +134,19 @@ TEST(TextViewText, WritingElsewhereKeepsTheCaretWithItsText) {
   EXPECT_EQ(view.caret().byte, 4u);
 }
 
+// An edit that leaves its line's count of lines alone still moves the lines
+// after it in the file: a place there is found where the text now stands.
+TEST(TextViewText, PlacesPastAnEditedLineMoveWithTheirText) {
+  TextView view;
+  view.setCp932Text("ab\r\n\x82\xA0\x82\xA2");
+  view.setSelection({6, 0}, {6, 0});  // before the second character of the second line
+  view.writeText({0, 0}, {0, 0}, QStringLiteral("X"), true);
+  EXPECT_EQ(view.caret().byte, 7u);
+  view.setSelection({7, 0}, {7, 0});
+  EXPECT_EQ(view.caret().byte, 7u);
+  EXPECT_EQ(view.textBetween(view.caret(), {9, 0}), QString::fromUtf16(u"\u3044"));
+}
+
 const std::string kLongLine(5000, 'a');
 
 INSTANTIATE_TEST_SUITE_P(
