@@ -13,6 +13,11 @@
 namespace sorv {
 namespace {
 
+// How many pieces of a long line a word may reach over either side of the
+// one clicked: a run longer than that (megabytes of one letter) is cut there
+// instead of being read whole on a double click.
+constexpr std::size_t kMostWordPieces = 32;
+
 enum class Kind { Kanji, Hiragana, Katakana, Latin, Greek, Cyrillic, Space, Lengthener, Alone };
 
 // U+FFFD is what textBetween gives for a kept byte or a lone CR or LF.
@@ -102,7 +107,7 @@ std::pair<std::size_t, std::size_t> TextView::wordAround(std::size_t pos) {
   std::vector<Item> firstItems = items;
   for (;;) {
     while (first > 0 && firstItems[first - 1].kind == kind) --first;
-    if (first > 0 || firstPiece == 0) break;
+    if (first > 0 || firstPiece == 0 || piece - firstPiece >= kMostWordPieces) break;
     std::vector<Item> before = itemsBetween(*this, pieceRange(firstPiece - 1).first, pieceRange(firstPiece - 1).second);
     if (before.empty() || before.back().kind != kind) break;
     --firstPiece;
@@ -110,9 +115,9 @@ std::pair<std::size_t, std::size_t> TextView::wordAround(std::size_t pos) {
     first = firstItems.size() - 1;
   }
   std::size_t last = at;
-  for (;;) {
+  for (const std::size_t clicked = piece;;) {
     while (last + 1 < items.size() && items[last + 1].kind == kind) ++last;
-    if (last + 1 < items.size() || piece + 1 == starts.size()) break;
+    if (last + 1 < items.size() || piece + 1 == starts.size() || piece - clicked >= kMostWordPieces) break;
     std::vector<Item> after = itemsBetween(*this, pieceRange(piece + 1).first, pieceRange(piece + 1).second);
     if (after.empty() || after.front().kind != kind) break;
     ++piece;
