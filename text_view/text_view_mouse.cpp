@@ -27,6 +27,17 @@ constexpr qreal kMargin = 4;
 
 std::pair<std::size_t, std::size_t> ordered(std::size_t a, std::size_t b) { return {std::min(a, b), std::max(a, b)}; }
 
+// Writes as writeText does, and says whether the text changed: the view
+// refuses what it cannot hold or what would break the items beside it.
+bool written(TextView& view, TextPoint from, TextPoint to, const QString& text) {
+  bool changed = false;
+  const QMetaObject::Connection watch =
+      QObject::connect(&view, &TextView::contentsChanged, &view, [&changed] { changed = true; });
+  view.writeText(from, to, text);
+  QObject::disconnect(watch);
+  return changed;
+}
+
 }  // namespace
 
 void TextView::prepareClipboardAndMouse() {
@@ -253,23 +264,26 @@ void TextView::dropEvent(QDropEvent* event) {
   if (move) {
     // The text is written at the drop first and erased from its place only
     // once written, so a drop the view refuses loses nothing.
-    event->setDropAction(Qt::MoveAction);
-    const std::size_t sizeBefore = text().size();
-    writeText({at, 0}, {at, 0}, dropped);
-    const std::size_t written = text().size() - sizeBefore;
-    if (written == 0) return;
+    if (!written(*this, {at, 0}, {at, 0}, dropped)) {
+      event->ignore();
+      return;
+    }
+    // The caret is after the text written.
+    const std::size_t length = caret().byte - at;
     if (at < from) {
-      writeText({from + written, 0}, {to + written, 0}, {});
+      writeText({from + length, 0}, {to + length, 0}, {});
     } else {
       writeText({from, 0}, {to, 0}, {});
       at -= to - from;
     }
-    setSelection({at + written, 0}, {at + written, 0});
-  } else {
-    event->setDropAction(Qt::CopyAction);
-    writeText({at, 0}, {at, 0}, dropped);
+    setSelection({at + length, 0}, {at + length, 0});
+  } else if (!written(*this, {at, 0}, {at, 0}, dropped)) {
+    // Text the view refused is not taken, so a program moving it keeps it.
+    event->ignore();
+    return;
   }
-  event->accept();
+  event->acceptProposedAction();
+  if (move) event->setDropAction(Qt::MoveAction);
   setFocus(Qt::MouseFocusReason);
 }
 

@@ -109,9 +109,12 @@ TEST(TextViewMouse, DragPastTheBottomScrolls) {
 
 struct DropCase {
   const char* name;
+  std::string bytes;
+  std::size_t at;
   QString text;
   QList<QUrl> urls;
   std::string bytesAfter;
+  bool taken;
   int filesOpened;
 };
 
@@ -119,17 +122,18 @@ void PrintTo(const DropCase& c, std::ostream* out) { *out << c.name; }
 
 class TextViewDrops : public testing::TestWithParam<DropCase> {};
 
-// Text dropped from another program is written at the drop; a local file
-// still reaches the window's filter on the viewport, and is no text here.
+// Text dropped from another program is written at the drop, and taken only
+// when written; a local file still reaches the window's filter on the
+// viewport, and is no text here.
 TEST_P(TextViewDrops, WriteTextAndLeaveFilesToTheFilter) {
   const DropCase& c = GetParam();
-  auto view = shownView("ab\r\ncd");
+  auto view = shownView(c.bytes);
   auto* filter = new FileDropFilter(view->viewport());
   QSignalSpy opened(filter, &FileDropFilter::fileDropped);
   QMimeData data;
   if (!c.text.isNull()) data.setText(c.text);
   if (!c.urls.isEmpty()) data.setUrls(c.urls);
-  const QPoint at = pointOf(*view, 5);
+  const QPoint at = pointOf(*view, c.at);
   QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(view->viewport(), &enter);
   QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -137,15 +141,20 @@ TEST_P(TextViewDrops, WriteTextAndLeaveFilesToTheFilter) {
   QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(view->viewport(), &drop);
   EXPECT_EQ(view->cp932Text(), c.bytesAfter);
+  EXPECT_EQ(drop.isAccepted(), c.taken);
   EXPECT_EQ(opened.count(), c.filesOpened);
 }
 
+const QList<QUrl> kOneFile{QUrl::fromLocalFile(u"/tmp/a.txt"_qs)};
+
 INSTANTIATE_TEST_SUITE_P(
     Drops, TextViewDrops,
-    testing::Values(DropCase{"Text", QString::fromUtf16(u"\u3042\nx"), {}, "ab\r\nc\x82\xA0\r\nxd", 0},  // あ
-                    DropCase{"OneLocalFile", {}, {QUrl::fromLocalFile(u"/tmp/a.txt"_qs)}, "ab\r\ncd", 1},
-                    DropCase{"FileWithItsNameAsText", u"/tmp/a.txt"_qs, {QUrl::fromLocalFile(u"/tmp/a.txt"_qs)},
-                             "ab\r\ncd", 1}),
+    testing::Values(
+        DropCase{"Text", "ab\r\ncd", 5, QString::fromUtf16(u"\u3042\nx"), {}, "ab\r\nc\x82\xA0\r\nxd", true, 0},  // あ
+        // "｡" (0xA1) after a kept lead byte 0x82 would join it into ぃ.
+        DropCase{"TextTheViewRefuses", "\x82 x", 1, QString::fromUtf16(u"\uFF61"), {}, "\x82 x", false, 0},
+        DropCase{"OneLocalFile", "ab\r\ncd", 5, {}, kOneFile, "ab\r\ncd", true, 1},
+        DropCase{"FileWithItsNameAsText", "ab\r\ncd", 5, u"/tmp/a.txt"_qs, kOneFile, "ab\r\ncd", true, 1}),
     [](const testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
