@@ -131,13 +131,15 @@ class TextView : public QAbstractScrollArea {
   void claimPrimarySelection();
   // The caret shows at once and blinks anew, as after every key.
   void restartBlinking();
+  // The part of the viewport the caret is drawn in.
+  QRect caretArea();
   void scrollRows(int rows);
   // Extends the selection from the word or line it started on to `pos`.
   void extendSelectionTo(std::size_t pos);
   void startDrag();
   // Whether a drop of `data` would write text here.
   static bool takesText(const QMimeData* data);
-  QRect caretRectAt(std::size_t pos);
+  QRect dropCaretArea(std::size_t pos);
   void paintDropCaret(QPainter& painter);
   // What the constructor sets up for the above.
   void prepareClipboardAndMouse();

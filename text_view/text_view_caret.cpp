@@ -8,6 +8,12 @@
 
 namespace sorv {
 
+QRect TextView::caretArea() {
+  // Where the input method is told the caret is: inside the preedit while
+  // composing. Wide enough for the caret as drawn and its antialiasing.
+  return inputMethodQuery(Qt::ImCursorRectangle).toRect().translated(-viewport()->pos()).adjusted(-3, 0, 3, 0);
+}
+
 void TextView::restartBlinking() {
   caretShown_ = true;
   // A flash time is a whole cycle, on and off; none means a steady caret.
@@ -17,7 +23,7 @@ void TextView::restartBlinking() {
   } else {
     blinkTimer_.stop();
   }
-  viewport()->update(caretRectAt(caret().byte));
+  viewport()->update(caretArea());
 }
 
 void TextView::focusInEvent(QFocusEvent* event) {
@@ -29,7 +35,7 @@ void TextView::focusOutEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusOutEvent(event);
   blinkTimer_.stop();
   caretShown_ = true;
-  viewport()->update(caretRectAt(caret().byte));
+  viewport()->update(caretArea());
 }
 
 }  // namespace sorv

@@ -171,7 +171,7 @@ void TextView::scrollRows(int rows) {
 void TextView::timerEvent(QTimerEvent* event) {
   if (event->timerId() == blinkTimer_.timerId()) {
     caretShown_ = !caretShown_;
-    viewport()->update(caretRectAt(caret().byte));
+    viewport()->update(caretArea());
     return;
   }
   if (event->timerId() != scrollTimer_.timerId()) {
@@ -234,19 +234,19 @@ void TextView::dragMoveEvent(QDragMoveEvent* event) {
     event->acceptProposedAction();
   }
   if (dropAt_ != at) {
-    if (dropAt_) viewport()->update(caretRectAt(*dropAt_));
+    if (dropAt_) viewport()->update(dropCaretArea(*dropAt_));
     dropAt_ = at;
-    viewport()->update(caretRectAt(at));
+    viewport()->update(dropCaretArea(at));
   }
 }
 
 void TextView::dragLeaveEvent(QDragLeaveEvent*) {
-  if (dropAt_) viewport()->update(caretRectAt(*dropAt_));
+  if (dropAt_) viewport()->update(dropCaretArea(*dropAt_));
   dropAt_.reset();
 }
 
 void TextView::dropEvent(QDropEvent* event) {
-  if (dropAt_) viewport()->update(caretRectAt(*dropAt_));
+  if (dropAt_) viewport()->update(dropCaretArea(*dropAt_));
   dropAt_.reset();
   if (!takesText(event->mimeData())) {
     event->ignore();
@@ -287,7 +287,7 @@ void TextView::dropEvent(QDropEvent* event) {
   setFocus(Qt::MouseFocusReason);
 }
 
-QRect TextView::caretRectAt(std::size_t pos) {
+QRect TextView::dropCaretArea(std::size_t pos) {
   const auto [line, piece] = pieceOf(std::min(pos, text_.size()));
   const std::optional<qreal> top = pieceTop(line, piece);
   if (!top) return {};
@@ -301,7 +301,7 @@ QRect TextView::caretRectAt(std::size_t pos) {
 
 void TextView::paintDropCaret(QPainter& painter) {
   if (!dropAt_) return;
-  const QRect at = caretRectAt(*dropAt_);
+  const QRect at = dropCaretArea(*dropAt_);
   if (at.isValid()) painter.fillRect(QRect(at.left() + 2, at.top(), 2, at.height()), palette().text());
 }
 
