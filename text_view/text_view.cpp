@@ -157,6 +157,7 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
   setFocusPolicy(Qt::StrongFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  prepareClipboardAndMouse();
 }
 
 void TextView::setText(ChunkedText text) {
@@ -560,7 +561,7 @@ void TextView::paintEvent(QPaintEvent* event) {
       painter.restore();
     }
     const bool lastPiece = row.piece + 1 == pieceCount(row.line);
-    if (hasFocus() && caret_ >= start && (caret_ < end || (caret_ == end && lastPiece))) {
+    if (hasFocus() && caretShown_ && caret_ >= start && (caret_ < end || (caret_ == end && lastPiece))) {
       if (laid.preeditAt < 0) {
         laid.layout.drawCursor(&painter, origin, unitOf(laid, caret_), 2);
       } else if (preeditCursorShown_) {
@@ -571,6 +572,7 @@ void TextView::paintEvent(QPaintEvent* event) {
     row.row = laid.layout.lineCount() - 1;
     more = nextRow(row);
   }
+  paintDropCaret(painter);
 }
 
 void TextView::resizeEvent(QResizeEvent* event) {
@@ -597,6 +599,7 @@ TextPoint TextView::posAt(QPointF point) {
 }
 
 void TextView::keyPressEvent(QKeyEvent* event) {
+  if (clipboardKey(event)) return;
   const bool select = event->modifiers() & Qt::ShiftModifier;
   const bool control = event->modifiers() & Qt::ControlModifier;
   const TextPoint from = std::min(caret_, anchor_);
@@ -691,17 +694,6 @@ void TextView::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QAbstractScrollArea::keyPressEvent(event);
-}
-
-void TextView::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  // A click ends composing where it was, as the text it has become.
-  if (!preedit_.isEmpty()) QGuiApplication::inputMethod()->commit();
-  moveCaret(posAt(event->position()), event->modifiers() & Qt::ShiftModifier);
-}
-
-void TextView::mouseMoveEvent(QMouseEvent* event) {
-  if (event->buttons() & Qt::LeftButton) moveCaret(posAt(event->position()), true);
 }
 
 void TextView::wheelEvent(QWheelEvent* event) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QString>
 #include <QTextLayout>
 #include <cstddef>
@@ -20,6 +22,10 @@
 #include "text_model/edit_history.h"
 #include "text_model/edited_text.h"
 #include "text_model/uncoded_characters.h"
+
+class QMenu;
+class QMimeData;
+class QPainter;
 
 namespace sorv {
 
@@ -107,6 +113,74 @@ class TextView : public QAbstractScrollArea {
   void scrollContentsBy(int dx, int dy) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+  // ---- The clipboard, the context menu, the mouse, drag and drop and the
+  // caret's blinking: text_view_clipboard.cpp, text_view_mouse.cpp,
+  // text_view_caret.cpp. They work through the places and edits above.
+ public:
+  // Copy and Cut put the selection on the clipboard as textBetween gives it,
+  // and with no selection leave the clipboard alone; Paste writes the
+  // clipboard's text over the selection as one step.
+  void copy();
+  void cut();
+  void paste();
+  void deleteSelection();
+  void selectAll();
+  // The menu of an edit control (Undo, Redo, Cut, Copy, Paste, Delete,
+  // Select All) in the application's language, acting on the view; the
+  // caller owns it.
+  QMenu* createStandardContextMenu();
+  // The word (a run of one script: kanji, hiragana, katakana, or Latin
+  // letters and digits; a run of spaces; any other character alone) holding
+  // byte `pos`, as [first, second).
+  std::pair<std::size_t, std::size_t> wordAround(std::size_t pos);
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+
+ private:
+  // Keys of the clipboard and the menu; true when `event` was one.
+  bool clipboardKey(QKeyEvent* event);
+  // Offers the selection as the X11 primary selection, read when asked.
+  void claimPrimarySelection();
+  // The caret shows at once and blinks anew, as after every key.
+  void restartBlinking();
+  // The part of the viewport the caret is drawn in.
+  QRect caretArea();
+  void scrollRows(int rows);
+  // Extends the selection from the word or line it started on to `pos`.
+  void extendSelectionTo(std::size_t pos);
+  void startDrag();
+  // Whether a drop of `data` would write text here.
+  static bool takesText(const QMimeData* data);
+  QRect dropCaretArea(std::size_t pos);
+  void paintDropCaret(QPainter& painter);
+  // What the constructor sets up for the above.
+  void prepareClipboardAndMouse();
+
+  enum class Unit { Character, Word, Line };
+  Unit selectingBy_ = Unit::Character;
+  std::pair<std::size_t, std::size_t> selectedFirst_;  // the word or line first selected
+  bool selecting_ = false;      // the left button went down to select
+  bool dragPending_ = false;    // it went down in the selection: a drag if it moves
+  QPointF pressedAt_;
+  QPointF pointer_;             // where the button is held, for the scrolling
+  QElapsedTimer sinceDoubleClick_;
+  QPointF doubleClickedAt_;
+  QBasicTimer scrollTimer_;
+  bool draggingOut_ = false;    // a drag of this view's selection is on
+  std::optional<std::size_t> dropAt_;
+  QBasicTimer blinkTimer_;
+  bool caretShown_ = true;
 
  private:
   // A line is laid out in pieces of at most kPieceBytes, cut between

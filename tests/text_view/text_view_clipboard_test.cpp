@@ -1,0 +1,177 @@
+// The own text view's clipboard keys and context menu, on the offscreen
+// platform.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QTest>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "shown_view.h"
+#include "text_view/text_view.h"
+
+namespace sorv {
+namespace {
+
+// ---- Clipboard keys
+
+struct ClipboardCase {
+  const char* name;
+  std::string bytes;
+  std::size_t anchor;
+  std::size_t caret;
+  QKeyCombination key;
+  QString clipboardBefore;
+  QString clipboardAfter;
+  std::string bytesAfter;
+};
+
+void PrintTo(const ClipboardCase& c, std::ostream* out) { *out << c.name; }
+
+class TextViewClipboardKeys : public testing::TestWithParam<ClipboardCase> {};
+
+// What goes out is text for other programs (a line break as LF, a kept byte
+// or a lone CR or LF as U+FFFD); what comes in is written with CR LF breaks.
+TEST_P(TextViewClipboardKeys, MoveTextThroughTheClipboard) {
+  const ClipboardCase& c = GetParam();
+  auto view = shownView(c.bytes);
+  view->setSelection({c.anchor, 0}, {c.caret, 0});
+  QGuiApplication::clipboard()->setText(c.clipboardBefore);
+  QTest::keyClick(view.get(), c.key.key(), c.key.keyboardModifiers());
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), c.clipboardAfter);
+  EXPECT_EQ(view->cp932Text(), c.bytesAfter);
+}
+
+// a, a kept lead byte 0x82, space, b, CR LF, c, a lone CR, d.
+const std::string kMixed = "a\x82 b\r\nc\rd";
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TextViewClipboardKeys,
+    testing::Values(
+        ClipboardCase{"CopyKeptByteCrLfAndLoneCr", kMixed, 0, 9, Qt::CTRL | Qt::Key_C, u"old"_qs,
+                      QString::fromUtf16(u"a\uFFFD b\nc\uFFFDd"), kMixed},
+        ClipboardCase{"CopyByControlInsert", kMixed, 3, 7, Qt::CTRL | Qt::Key_Insert, u"old"_qs, u"b\nc"_qs, kMixed},
+        ClipboardCase{"CopyNothingSelectedLeavesTheClipboard", kMixed, 3, 3, Qt::CTRL | Qt::Key_C, u"old"_qs,
+                      u"old"_qs, kMixed},
+        ClipboardCase{"CutCrLf", kMixed, 3, 7, Qt::CTRL | Qt::Key_X, u"old"_qs, u"b\nc"_qs, "a\x82 \rd"},
+        ClipboardCase{"CutLoneCrByShiftDelete", kMixed, 7, 8, Qt::SHIFT | Qt::Key_Delete, u"old"_qs,
+                      QString::fromUtf16(u"\uFFFD"), "a\x82 b\r\ncd"},
+        ClipboardCase{"CutNothingSelectedLeavesBoth", kMixed, 3, 3, Qt::CTRL | Qt::Key_X, u"old"_qs, u"old"_qs,
+                      kMixed},
+        ClipboardCase{"PasteEveryLineBreakAsCrLf", "ab", 1, 1, Qt::CTRL | Qt::Key_V, u"x\ny\rz\r\nw"_qs,
+                      u"x\ny\rz\r\nw"_qs, "ax\r\ny\r\nz\r\nwb"},
+        ClipboardCase{"PasteOverTheSelectionByShiftInsert", kMixed, 0, 1, Qt::SHIFT | Qt::Key_Insert,
+                      QString::fromUtf16(u"\u3042"), QString::fromUtf16(u"\u3042"), "\x82\xA0\x82 b\r\nc\rd"}),  // あ for a
+    [](const testing::TestParamInfo<ClipboardCase>& info) { return std::string(info.param.name); });
+
+// ---- The context menu
+
+QMenu* openMenu(TextView& view, QPoint at) {
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, view.viewport()->mapToGlobal(at));
+  QCoreApplication::sendEvent(view.viewport(), &event);
+  return view.findChild<QMenu*>();
+}
+
+QAction* item(QMenu* menu, const char* name) {
+  for (QAction* action : menu->actions()) {
+    if (action->objectName() == QLatin1String(name)) return action;
+  }
+  ADD_FAILURE() << "no item " << name;
+  return nullptr;
+}
+
+// The edit control's standard items in Japanese, on when they would act.
+TEST(TextViewContextMenu, HoldsTheStandardItemsOnWhenTheyAct) {
+  auto view = shownView("ab");
+  QGuiApplication::clipboard()->clear();
+  QMenu* menu = openMenu(*view, {5, 5});
+  ASSERT_NE(menu, nullptr);
+  QStringList captions;
+  for (QAction* action : menu->actions()) captions << action->text().section(u'\t', 0, 0);
+  EXPECT_EQ(captions, (QStringList{u"元に戻す(&U)"_qs, u"やり直す(&R)"_qs, {}, u"切り取り(&T)"_qs, u"コピー(&C)"_qs,
+                                   u"貼り付け(&P)"_qs, u"削除"_qs, {}, u"すべてを選択"_qs}));
+  EXPECT_FALSE(item(menu, "edit-cut")->isEnabled());
+  EXPECT_FALSE(item(menu, "edit-copy")->isEnabled());
+  EXPECT_FALSE(item(menu, "edit-paste")->isEnabled());
+  EXPECT_FALSE(item(menu, "edit-delete")->isEnabled());
+  EXPECT_TRUE(item(menu, "select-all")->isEnabled());
+  delete menu;
+
+  view->setSelection({0, 0}, {1, 0});
+  QGuiApplication::clipboard()->setText(u"x"_qs);
+  menu = openMenu(*view, {5, 5});
+  ASSERT_NE(menu, nullptr);
+  for (const char* name : {"edit-cut", "edit-copy", "edit-paste", "edit-delete", "select-all"}) {
+    EXPECT_TRUE(item(menu, name)->isEnabled()) << name;
+  }
+  delete menu;
+
+  auto empty = shownView("");
+  menu = openMenu(*empty, {5, 5});
+  ASSERT_NE(menu, nullptr);
+  EXPECT_FALSE(item(menu, "select-all")->isEnabled());
+  delete menu;
+}
+
+struct MenuCase {
+  const char* name;
+  const char* item;
+  std::size_t anchor;
+  std::size_t caret;
+  QString clipboardAfter;
+  std::string bytesAfter;
+  std::pair<std::size_t, std::size_t> selectionAfter;
+};
+
+void PrintTo(const MenuCase& c, std::ostream* out) { *out << c.name; }
+
+class TextViewMenuItems : public testing::TestWithParam<MenuCase> {};
+
+TEST_P(TextViewMenuItems, ActOnTheView) {
+  const MenuCase& c = GetParam();
+  auto view = shownView(kMixed);
+  view->setSelection({c.anchor, 0}, {c.caret, 0});
+  QGuiApplication::clipboard()->setText(u"z\nz"_qs);
+  QMenu* menu = openMenu(*view, {5, 5});
+  ASSERT_NE(menu, nullptr);
+  item(menu, c.item)->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), c.clipboardAfter);
+  EXPECT_EQ(view->cp932Text(), c.bytesAfter);
+  EXPECT_EQ(selected(*view), c.selectionAfter);
+  menu->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, TextViewMenuItems,
+    testing::Values(MenuCase{"Cut", "edit-cut", 1, 4, QString::fromUtf16(u"\uFFFD b"), "a\r\nc\rd", {1, 1}},
+                    MenuCase{"Copy", "edit-copy", 4, 9, u"\nc\uFFFDd"_qs,
+                             kMixed, {4, 9}},
+                    MenuCase{"Paste", "edit-paste", 7, 8, u"z\nz"_qs, "a\x82 b\r\ncz\r\nzd", {11, 11}},
+                    MenuCase{"Delete", "edit-delete", 3, 7, u"z\nz"_qs, "a\x82 \rd", {3, 3}},
+                    MenuCase{"SelectAll", "select-all", 2, 2, u"z\nz"_qs, kMixed, {0, 9}}),
+    [](const testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
+
+// Shift+F10 and the Menu key open the menu at the caret.
+TEST(TextViewContextMenu, OpensFromTheKeyboard) {
+  auto view = shownView("ab");
+  QTest::keyClick(view.get(), Qt::Key_F10, Qt::ShiftModifier);
+  QMenu* menu = view->findChild<QMenu*>();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->isVisible());
+  delete menu;
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, {300, 150}, view->mapToGlobal(QPoint(300, 150)));
+  QCoreApplication::sendEvent(view.get(), &key);
+  menu = view->findChild<QMenu*>();
+  ASSERT_NE(menu, nullptr);
+  // By the caret at the text's start, not where the pointer was.
+  EXPECT_LT(menu->pos().x(), view->mapToGlobal(QPoint(100, 0)).x());
+  delete menu;
+}
+
+}  // namespace
+}  // namespace sorv

@@ -1,0 +1,41 @@
+// The caret's blinking: at the platform's rate, steady while keys come, and
+// not shown without the focus.
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QStyleHints>
+
+#include "text_view/text_view.h"
+
+namespace sorv {
+
+QRect TextView::caretArea() {
+  // Where the input method is told the caret is: inside the preedit while
+  // composing. Wide enough for the caret as drawn and its antialiasing.
+  return inputMethodQuery(Qt::ImCursorRectangle).toRect().translated(-viewport()->pos()).adjusted(-3, 0, 3, 0);
+}
+
+void TextView::restartBlinking() {
+  caretShown_ = true;
+  // A flash time is a whole cycle, on and off; none means a steady caret.
+  const int half = QGuiApplication::styleHints()->cursorFlashTime() / 2;
+  if (hasFocus() && half > 0) {
+    blinkTimer_.start(half, this);
+  } else {
+    blinkTimer_.stop();
+  }
+  viewport()->update(caretArea());
+}
+
+void TextView::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  restartBlinking();
+}
+
+void TextView::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  blinkTimer_.stop();
+  caretShown_ = true;
+  viewport()->update(caretArea());
+}
+
+}  // namespace sorv

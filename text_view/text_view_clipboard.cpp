@@ -1,0 +1,170 @@
+// The clipboard, the X11 primary selection and the context menu of the text
+// view, through its places and writeText.
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <algorithm>
+
+#include "text_view/text_view.h"
+
+namespace sorv {
+namespace {
+
+std::pair<TextPoint, TextPoint> selectionOf(const TextView& view) {
+  const TextPoint caret = view.caret();
+  const TextPoint anchor = view.anchor();
+  return caret.byte < anchor.byte ? std::pair(caret, anchor) : std::pair(anchor, caret);
+}
+
+// The primary selection as X11 means it: whatever the view has selected when
+// another program asks, read then, so that selecting a whole long text by
+// keys costs nothing until someone pastes it.
+class PrimarySelection : public QMimeData {
+ public:
+  explicit PrimarySelection(TextView* view) : view_(view) {}
+
+  bool hasFormat(const QString& mimeType) const override { return formats().contains(mimeType); }
+  QStringList formats() const override {
+    if (view_ == nullptr || !view_->hasSelection()) return {};
+    return {QStringLiteral("text/plain")};
+  }
+
+ protected:
+  QVariant retrieveData(const QString& mimeType, QMetaType) const override {
+    if (mimeType != u"text/plain" || view_ == nullptr || !view_->hasSelection()) return {};
+    const auto [from, to] = selectionOf(*view_);
+    return view_->textBetween(from, to);
+  }
+
+ private:
+  QPointer<TextView> view_;
+};
+
+// An item of the edit control's menu, as Qt names and translates it.
+QAction* addItem(QMenu* menu, const char* text, const char* name, QKeySequence::StandardKey key, bool enabled) {
+  QString caption = QCoreApplication::translate("QWidgetTextControl", text);
+  if (key != QKeySequence::UnknownKey) {
+    caption += u'\t' + QKeySequence(key).toString(QKeySequence::NativeText);
+  }
+  QAction* action = menu->addAction(caption);
+  action->setObjectName(QString::fromLatin1(name));
+  action->setEnabled(enabled);
+  return action;
+}
+
+}  // namespace
+
+void TextView::copy() {
+  if (!hasSelection()) return;
+  const auto [from, to] = selectionOf(*this);
+  QGuiApplication::clipboard()->setText(textBetween(from, to));
+}
+
+void TextView::cut() {
+  if (!hasSelection()) return;
+  const auto [from, to] = selectionOf(*this);
+  const QString text = textBetween(from, to);
+  writeText(from, to, {});
+  // An erase the view refused (it would join the items either side) leaves
+  // the selection, and the clipboard as it was.
+  if (!hasSelection()) QGuiApplication::clipboard()->setText(text);
+}
+
+void TextView::paste() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (!takesText(data)) return;
+  const auto [from, to] = selectionOf(*this);
+  writeText(from, to, data->text());
+}
+
+void TextView::deleteSelection() {
+  if (!hasSelection()) return;
+  const auto [from, to] = selectionOf(*this);
+  writeText(from, to, {});
+}
+
+void TextView::selectAll() {
+  setSelection({0, 0}, {text().size(), 0});
+  claimPrimarySelection();
+}
+
+void TextView::claimPrimarySelection() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard->supportsSelection() || !hasSelection()) return;
+  // Once offered it reads the selection of the moment; offered again only
+  // when another program has taken it since.
+  if (clipboard->ownsSelection() && dynamic_cast<const PrimarySelection*>(clipboard->mimeData(QClipboard::Selection))) {
+    return;
+  }
+  clipboard->setMimeData(new PrimarySelection(this), QClipboard::Selection);
+}
+
+bool TextView::takesText(const QMimeData* data) { return data != nullptr && data->hasText() && !data->text().isEmpty(); }
+
+QMenu* TextView::createStandardContextMenu() {
+  auto* menu = new QMenu(this);
+  const bool selected = hasSelection();
+  connect(addItem(menu, "&Undo", "edit-undo", QKeySequence::Undo, canUndo()), &QAction::triggered, this,
+          &TextView::undo);
+  connect(addItem(menu, "&Redo", "edit-redo", QKeySequence::Redo, canRedo()), &QAction::triggered, this,
+          &TextView::redo);
+  menu->addSeparator();
+  connect(addItem(menu, "Cu&t", "edit-cut", QKeySequence::Cut, selected), &QAction::triggered, this, &TextView::cut);
+  connect(addItem(menu, "&Copy", "edit-copy", QKeySequence::Copy, selected), &QAction::triggered, this,
+          &TextView::copy);
+  connect(addItem(menu, "&Paste", "edit-paste", QKeySequence::Paste,
+                  takesText(QGuiApplication::clipboard()->mimeData())),
+          &QAction::triggered, this, &TextView::paste);
+  connect(addItem(menu, "Delete", "edit-delete", QKeySequence::UnknownKey, selected), &QAction::triggered, this,
+          &TextView::deleteSelection);
+  menu->addSeparator();
+  connect(addItem(menu, "Select All", "select-all", QKeySequence::SelectAll, text().size() > 0), &QAction::triggered,
+          this, &TextView::selectAll);
+  return menu;
+}
+
+void TextView::contextMenuEvent(QContextMenuEvent* event) {
+  QPoint at = event->globalPos();
+  if (event->reason() == QContextMenuEvent::Keyboard) {
+    // From the keyboard, at the caret rather than wherever the pointer is.
+    const QRect caret = inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    if (caret.isValid()) at = mapToGlobal(caret.bottomLeft());
+  }
+  QMenu* menu = createStandardContextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(at);
+  event->accept();
+}
+
+bool TextView::clipboardKey(QKeyEvent* event) {
+  restartBlinking();
+  if (event->matches(QKeySequence::Copy)) {
+    copy();
+  } else if (event->matches(QKeySequence::Cut)) {
+    cut();
+  } else if (event->matches(QKeySequence::Paste)) {
+    paste();
+  } else if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+    // The Menu key comes as a context menu event of its own on X11.
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), mapToGlobal(QPoint()), event->modifiers());
+    contextMenuEvent(&menu);
+  } else {
+    // A selection made by keys becomes the primary selection once the key
+    // has made it.
+    if (event->modifiers() & Qt::ShiftModifier || event->matches(QKeySequence::SelectAll)) {
+      QMetaObject::invokeMethod(this, &TextView::claimPrimarySelection, Qt::QueuedConnection);
+    }
+    return false;
+  }
+  event->accept();
+  return true;
+}
+
+}  // namespace sorv

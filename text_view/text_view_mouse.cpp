@@ -1,0 +1,309 @@
+// The mouse over the text view: clicks, selection by characters, words and
+// lines with scrolling while the pointer is past the top or the bottom, the
+// middle button's paste of the primary selection, and drag and drop of text.
+#include <QApplication>
+#include <QClipboard>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QStyleHints>
+#include <QTextLine>
+#include <algorithm>
+
+#include "text_view/text_view.h"
+
+namespace sorv {
+namespace {
+
+// How often the view scrolls while the pointer is held past its edge.
+constexpr int kScrollMs = 50;
+// The text's distance from the viewport's left edge, as the paint draws it.
+constexpr qreal kMargin = 4;
+
+std::pair<std::size_t, std::size_t> ordered(std::size_t a, std::size_t b) { return {std::min(a, b), std::max(a, b)}; }
+
+// Writes as writeText does, and says whether the text changed: the view
+// refuses what it cannot hold or what would break the items beside it.
+bool written(TextView& view, TextPoint from, TextPoint to, const QString& text) {
+  bool changed = false;
+  const QMetaObject::Connection watch =
+      QObject::connect(&view, &TextView::contentsChanged, &view, [&changed] { changed = true; });
+  view.writeText(from, to, text);
+  QObject::disconnect(watch);
+  return changed;
+}
+
+}  // namespace
+
+void TextView::prepareClipboardAndMouse() {
+  // The viewport takes the drops, so that a filter on it sees files first.
+  viewport()->setAcceptDrops(true);
+  connect(QGuiApplication::styleHints(), &QStyleHints::cursorFlashTimeChanged, this, &TextView::restartBlinking);
+}
+
+void TextView::mousePressEvent(QMouseEvent* event) {
+  // A click ends composing where it was, as the text it has become.
+  if (!preedit_.isEmpty()) QGuiApplication::inputMethod()->commit();
+  restartBlinking();
+  const std::size_t pos = pointAt(event->position()).byte;
+  if (event->button() == Qt::MiddleButton) {
+    // X11's paste of the primary selection, at the click.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection()) return;
+    const QMimeData* data = clipboard->mimeData(QClipboard::Selection);
+    if (!takesText(data)) return;
+    const QString pasted = data->text();
+    setSelection({pos, 0}, {pos, 0});
+    writeText({pos, 0}, {pos, 0}, pasted);
+    return;
+  }
+  if (event->button() != Qt::LeftButton) return;
+  pressedAt_ = pointer_ = event->position();
+  const bool extend = event->modifiers() & Qt::ShiftModifier;
+  const auto [from, to] = ordered(caret().byte, anchor().byte);
+  const bool third = sinceDoubleClick_.isValid() &&
+                     sinceDoubleClick_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+                     (event->position() - doubleClickedAt_).manhattanLength() < QApplication::startDragDistance();
+  sinceDoubleClick_.invalidate();
+  if (third) {
+    // The whole line with its line break, however long it is.
+    const std::size_t line = text().lineOf(pos);
+    const std::size_t end = line + 1 < text().lineCount() ? text().lineStart(line + 1) : text().lineEnd(line);
+    selectingBy_ = Unit::Line;
+    selectedFirst_ = {text().lineStart(line), end};
+    setSelection({selectedFirst_.first, 0}, {selectedFirst_.second, 0});
+    selecting_ = true;
+    return;
+  }
+  if (!extend && from < to && pos >= from && pos < to) {
+    // In the selection: a drag of it if the pointer moves, a click if not.
+    dragPending_ = true;
+    return;
+  }
+  selectingBy_ = Unit::Character;
+  selecting_ = true;
+  if (extend) {
+    setSelection(anchor(), {pos, 0});
+  } else {
+    setSelection({pos, 0}, {pos, 0});
+  }
+}
+
+void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    mousePressEvent(event);
+    return;
+  }
+  restartBlinking();
+  dragPending_ = false;
+  sinceDoubleClick_.start();
+  doubleClickedAt_ = pointer_ = event->position();
+  selectingBy_ = Unit::Word;
+  selectedFirst_ = wordAround(pointAt(event->position()).byte);
+  setSelection({selectedFirst_.first, 0}, {selectedFirst_.second, 0});
+  selecting_ = true;
+  claimPrimarySelection();
+}
+
+void TextView::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton)) return;
+  pointer_ = event->position();
+  if (dragPending_) {
+    if ((pointer_ - pressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
+      dragPending_ = false;
+      startDrag();
+    }
+    return;
+  }
+  if (!selecting_) return;
+  const bool past = pointer_.y() < 0 || pointer_.y() >= viewport()->height();
+  if (past && !scrollTimer_.isActive()) scrollTimer_.start(kScrollMs, this);
+  if (!past) scrollTimer_.stop();
+  extendSelectionTo(pointAt(pointer_).byte);
+}
+
+void TextView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  scrollTimer_.stop();
+  if (dragPending_) {
+    // A click in the selection that did not become a drag places the caret.
+    dragPending_ = false;
+    const TextPoint at = pointAt(event->position());
+    setSelection(at, at);
+  }
+  if (selecting_) claimPrimarySelection();
+  selecting_ = false;
+}
+
+void TextView::extendSelectionTo(std::size_t pos) {
+  std::pair<std::size_t, std::size_t> reached{pos, pos};
+  if (selectingBy_ == Unit::Word) {
+    reached = wordAround(pos);
+  } else if (selectingBy_ == Unit::Line) {
+    const std::size_t line = text().lineOf(pos);
+    reached = {text().lineStart(line),
+               line + 1 < text().lineCount() ? text().lineStart(line + 1) : text().lineEnd(line)};
+  } else {
+    setSelection(anchor(), {pos, 0});
+    return;
+  }
+  // What was first selected stays selected, whichever way the pointer goes.
+  if (reached.first < selectedFirst_.first) {
+    setSelection({selectedFirst_.second, 0}, {reached.first, 0});
+  } else {
+    setSelection({selectedFirst_.first, 0}, {std::max(reached.second, selectedFirst_.second), 0});
+  }
+}
+
+void TextView::scrollRows(int rows) {
+  Row top = rowOf(std::min(top_, textEnd()));
+  for (int i = 0; i < std::abs(rows); ++i) {
+    if (!(rows < 0 ? previousRow(top) : nextRow(top))) break;
+  }
+  setTop(rowStart(top));
+}
+
+void TextView::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == blinkTimer_.timerId()) {
+    caretShown_ = !caretShown_;
+    viewport()->update(caretArea());
+    return;
+  }
+  if (event->timerId() != scrollTimer_.timerId()) {
+    QAbstractScrollArea::timerEvent(event);
+    return;
+  }
+  // Faster the further past the edge the pointer is.
+  const qreal height = viewport()->height();
+  const qreal beyond = pointer_.y() < 0 ? pointer_.y() : pointer_.y() - height + 1;
+  if (beyond >= 0 && pointer_.y() < height) {
+    scrollTimer_.stop();
+    return;
+  }
+  const int rows = static_cast<int>(beyond / 20) + (beyond < 0 ? -1 : 1);
+  scrollRows(rows);
+  // The selection follows to the row now at that edge.
+  const QPointF edge(pointer_.x(), std::clamp<qreal>(pointer_.y(), 0, height - 1));
+  extendSelectionTo(pointAt(edge).byte);
+}
+
+void TextView::startDrag() {
+  const auto [from, to] = ordered(caret().byte, anchor().byte);
+  auto* data = new QMimeData;
+  data->setText(textBetween({from, 0}, {to, 0}));
+  QPointer<QDrag> drag = new QDrag(this);
+  drag->setMimeData(data);
+  draggingOut_ = true;
+  const std::size_t sizeBefore = text().size();
+  const Qt::DropAction done = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+  draggingOut_ = false;
+  if (drag == nullptr) return;
+  // Moved to another program: the text goes from here. A move within the
+  // view was made by the drop; a view changed meanwhile is left alone.
+  if (done == Qt::MoveAction && drag->target() != viewport() && drag->target() != this &&
+      text().size() == sizeBefore) {
+    writeText({from, 0}, {to, 0}, {});
+  }
+  drag->deleteLater();
+}
+
+void TextView::dragEnterEvent(QDragEnterEvent* event) {
+  if (!takesText(event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+}
+
+void TextView::dragMoveEvent(QDragMoveEvent* event) {
+  if (!takesText(event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  const std::size_t at = pointAt(event->position()).byte;
+  const auto [from, to] = ordered(caret().byte, anchor().byte);
+  // Onto the selection it came from is nowhere to move it.
+  if (draggingOut_ && at > from && at < to) {
+    event->ignore();
+  } else {
+    event->acceptProposedAction();
+  }
+  if (dropAt_ != at) {
+    if (dropAt_) viewport()->update(dropCaretArea(*dropAt_));
+    dropAt_ = at;
+    viewport()->update(dropCaretArea(at));
+  }
+}
+
+void TextView::dragLeaveEvent(QDragLeaveEvent*) {
+  if (dropAt_) viewport()->update(dropCaretArea(*dropAt_));
+  dropAt_.reset();
+}
+
+void TextView::dropEvent(QDropEvent* event) {
+  if (dropAt_) viewport()->update(dropCaretArea(*dropAt_));
+  dropAt_.reset();
+  if (!takesText(event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  const QString dropped = event->mimeData()->text();
+  std::size_t at = pointAt(event->position()).byte;
+  const auto [from, to] = ordered(caret().byte, anchor().byte);
+  const bool move = draggingOut_ && !(event->modifiers() & Qt::ControlModifier) &&
+                    (event->possibleActions() & Qt::MoveAction);
+  if (move && at >= from && at <= to) {
+    event->ignore();
+    return;
+  }
+  if (move) {
+    // The text is written at the drop first and erased from its place only
+    // once written, so a drop the view refuses loses nothing.
+    if (!written(*this, {at, 0}, {at, 0}, dropped)) {
+      event->ignore();
+      return;
+    }
+    // The caret is after the text written.
+    const std::size_t length = caret().byte - at;
+    if (at < from) {
+      writeText({from + length, 0}, {to + length, 0}, {});
+    } else {
+      writeText({from, 0}, {to, 0}, {});
+      at -= to - from;
+    }
+    setSelection({at + length, 0}, {at + length, 0});
+  } else if (!written(*this, {at, 0}, {at, 0}, dropped)) {
+    // Text the view refused is not taken, so a program moving it keeps it.
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  if (move) event->setDropAction(Qt::MoveAction);
+  setFocus(Qt::MouseFocusReason);
+}
+
+QRect TextView::dropCaretArea(std::size_t pos) {
+  const TextPoint at = std::min(TextPoint{pos, 0}, textEnd());
+  const auto [line, piece] = pieceOf(at);
+  const std::optional<qreal> top = pieceTop(line, piece);
+  if (!top) return {};
+  const Laid& laid = laidOut(line, piece);
+  const int shown = toShown(laid, unitOf(laid, at));
+  const QTextLine row = laid.layout.lineForTextPosition(shown);
+  if (!row.isValid()) return {};
+  // Wide enough for the caret as the paint draws it, and its antialiasing.
+  return QRectF(kMargin + row.cursorToX(shown) - 2, *top + row.y(), 6, row.height()).toAlignedRect();
+}
+
+void TextView::paintDropCaret(QPainter& painter) {
+  if (!dropAt_) return;
+  const QRect at = dropCaretArea(*dropAt_);
+  if (at.isValid()) painter.fillRect(QRect(at.left() + 2, at.top(), 2, at.height()), palette().text());
+}
+
+}  // namespace sorv
