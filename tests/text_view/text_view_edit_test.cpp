@@ -260,3 +260,28 @@ TEST(TextViewMarks, ACharacterWithoutACodeIsMarked) {
 
 }  // namespace
 }  // namespace sorv
+
+namespace sorv {
+namespace {
+
+// The input method is told a character without a code as its UTF-16 units,
+// and a commit that replaces those units replaces that character.
+TEST(TextViewInputMethod, ToldACharacterWithoutACodeAndReplacesIt) {
+  TextView view;
+  view.resize(400, 300);
+  view.setCp932Text("ab");
+  view.show();
+  perform(view, key(Qt::Key_End));
+  perform(view, type(u"😀"));
+  QWidget& widget = view;  // asked as the input method asks
+  EXPECT_EQ(widget.inputMethodQuery(Qt::ImSurroundingText).toString(), QString::fromUtf16(u"ab😀"));
+  EXPECT_EQ(widget.inputMethodQuery(Qt::ImCursorPosition).toInt(), 4);
+  QInputMethodEvent event;
+  event.setCommitString(QStringLiteral("x"), -2, 2);
+  QCoreApplication::sendEvent(&view, &event);
+  EXPECT_EQ(notationOf(view.editedText()), "abx");
+  EXPECT_EQ(view.caret(), (TextPoint{3, 0}));
+}
+
+}  // namespace
+}  // namespace sorv
