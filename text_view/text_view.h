@@ -46,6 +46,16 @@ class TextView : public QAbstractScrollArea {
   // out (a long line's pieces not yet on screen count as estimated).
   int caretLineRows();
 
+  // The text as the user sees it, for those who measure or drive the view as
+  // they do the text area (text_view_measures.cpp): lines and characters,
+  // where a CR LF is one character and so is a byte that forms none. Lines
+  // count from 0. The caret goes to the end of line `line`, or before the
+  // character at `index`, and is scrolled into view.
+  int lineCount() const;
+  int characterCount() const;
+  void placeCaretAtLineEnd(int line);
+  void placeCaretBefore(int index);
+
  signals:
   // The contents changed, by the user or by setCp932Text.
   void contentsChanged();

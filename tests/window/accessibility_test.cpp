@@ -14,7 +14,7 @@
 #include "window/key_panel_frame.h"
 #include "window/qt_window.h"
 #include "reader/reader_form.h"
-#include "text_area/text_area_edit.h"
+#include "window/text_area_type.h"
 
 namespace {
 
