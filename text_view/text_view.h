@@ -70,6 +70,9 @@ class TextView : public QAbstractScrollArea {
   void scrollContentsBy(int dx, int dy) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  // Tab and Shift+Tab are keys of the text, not moves to another control
+  // (text_view_tab.cpp).
+  bool focusNextPrevChild(bool next) override;
 
  private:
   // A line is laid out in pieces of at most kPieceBytes, cut between
