@@ -1,6 +1,5 @@
 #include "text_view/text_view_memory.h"
 
-#include <cstring>
 #include <string>
 
 namespace sorv {
@@ -8,30 +7,21 @@ namespace sorv {
 TextViewCounts textViewCountsOf(std::string_view text) {
   TextViewCounts counts;
   if (text.empty()) return counts;
-  std::uint64_t lineEnds = 0;
-  const char* const begin = text.data();
-  const char* const end = begin + text.size();
-  // CRs and LFs are rare beside the other bytes: memchr finds the next of
-  // each a word at a time, and each is looked for again only once passed.
-  const auto next = [end](const char* from, char byte) {
-    const void* found = std::memchr(from, byte, static_cast<std::size_t>(end - from));
-    return found == nullptr ? end : static_cast<const char*>(found);
-  };
-  const char* cr = next(begin, '\r');
-  const char* lf = next(begin, '\n');
-  while (cr != end || lf != end) {
-    ++lineEnds;
-    if (lf < cr) {
-      lf = next(lf + 1, '\n');
-    } else if (lf != end && lf == cr + 1) {
-      // The LF of a CR LF ends no second line.
-      ++counts.breaks;
-      cr = next(cr + 1, '\r');
-      lf = next(lf + 1, '\n');
-    } else {
-      cr = next(cr + 1, '\r');
-    }
+  // Counted byte by byte rather than searched for: a file of empty lines has
+  // a CR or an LF in every byte, and a search would be started for each.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::uint64_t crs = 0;
+  std::uint64_t lfs = 0;
+  unsigned char previous = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const unsigned char byte = bytes[at];
+    crs += byte == '\r' ? 1 : 0;
+    lfs += byte == '\n' ? 1 : 0;
+    counts.breaks += byte == '\n' && previous == '\r' ? 1 : 0;
+    previous = byte;
   }
+  // The LF of a CR LF ends no second line.
+  const std::uint64_t lineEnds = crs + lfs - counts.breaks;
   const bool lastLineEnded = text.back() == '\n' || text.back() == '\r';
   counts.lines = lineEnds + (lastLineEnded ? 0 : 1);
   counts.bytes = text.size();
