@@ -91,6 +91,15 @@ class TextView : public QAbstractScrollArea {
   // brings `at` on screen, the caret staying where it is.
   QRect itemRect(TextPoint at);
   void showPoint(TextPoint at);
+  // The text as the user sees it, for those who measure or drive the view as
+  // they do the text area (text_view_measures.cpp): lines and characters,
+  // where a CR LF is one character and so is a byte that forms none. Lines
+  // count from 0. The caret goes to the end of line `line`, or before the
+  // character at `index`, and is scrolled into view.
+  int lineCount() const;
+  int characterCount() const;
+  void placeCaretAtLineEnd(int line);
+  void placeCaretBefore(int index);
 
  signals:
   // The contents changed, by the user or by setCp932Text.
@@ -113,6 +122,9 @@ class TextView : public QAbstractScrollArea {
   void scrollContentsBy(int dx, int dy) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  // Tab and Shift+Tab are keys of the text, not moves to another control
+  // (text_view_tab.cpp).
+  bool focusNextPrevChild(bool next) override;
 
   // ---- The clipboard, the context menu, the mouse, drag and drop and the
   // caret's blinking: text_view_clipboard.cpp, text_view_mouse.cpp,

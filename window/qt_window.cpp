@@ -13,9 +13,6 @@
 
 #include "codec/cp932_codec.h"
 #include "text_area/qt_strings.h"
-#include "text_area/text_area_edit.h"
-#include "text_area/text_area_memory.h"
-#include "text_area/work_progress.h"
 #include "window/file_drop_filter.h"
 #include "window/form_font.h"
 #include "window/key_box.h"
@@ -23,6 +20,7 @@
 #include "window/menu_builder.h"
 #include "window/message_box.h"
 #include "window/file_name_text.h"
+#include "window/text_area_transfer.h"
 
 namespace sorv {
 QtWindow::QtWindow(const FormLayout& form, const QString& keyBoxText, QWidget* parent)
@@ -36,7 +34,7 @@ QtWindow::QtWindow(const FormLayout& form, const QString& keyBoxText, QWidget* p
   client->setObjectName(QStringLiteral("client"));
   setCentralWidget(client);
 
-  text1_ = new TextAreaEdit(client);
+  text1_ = new TextArea(client);
   text1_->setFont(formFont(12));
   text1_->setGeometry(0, 0, form.textWidth, form.textHeight);
   text1_->setAccessibleName(QStringLiteral("本文"));
@@ -53,7 +51,7 @@ QtWindow::QtWindow(const FormLayout& form, const QString& keyBoxText, QWidget* p
 
   buildMenuBar(*menuBar(), form.menu);
 
-  connect(text1_, &TextAreaEdit::contentsChanged, this, &QtWindow::textChanged);
+  connect(text1_, &TextArea::contentsChanged, this, &QtWindow::textChanged);
   connect(frame1_->button(), &QPushButton::clicked, this, &QtWindow::keyButtonPressed);
   // Tab is a character of the text, so Ctrl+Tab and Ctrl+Shift+Tab lead
   // between the text and the panel's controls. Belonging to the panel, they
@@ -64,7 +62,10 @@ QtWindow::QtWindow(const FormLayout& form, const QString& keyBoxText, QWidget* p
                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
   connect(forward, &QShortcut::activated, this, [this] { focusNextPrevChild(true); });
   connect(backward, &QShortcut::activated, this, [this] { focusNextPrevChild(false); });
-  // The viewport is where the edit control takes its drops.
+  // The viewport is where the edit control takes its drops; a scroll area
+  // hands the platform's drags to the first widget up from the pointer that
+  // accepts drops, which must be the viewport for the filter to see them.
+  text1_->viewport()->setAcceptDrops(true);
   auto* drops = new FileDropFilter(text1_->viewport());
   connect(drops, &FileDropFilter::fileDropped, this, &QtWindow::fileDropped);
 
@@ -91,21 +92,10 @@ std::string QtWindow::text() const { return text1_->cp932Text(); }
 
 UndecodableBytes QtWindow::setText(std::string_view text) { return text1_->setCp932Text(text); }
 
-std::string QtWindow::textToSave(std::string_view fileName) {
-  WorkProgress progress(this, fromUtf8(kMessageTitle), WorkProgress::Work::Save, readableText(fileName));
-  return text1_->cp932Text(&progress);
-}
+std::string QtWindow::textToSave(std::string_view fileName) { return textToSaveFrom(*text1_, fileName, this); }
 
 UndecodableBytes QtWindow::setLoadedText(std::string_view text, std::string_view fileName) {
-  // Counted before a block is built: millions of short lines would otherwise
-  // take the machine's memory a block at a time, and with it every other
-  // program's.
-  const TextAreaCounts counts = textAreaCountsOf(text);
-  const std::uint64_t needed = textAreaLoadBytes(counts);
-  const std::uint64_t budget = textAreaLoadBudget(physicalMemoryBytes());
-  if (needed > budget) throw LoadExceedsMemory(std::string(fileName), counts.lines, needed, budget);
-  WorkProgress progress(this, fromUtf8(kMessageTitle), WorkProgress::Work::Load, readableText(fileName));
-  return text1_->setCp932Text(text, &progress);
+  return loadIntoTextArea(*text1_, text, fileName, this);
 }
 
 void QtWindow::setTextSize(int width, int height) { text1_->resize(width, height); }

@@ -9,6 +9,7 @@
 
 #include "window/file_dialog.h"
 #include "window/form_layout.h"
+#include "window/text_area_type.h"
 #include "shared/window_ops.h"
 
 class QAction;
@@ -16,7 +17,6 @@ class QAction;
 namespace sorv {
 
 class KeyPanelFrame;
-class TextAreaEdit;
 
 class QtWindow : public QMainWindow, public WindowOps {
   Q_OBJECT
@@ -34,7 +34,7 @@ class QtWindow : public QMainWindow, public WindowOps {
   // it returns true. Without one, the window closes at once.
   void setCloseQuery(std::function<bool()> query) { closeQuery_ = std::move(query); }
 
-  TextAreaEdit* textArea() const { return text1_; }
+  TextArea* textArea() const { return text1_; }
   KeyPanelFrame* keyPanel() const { return frame1_; }
 
   // WindowOps.
@@ -83,7 +83,7 @@ class QtWindow : public QMainWindow, public WindowOps {
   // panel is still open.
   void keyButtonPressed();
 
-  TextAreaEdit* text1_;
+  TextArea* text1_;
   KeyPanelFrame* frame1_;
   FileDialog commonDialog1_;
   std::function<bool()> closeQuery_;

@@ -140,7 +140,7 @@ TEST_P(TextViewDrops, WriteTextAndLeaveFilesToTheFilter) {
   QCoreApplication::sendEvent(view->viewport(), &move);
   QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(view->viewport(), &drop);
-  EXPECT_EQ(view->cp932Text(), c.bytesAfter);
+  EXPECT_EQ(view->text().all(), c.bytesAfter);
   EXPECT_EQ(drop.isAccepted(), c.taken);
   EXPECT_EQ(opened.count(), c.filesOpened);
 }
@@ -151,8 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
     Drops, TextViewDrops,
     testing::Values(
         DropCase{"Text", "ab\r\ncd", 5, QString::fromUtf16(u"\u3042\nx"), {}, "ab\r\nc\x82\xA0\r\nxd", true, 0},  // あ
-        // "｡" (0xA1) after a kept lead byte 0x82 would join it into ぃ.
-        DropCase{"TextTheViewRefuses", "\x82 x", 1, QString::fromUtf16(u"\uFF61"), {}, "\x82 x", false, 0},
+        // "｡" (0xA1) after a kept lead byte 0x82 would read as ぃ with it: it is
+        // taken, and the seam between them is for a save to refuse.
+        DropCase{"TextBesideAKeptByte", "\x82 x", 1, QString::fromUtf16(u"\uFF61"), {}, "\x82\xA1 x", true, 0},
         DropCase{"OneLocalFile", "ab\r\ncd", 5, {}, kOneFile, "ab\r\ncd", true, 1},
         DropCase{"FileWithItsNameAsText", "ab\r\ncd", 5, u"/tmp/a.txt"_qs, kOneFile, "ab\r\ncd", true, 1}),
     [](const testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });

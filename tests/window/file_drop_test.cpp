@@ -26,7 +26,7 @@
 #include "reader/reader_handlers.h"
 #include "testkit/file_bytes.h"
 #include "testkit/scratch_folder.h"
-#include "text_area/text_area_edit.h"
+#include "text_area_probe.h"
 
 namespace {
 
@@ -53,6 +53,9 @@ struct DropResult {
 // platform delivers a drag to the widget under the pointer.
 DropResult dropOn(QtWindow& window, const QMimeData& data, Qt::DropActions actions = Qt::CopyAction) {
   QWidget* target = window.textArea()->viewport();
+  // The platform hands a drag to the first widget up from the pointer that
+  // accepts drops: anything else would take it from the viewport.
+  EXPECT_TRUE(target->acceptDrops());
   const QPoint middle = target->rect().center();
   QDragEnterEvent enter(middle, actions, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(target, &enter);
@@ -63,6 +66,14 @@ DropResult dropOn(QtWindow& window, const QMimeData& data, Qt::DropActions actio
   QApplication::sendEvent(target, &drop);
   return {true, drop.isAccepted()};
 }
+
+// Whether the edit control takes dropped text and types it; the text view
+// takes none yet and refuses the drag.
+#ifdef SORV_TEXT_VIEW
+constexpr bool kTypesDroppedText = false;
+#else
+constexpr bool kTypesDroppedText = true;
+#endif
 
 template <class State>
 class Program {
@@ -104,8 +115,8 @@ TEST(FileDrop, OneLocalFileIsOpenedAnythingElseIsTheEditControlsOrRefused) {
        nullptr, cipher + " - Sorvane"},
       {"one local file offered only to be moved", [&](QMimeData& d) { d.setUrls({urlOf(cipher)}); },
        Qt::MoveAction, false, "", "Sorvane"},
-      {"text", [](QMimeData& d) { d.setText(QStringLiteral("挿入した文")); }, Qt::CopyAction, true,
-       "挿入した文", "Sorvane"},
+      {"text", [](QMimeData& d) { d.setText(QStringLiteral("挿入した文")); }, Qt::CopyAction,
+       kTypesDroppedText, kTypesDroppedText ? "挿入した文" : "", "Sorvane"},
       {"two local files", [&](QMimeData& d) { d.setUrls({urlOf(cipher), urlOf(other)}); },
        Qt::CopyAction, false, "", "Sorvane"},
       {"a local file and a remote one",
@@ -113,7 +124,7 @@ TEST(FileDrop, OneLocalFileIsOpenedAnythingElseIsTheEditControlsOrRefused) {
        Qt::CopyAction, false, "", "Sorvane"},
       {"a remote address: the edit control types it",
        [](QMimeData& d) { d.setUrls({QUrl(QStringLiteral("https://example.org/a.mqd"))}); },
-       Qt::CopyAction, true, "https://example.org/a.mqd", "Sorvane"},
+       Qt::CopyAction, kTypesDroppedText, kTypesDroppedText ? "https://example.org/a.mqd" : "", "Sorvane"},
   };
   for (const auto& c : cases) {
     auto program = editor();
@@ -127,7 +138,7 @@ TEST(FileDrop, OneLocalFileIsOpenedAnythingElseIsTheEditControlsOrRefused) {
     if (c.textArea == nullptr) {
       EXPECT_EQ(window.text(), kText) << c.description;
     } else {
-      EXPECT_EQ(window.textArea()->toPlainText().toStdString(), c.textArea) << c.description;
+      EXPECT_EQ(sorv::test::shownText(*window.textArea()).toStdString(), c.textArea) << c.description;
     }
     EXPECT_EQ(window.windowTitle().toStdString(), c.caption) << c.description;
     EXPECT_EQ(program->form.state().path, c.caption == "Sorvane" ? "無題" : cipher) << c.description;
@@ -151,7 +162,7 @@ TEST(FileDrop, ADroppedFileThatCannotBeReadWarnsAndLeavesTheWindowAsItWas) {
   dropOn(window, data);
   EXPECT_TRUE(warning.contains(QString::fromStdString(folder.file("gone.txt")))) << warning.toStdString();
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Sorvane"));
-  EXPECT_EQ(window.textArea()->toPlainText(), QString());
+  EXPECT_EQ(sorv::test::shownText(*window.textArea()), QString());
 }
 
 TEST(FileDrop, TheReaderDeciphersADroppedFileWhateverItsName) {

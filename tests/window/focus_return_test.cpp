@@ -19,7 +19,7 @@
 #include "window/key_box.h"
 #include "window/key_panel_frame.h"
 #include "window/qt_window.h"
-#include "text_area/text_area_edit.h"
+#include "text_area_probe.h"
 
 #ifdef SORV_HAVE_XCB
 #include <xcb/xcb.h>
@@ -115,7 +115,7 @@ TEST(FocusReturn, AWindowTakesTheKeyboardWhenFirstShown) {
   }
 #endif
   typeA();
-  EXPECT_EQ(window.textArea()->toPlainText(), QStringLiteral("a"));
+  EXPECT_EQ(sorv::test::shownText(*window.textArea()), QStringLiteral("a"));
 }
 
 struct Command {
@@ -145,7 +145,7 @@ TEST(FocusReturn, AfterEachDialogTheNextKeyGoesIntoTheText) {
     typeA();
     EXPECT_EQ(QApplication::activeWindow(), &window) << command.name;
     EXPECT_EQ(QApplication::focusWidget(), window.textArea()) << command.name;
-    EXPECT_EQ(window.textArea()->toPlainText(), QStringLiteral("a")) << command.name;
+    EXPECT_EQ(sorv::test::shownText(*window.textArea()), QStringLiteral("a")) << command.name;
   }
 }
 
@@ -164,7 +164,7 @@ TEST(FocusReturn, FocusInTheKeyBoxStaysThere) {
   EXPECT_EQ(QApplication::focusWidget(), window.keyPanel()->keyBox());
   typeA();
   EXPECT_EQ(window.keyPanel()->keyBox()->text(), QStringLiteral("a"));
-  EXPECT_EQ(window.textArea()->toPlainText(), QString());
+  EXPECT_EQ(sorv::test::shownText(*window.textArea()), QString());
 }
 
 }  // namespace

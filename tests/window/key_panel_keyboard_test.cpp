@@ -14,7 +14,7 @@
 #include "window/key_box.h"
 #include "window/key_panel_frame.h"
 #include "window/qt_window.h"
-#include "text_area/text_area_edit.h"
+#include "text_area_probe.h"
 #include "typed_keys.h"
 #include "wired_program.h"
 
@@ -47,7 +47,7 @@ TEST(KeyPanelKeyboard, ChangeKeyGivesTheKeyBoxTheKeyboardWithItsTextSelected) {
     // Typing replaces the old key and leaves the text alone.
     typeLetters(window, "k2");
     EXPECT_EQ(box->text(), QStringLiteral("k2")) << program;
-    EXPECT_EQ(window.textArea()->toPlainText(), kText) << program;
+    EXPECT_EQ(sorv::test::shownText(*window.textArea()), kText) << program;
   }
 }
 
@@ -90,16 +90,16 @@ TEST(KeyPanelKeyboard, ReturnPressesTheButtonAndTheKeyboardGoesWhereTheAnswerLea
         EXPECT_EQ(wired->key(), sorv::test::keyOf(c.typed)) << which;
         EXPECT_FALSE(window.keyPanel()->isVisible()) << which;
         EXPECT_EQ(QApplication::focusWidget(), window.textArea()) << which;
-        EXPECT_EQ(window.textArea()->textCursor().position(), kCaret) << which;
+        EXPECT_EQ(sorv::test::caretIndex(*window.textArea()), kCaret) << which;
         typeLetters(window, "x");
-        EXPECT_EQ(window.textArea()->toPlainText(), QStringLiteral("abcxdef")) << which;
+        EXPECT_EQ(sorv::test::shownText(*window.textArea()), QStringLiteral("abcxdef")) << which;
       } else {
         EXPECT_EQ(wired->key(), sorv::test::keyOf("quillbex")) << which;
         EXPECT_TRUE(window.keyPanel()->isVisible()) << which;
         EXPECT_EQ(QApplication::focusWidget(), box) << which;
         typeLetters(window, "z");
         EXPECT_EQ(box->text(), QStringLiteral("z")) << which;
-        EXPECT_EQ(window.textArea()->toPlainText(), kText) << which;
+        EXPECT_EQ(sorv::test::shownText(*window.textArea()), kText) << which;
       }
     }
   }
@@ -131,13 +131,13 @@ TEST(KeyPanelKeyboard, CtrlTabMovesBetweenTheTextAndThePanelWhileItIsShown) {
       typeKey(window, Qt::Key_Tab, s.modifiers);
       EXPECT_EQ(QApplication::focusWidget(), s.reached) << program << ", step " << step++;
     }
-    EXPECT_EQ(window.textArea()->toPlainText(), kText) << program;
-    EXPECT_EQ(window.textArea()->textCursor().position(), kCaret) << program;
+    EXPECT_EQ(sorv::test::shownText(*window.textArea()), kText) << program;
+    EXPECT_EQ(sorv::test::caretIndex(*window.textArea()), kCaret) << program;
 
     // In the text, Tab is a character, the panel open or not.
     typeKey(window, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), text) << program;
-    EXPECT_EQ(window.textArea()->toPlainText(), QStringLiteral("abc\tdef")) << program;
+    EXPECT_EQ(sorv::test::shownText(*window.textArea()), QStringLiteral("abc\tdef")) << program;
 
     // Back in the key box, its text is selected as when the panel opened.
     typeKey(window, Qt::Key_Tab, Qt::ControlModifier);
@@ -152,7 +152,7 @@ TEST(KeyPanelKeyboard, CtrlTabMovesBetweenTheTextAndThePanelWhileItIsShown) {
       typeKey(window, Qt::Key_Tab, modifiers);
       EXPECT_EQ(QApplication::focusWidget(), text) << program;
     }
-    EXPECT_EQ(window.textArea()->toPlainText(), QStringLiteral("abc\tdef")) << program;
+    EXPECT_EQ(sorv::test::shownText(*window.textArea()), QStringLiteral("abc\tdef")) << program;
   }
 }
 

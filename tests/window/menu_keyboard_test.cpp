@@ -18,7 +18,7 @@
 #include "window/key_box.h"
 #include "window/key_panel_frame.h"
 #include "window/qt_window.h"
-#include "text_area/text_area_edit.h"
+#include "text_area_probe.h"
 #include "typed_keys.h"
 #include "wired_program.h"
 
@@ -40,9 +40,9 @@ void expectBackInTheText(QtWindow& window, const std::string& which) {
   EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000)) << which;
   EXPECT_EQ(window.menuBar()->activeAction(), nullptr) << which;
   EXPECT_EQ(QApplication::focusWidget(), window.textArea()) << which;
-  EXPECT_EQ(window.textArea()->textCursor().position(), kCaret) << which;
+  EXPECT_EQ(sorv::test::caretIndex(*window.textArea()), kCaret) << which;
   sorv::test::typeLetters(window, "x");
-  EXPECT_EQ(window.textArea()->toPlainText(), QStringLiteral("abcxdef")) << which;
+  EXPECT_EQ(sorv::test::shownText(*window.textArea()), QStringLiteral("abcxdef")) << which;
 }
 
 TEST(MenuKeyboard, F10OpensTheFileMenuAndEscapeLeadsBackToTheText) {
@@ -129,7 +129,7 @@ TEST(MenuKeyboard, ArrowsMoveAndReturnChoosesChangeKey) {
     EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000));
     EXPECT_TRUE(window.keyPanel()->isVisible()) << program;
     EXPECT_EQ(QApplication::focusWidget(), window.keyPanel()->keyBox()) << program;
-    EXPECT_EQ(window.textArea()->toPlainText(), kText) << program;
+    EXPECT_EQ(sorv::test::shownText(*window.textArea()), kText) << program;
   }
 }
 

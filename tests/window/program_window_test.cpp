@@ -23,7 +23,7 @@
 #include "reader/document_state.h"
 #include "reader/reader_form.h"
 #include "reader/reader_handlers.h"
-#include "text_area/text_area_edit.h"
+#include "window/text_area_type.h"
 
 namespace {
 

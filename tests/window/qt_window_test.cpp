@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
@@ -27,7 +26,7 @@
 #include "window/key_panel_frame.h"
 #include "testkit/file_bytes.h"
 #include "testkit/scratch_folder.h"
-#include "text_area/text_area_edit.h"
+#include "text_area_probe.h"
 
 namespace {
 
@@ -65,7 +64,7 @@ class QtWindowTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   }
 
-  sorv::TextAreaEdit* text1() const { return window.textArea(); }
+  sorv::TextArea* text1() const { return window.textArea(); }
   sorv::KeyPanelFrame* frame1() const { return window.keyPanel(); }
 
   QtWindow window{kForm, QStringLiteral("quillbex")};
@@ -80,7 +79,10 @@ TEST_F(QtWindowTest, PlacesTheWindowAndTheTextArea) {
   EXPECT_EQ(text1()->geometry(), QRect(0, 0, 633, 465));
   EXPECT_EQ(text1()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   EXPECT_EQ(text1()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+#ifndef SORV_TEXT_VIEW
+  // The text view wraps at its width by its making, with no mode to set.
   EXPECT_EQ(text1()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+#endif
   EXPECT_EQ(text1()->palette().color(QPalette::Base), QColor(Qt::white));
   EXPECT_EQ(QApplication::focusWidget(), text1());
 }
@@ -260,7 +262,7 @@ TEST_F(QtWindowTest, JapaneseTextWithCrLfComesBackAsItWasSet) {
   const std::string text = "\x93\xFA\x96\x7B\x8C\xEA\r\n\x83\x65\x83\x4C\x83\x58\x83\x67\r\n";
   const sorv::UndecodableBytes undecodable = window.setText(text);
   EXPECT_EQ(undecodable.count, 0u);
-  EXPECT_EQ(text1()->toPlainText(), QStringLiteral("日本語\nテキスト\n"));
+  EXPECT_EQ(sorv::test::shownText(*text1()), QStringLiteral("日本語\nテキスト\n"));
   EXPECT_EQ(window.text(), text);
 }
 
@@ -272,6 +274,9 @@ TEST_F(QtWindowTest, LinesTypedWithEnterLeaveAsCrLf) {
   EXPECT_EQ(window.text(), "ab\r\nc");
 }
 
+// The text view refuses such a character as it is typed, until its model
+// keeps them; only the text edit can be handed one.
+#ifndef SORV_TEXT_VIEW
 TEST_F(QtWindowTest, TextTheCodePageCannotHoldIsReportedWithItsPlace) {
   text1()->setPlainText(QStringLiteral("ok\nx\U0001F600"));
   try {
@@ -283,6 +288,7 @@ TEST_F(QtWindowTest, TextTheCodePageCannotHoldIsReportedWithItsPlace) {
     EXPECT_EQ(error.codePoint(), 0x1F600u);
   }
 }
+#endif
 
 TEST_F(QtWindowTest, BytesThatAreNoCharacterAreCountedWhenSet) {
   // A lead byte before a CR has no trail byte.

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QTest>
-#include <QTextCursor>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -17,7 +16,7 @@
 #include "reader/document_state.h"
 #include "reader/reader_form.h"
 #include "reader/reader_handlers.h"
-#include "text_area/text_area_edit.h"
+#include "window/text_area_type.h"
 
 QT_BEGIN_NAMESPACE
 // Failures show the text rather than its code units.
@@ -81,9 +80,7 @@ inline std::unique_ptr<WiredProgram> started(const std::string& program) {
   window.show();
   EXPECT_TRUE(QTest::qWaitForWindowActive(&window)) << program;
   window.setText(kText.toStdString());
-  QTextCursor caret = window.textArea()->textCursor();
-  caret.setPosition(kCaret);
-  window.textArea()->setTextCursor(caret);
+  window.textArea()->placeCaretBefore(kCaret);
   EXPECT_EQ(QApplication::focusWidget(), window.textArea()) << program;
   return wired;
 }

@@ -1,0 +1,88 @@
+// The text view's estimate of what a load takes, against the model a load
+// builds from the same bytes, and the refusal of a load beyond the budget.
+#include "text_view/text_view_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "text_model/chunked_text.h"
+
+namespace {
+
+using sorv::TextViewCounts;
+
+std::string repeat(std::string_view piece, std::size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// Lines as a message names them (every CR LF, lone CR and lone LF ends one),
+// breaks as the model indexes them (CR LF only).
+TEST(TextViewMemory, CountsTheLinesAndTheBreaksTheModelIndexes) {
+  const struct {
+    const char* description;
+    std::string text;
+    std::uint64_t lines;
+    std::uint64_t breaks;
+  } cases[] = {
+      {"empty", "", 0, 0},
+      {"one line without an end", "abc", 1, 0},
+      {"CR LF ends a line, none after it", "abc\r\n", 1, 1},
+      {"a lone CR and a lone LF end lines but are no breaks", "a\rb\nc\r\n", 3, 1},
+      {"LF CR is two lone ends", "\n\r", 2, 0},
+      {"CR CR LF is a lone CR and a break", "\r\r\nx", 3, 1},
+      {"an LF after a CR LF stands alone", "\r\n\n", 2, 1},
+      {"a lead byte before CR LF does not take the CR", "x\x82\r\ny", 2, 1},
+      {"empty lines", repeat("\r\n", 70000), 70000, 70000},
+  };
+  for (const auto& c : cases) {
+    const TextViewCounts counts = sorv::textViewCountsOf(c.text);
+    EXPECT_EQ(counts.lines, c.lines) << c.description;
+    EXPECT_EQ(counts.breaks, c.breaks) << c.description;
+    EXPECT_EQ(counts.bytes, c.text.size()) << c.description;
+  }
+}
+
+// The estimate covers the bytes handed over and what the model built from
+// them holds, bytes and index, for the shapes that cost the index most; and
+// it is not so far above that it refuses what would fit.
+TEST(TextViewMemory, TheEstimateCoversWhatTheModelHolds) {
+  const struct {
+    const char* description;
+    std::string text;
+  } cases[] = {
+      {"empty lines", repeat("\r\n", 300000)},
+      {"lines of one character", repeat("a\r\n", 200000)},
+      {"Japanese lines", repeat("\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x95\xB6\x8F\xCD abc\r\n", 50000)},
+      {"one long line", repeat("abcdefg ", 200000)},
+      {"lone LFs, which the index leaves out", repeat("\n", 300000)},
+  };
+  for (const auto& c : cases) {
+    sorv::ChunkedText model;
+    model.append(c.text);
+    const std::uint64_t held = c.text.size() + model.size() + model.indexBytes();
+    const std::uint64_t estimate = sorv::textViewLoadBytes(sorv::textViewCountsOf(c.text));
+    EXPECT_GE(estimate, held) << c.description;
+    EXPECT_LE(estimate, held + held / 2) << c.description;
+  }
+}
+
+TEST(TextViewMemory, ALoadBeyondTheBudgetIsRefusedWithItsFigures) {
+  const std::string text = repeat("\r\n", 1000) + "last";
+  const std::uint64_t needed = sorv::textViewLoadBytes(sorv::textViewCountsOf(text));
+  EXPECT_NO_THROW(sorv::refuseLoadBeyond(text, "/tmp/lines.txt", needed));
+  try {
+    sorv::refuseLoadBeyond(text, "/tmp/lines.txt", needed - 1);
+    FAIL() << "a load one byte beyond the budget was let in";
+  } catch (const sorv::LoadExceedsMemory& refused) {
+    EXPECT_EQ(refused.path(), "/tmp/lines.txt");
+    EXPECT_EQ(refused.lines(), 1001u);
+    EXPECT_EQ(refused.needed(), needed);
+    EXPECT_EQ(refused.budget(), needed - 1);
+  }
+}
+
+}  // namespace
