@@ -62,6 +62,10 @@ class TextView : public QAbstractScrollArea {
   // `keepCaret` stays where it was, moved along with the text after it.
   void writeText(TextPoint from, TextPoint to, const QString& text, bool keepCaret = false);
 
+  // The place after the whole text, characters without a code at its end
+  // included: with textBetween, the text read whole (text_view_end.cpp).
+  TextPoint textEnd() const;
+
   bool canUndo() const;
   bool canRedo() const;
   void undo();

@@ -8,6 +8,9 @@
 // the first script's seed, and SORV_MODEL_FAILURES how many failing scripts
 // a long run shows before it stops (1). A failure names the seed of its
 // script, which run alone with SORV_MODEL_STEPS=1 replays it.
+//
+// Built twice: as text_area_model_test on today's text area, and with
+// SORV_MODEL_ON_TEXT_VIEW as text_view_model_test on the own text view.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,32 +20,48 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "text_area_driver.h"
+#ifdef SORV_MODEL_ON_TEXT_VIEW
+#include "text_view/text_view.h"
+#include "text_view_not_yet.h"
+#include "text_view_under_test.h"
+#else
 #include "text_area/text_area_edit.h"
+#include "text_area_edit_under_test.h"
+#endif
 
 namespace {
 
-using sorv::TextAreaEdit;
 using sorv::model::Pick;
 using sorv::model::ScriptRunner;
 using sorv::model::Step;
 
+#ifdef SORV_MODEL_ON_TEXT_VIEW
+using Area = sorv::TextView;
+using AreaUnderTest = sorv::model::TextViewUnderTest;
+#else
+using Area = sorv::TextAreaEdit;
+using AreaUnderTest = sorv::model::TextAreaEditUnderTest;
+#endif
+
 // Shown, so that the keys that move by what is seen act on a laid out text.
 class ShownTextArea {
  public:
-  ShownTextArea() : area_(nullptr) {
+  ShownTextArea() : area_(nullptr), underTest_(area_) {
     area_.resize(640, 480);
     area_.show();
     QApplication::processEvents();
   }
-  TextAreaEdit& area() { return area_; }
+  AreaUnderTest& area() { return underTest_; }
 
  private:
-  TextAreaEdit area_;
+  Area area_;
+  AreaUnderTest underTest_;
 };
 
 Step load(std::string bytes) {
@@ -93,18 +112,61 @@ Step accessible(Step::Kind kind, Pick from, Pick to, const QString& text = {}) {
   return step;
 }
 
+#ifdef SORV_MODEL_ON_TEXT_VIEW
+// The steps left out, by what they ask that the view does not do yet.
+std::map<sorv::model::NotYet, std::uint64_t>& leftOut() {
+  static std::map<sorv::model::NotYet, std::uint64_t> counts;
+  return counts;
+}
+
+void printLeftOut() {
+  for (const auto& [what, count] : leftOut()) {
+    std::printf("left out on the view: %llu steps of %s\n", static_cast<unsigned long long>(count),
+                sorv::model::nameOf(what));
+  }
+  leftOut().clear();
+}
+#endif
+
+// Whether the text area can be asked to take `step` yet.
+bool takes([[maybe_unused]] const Step& step, [[maybe_unused]] ScriptRunner& runner) {
+#ifdef SORV_MODEL_ON_TEXT_VIEW
+  if (const auto notYet = sorv::model::notYetOnView(step, runner)) {
+    ++leftOut()[*notYet];
+    return false;
+  }
+#endif
+  return true;
+}
+
+bool expectsAccessibleEditing() {
+#ifdef SORV_MODEL_ON_TEXT_VIEW
+  return !sorv::model::unsupportedByView(sorv::model::NotYet::Accessibility);
+#else
+  return true;
+#endif
+}
+
 // Runs `steps` from a new text area; the first disagreement fails the test
 // with the steps that led to it. Returns how many steps agreed.
 std::size_t runScript(const std::vector<Step>& steps, const std::string& name) {
   ShownTextArea shown;
   ScriptRunner runner(shown.area());
-  EXPECT_TRUE(runner.accessibleEditing()) << "the accessibility interface edits no text offscreen";
+  if (expectsAccessibleEditing()) {
+    EXPECT_TRUE(runner.accessibleEditing()) << "the accessibility interface edits no text offscreen";
+  }
+  std::vector<bool> taken(steps.size(), true);
   for (std::size_t i = 0; i < steps.size(); ++i) {
+    taken[i] = takes(steps[i], runner);
+    if (!taken[i]) continue;
     if (const auto failed = runner.run(steps[i])) {
       // The first steps and the last ones; the seed replays them all.
       std::string log;
       for (std::size_t j = 0; j <= i; ++j) {
-        if (j < 10 || j + 40 > i) log += "  " + std::to_string(j + 1) + ". " + sorv::model::describe(steps[j]) + "\n";
+        if (j < 10 || j + 40 > i) {
+          log += "  " + std::to_string(j + 1) + ". " + (taken[j] ? "" : "(left out) ") +
+                 sorv::model::describe(steps[j]) + "\n";
+        }
         if (j == 10 && j + 40 <= i) log += "  …\n";
       }
       ADD_FAILURE() << name << ", step " << i + 1 << ": " << *failed << "\nsteps:\n" << log;
@@ -333,6 +395,9 @@ TEST(TextAreaModel, RandomEditScriptsAgreeWithTheModel) {
   const std::uint64_t steps = fromEnvironment("SORV_MODEL_STEPS", kDefaultSteps);
   const std::uint64_t firstSeed = fromEnvironment("SORV_MODEL_SEED", 19);
   const auto start = std::chrono::steady_clock::now();
+#ifdef SORV_MODEL_ON_TEXT_VIEW
+  leftOut().clear();
+#endif
   // A long run goes on past a failing script, to show what else fails.
   const std::uint64_t failuresShown = fromEnvironment("SORV_MODEL_FAILURES", 1);
   std::uint64_t done = 0;
@@ -352,6 +417,9 @@ TEST(TextAreaModel, RandomEditScriptsAgreeWithTheModel) {
     }
   }
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+#ifdef SORV_MODEL_ON_TEXT_VIEW
+  printLeftOut();
+#endif
   std::printf("%llu steps in %llu scripts from seed %llu, %llu failed, %.1f s\n",
               static_cast<unsigned long long>(done), static_cast<unsigned long long>(scripts),
               static_cast<unsigned long long>(firstSeed), static_cast<unsigned long long>(failures), seconds);
