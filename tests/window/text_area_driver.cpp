@@ -159,54 +159,50 @@ std::optional<std::size_t> ScriptRunner::itemOfUnit(std::size_t unit) const {
   return static_cast<std::size_t>(found - units_.starts.begin());
 }
 
-std::optional<Items> ScriptRunner::textAfter(const Step& step) {
-  TextModel after = model_;
+Items ScriptRunner::inputItems(const QString& text) const {
+  Items items = itemsOfInput(utf16Of(text));
+  return area_.holdsBytes() ? readBackFromBytes(std::move(items)) : items;
+}
+
+std::optional<TextEdit> ScriptRunner::editOf(const Step& step) {
   const bool control = step.modifiers.testFlag(Qt::ControlModifier);
+  const std::size_t start = model_.selectionStart();
+  const std::size_t end = model_.selectionEnd();
   switch (step.kind) {
     case Step::Kind::Type:
     case Step::Kind::Paste:
     case Step::Kind::Commit:
-      after.replaceSelection(itemsOfInput(utf16Of(step.text)));
-      return after.items();
+      return TextEdit{start, end, inputItems(step.text)};
     case Step::Kind::AccessibleDelete:
     case Step::Kind::AccessibleInsert:
     case Step::Kind::AccessibleReplace: {
-      const std::size_t from = area_.itemOf(step.from);
-      const std::size_t to = step.kind == Step::Kind::AccessibleInsert ? from : area_.itemOf(step.to);
-      after.select(from, to);
-      after.replaceSelection(step.kind == Step::Kind::AccessibleDelete ? Items{}
-                                                                        : itemsOfInput(utf16Of(step.text)));
-      return after.items();
+      std::size_t from = area_.itemOf(step.from);
+      std::size_t to = step.kind == Step::Kind::AccessibleInsert ? from : area_.itemOf(step.to);
+      if (to < from) std::swap(from, to);
+      return TextEdit{from, to, step.kind == Step::Kind::AccessibleDelete ? Items{} : inputItems(step.text)};
     }
     case Step::Kind::Key:
       break;
     default:
       return std::nullopt;
   }
-  const std::size_t caret = after.caret();
+  const std::size_t caret = model_.caret();
   switch (step.key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      after.replaceSelection({Item::lineBreak()});
-      return after.items();
+      return TextEdit{start, end, {Item::lineBreak()}};
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
-      if (after.hasSelection()) {
-        after.remove(after.selectionStart(), after.selectionEnd());
-      } else if (control) {
-        return std::nullopt;  // how far is the text area's to say
-      } else if (step.key == Qt::Key_Backspace && caret > 0) {
-        after.remove(caret - 1, caret);
-      } else if (step.key == Qt::Key_Delete && caret < after.size()) {
-        after.remove(caret, caret + 1);
-      }
-      return after.items();
+      if (start != end) return TextEdit{start, end, {}};
+      if (control) return std::nullopt;  // how far is the text area's to say
+      if (step.key == Qt::Key_Backspace) return TextEdit{caret > 0 ? caret - 1 : 0, caret, {}};
+      return TextEdit{caret, std::min(caret + 1, model_.size()), {}};
     case Qt::Key_X:
-      if (control && after.hasSelection()) after.remove(after.selectionStart(), after.selectionEnd());
-      return control ? std::optional(after.items()) : std::nullopt;
+      if (!control) return std::nullopt;
+      return TextEdit{start, end, {}};
     case Qt::Key_V:
-      if (control) after.replaceSelection(itemsOfInput(utf16Of(clipboard_)));
-      return control ? std::optional(after.items()) : std::nullopt;
+      if (!control) return std::nullopt;
+      return TextEdit{start, end, inputItems(clipboard_)};
     default:
       return std::nullopt;
   }
@@ -247,7 +243,7 @@ std::optional<std::string> ScriptRunner::act(const Step& step, CaretRule& rule) 
     case Step::Kind::Type: {
       QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, step.text);
       QApplication::sendEvent(&area_.widget(), &press);
-      model_.replaceSelection(itemsOfInput(utf16Of(step.text)));
+      model_.replaceSelection(inputItems(step.text));
       return std::nullopt;
     }
     case Step::Kind::Select: {
@@ -262,13 +258,13 @@ std::optional<std::string> ScriptRunner::act(const Step& step, CaretRule& rule) 
     case Step::Kind::Paste:
       clipboard_ = step.text;
       area_.paste(step.text);
-      model_.replaceSelection(itemsOfInput(utf16Of(step.text)));
+      model_.replaceSelection(inputItems(step.text));
       return std::nullopt;
     case Step::Kind::Commit: {
       QInputMethodEvent commit;
       commit.setCommitString(step.text);
       QApplication::sendEvent(&area_.widget(), &commit);
-      model_.replaceSelection(itemsOfInput(utf16Of(step.text)));
+      model_.replaceSelection(inputItems(step.text));
       return std::nullopt;
     }
     case Step::Kind::AccessibleDelete:
@@ -293,7 +289,7 @@ std::optional<std::string> ScriptRunner::act(const Step& step, CaretRule& rule) 
       if (step.kind == Step::Kind::AccessibleInsert) editable->insertText(start, step.text);
       if (step.kind == Step::Kind::AccessibleReplace) editable->replaceText(start, end, step.text);
       model_.select(from, to);
-      model_.replaceSelection(step.kind == Step::Kind::AccessibleDelete ? Items{} : itemsOfInput(utf16Of(step.text)));
+      model_.replaceSelection(step.kind == Step::Kind::AccessibleDelete ? Items{} : inputItems(step.text));
       return std::nullopt;
     }
     case Step::Kind::Undo:
@@ -390,7 +386,7 @@ std::optional<std::string> ScriptRunner::key(const Step& step, CaretRule& rule) 
     case Qt::Key_X:
       return copyCheck(step.key == Qt::Key_X);
     case Qt::Key_V:
-      model_.replaceSelection(itemsOfInput(utf16Of(clipboard_)));
+      model_.replaceSelection(inputItems(clipboard_));
       return std::nullopt;
     default:
       return "the script has a key the model does not know: " + describe(step);

@@ -41,6 +41,13 @@ struct Step {
   Pick to;
 };
 
+// What an edit does to the model's items: writes `items` over [from, to).
+struct TextEdit {
+  std::size_t from = 0;
+  std::size_t to = 0;
+  Items items;
+};
+
 // One line about `step`, for a failure message.
 std::string describe(const Step& step);
 
@@ -59,11 +66,11 @@ class ScriptRunner {
   bool accessibleEditing() const;
 
   const TextModel& model() const { return model_; }
-  // The model's text after `step`, for a step that edits where the model
-  // alone can tell (typing, a paste, Enter, a plain Backspace or Delete, a
-  // cut, an input method's commit, assistive technology); nothing for any
-  // other.
-  std::optional<Items> textAfter(const Step& step);
+  // The edit `step` makes of the model's text, for a step that edits where
+  // the model alone can tell (typing, a paste, Enter, a plain Backspace or
+  // Delete, a cut, an input method's commit, assistive technology); nothing
+  // for any other.
+  std::optional<TextEdit> editOf(const Step& step);
 
  private:
   // What the text area holds after a step, read once.
@@ -79,6 +86,8 @@ class ScriptRunner {
   // the text area (a key that moves by what is seen or by words, an undo).
   enum class CaretRule : std::uint8_t { Predicted, Adopted };
 
+  // What the text area makes of `text` brought in.
+  Items inputItems(const QString& text) const;
   void indexItems();
   void readReal();
   std::size_t unitOfItem(std::size_t item) const;

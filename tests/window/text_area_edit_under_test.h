@@ -22,6 +22,7 @@ class TextAreaEditUnderTest : public TextAreaUnderTest {
   void load(const std::string& bytes) override;
   QString heldText() override;
   bool copiedForm() const override { return false; }
+  bool holdsBytes() const override { return false; }
   std::string cp932Text() override;
   void index(const ItemUnits& units) override;
   std::size_t itemOf(const Pick& pick) override;

@@ -49,6 +49,9 @@ class TextAreaUnderTest {
   // Whether heldText gives a line break as LF and a kept byte as U+FFFD, as
   // a copy does, rather than as the document holds them.
   virtual bool copiedForm() const = 0;
+  // Whether it holds only code page 932 bytes (and characters without a
+  // code), so that what is typed reads back as readBackFromBytes says.
+  virtual bool holdsBytes() const = 0;
   // The bytes a save writes; throws UnencodableCharacter when it refuses.
   virtual std::string cp932Text() = 0;
 

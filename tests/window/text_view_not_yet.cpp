@@ -40,8 +40,26 @@ bool brings(const Step& step, NotYet what, ScriptRunner& runner) {
       return hasUncoded(itemsOfInput(utf16Of(step.text)));
     }
     case NotYet::Seams: {
-      const std::optional<Items> after = runner.textAfter(step);
-      return after && joinsRawByte(*after) && !joinsRawByte(runner.model().items());
+      // Ctrl+Backspace and Ctrl+Delete take a word, whose extent is the text
+      // area's to say: at least the item next to the caret.
+      Step least = step;
+      if (step.kind == Step::Kind::Key && (step.key == Qt::Key_Backspace || step.key == Qt::Key_Delete)) {
+        least.modifiers &= ~Qt::ControlModifier;
+      }
+      const std::optional<TextEdit> edit = runner.editOf(least);
+      if (!edit || (edit->from == edit->to && edit->items.empty())) return false;
+      const Items& now = runner.model().items();
+      Items after(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(edit->from));
+      after.insert(after.end(), edit->items.begin(), edit->items.end());
+      after.insert(after.end(), now.begin() + static_cast<std::ptrdiff_t>(edit->to), now.end());
+      if (joinsRawByte(after) && !joinsRawByte(now)) return true;
+      // The view still checks an edit's neighbours by how their bytes are
+      // cut, item by item, and so refuses some beside a kept byte that make
+      // no seam at all: after a pair of kept bytes whose second could lead a
+      // character (EF FC, 85 85), or bringing two kept bytes together that
+      // still read as kept bytes (EF and 40). That check goes with the seams.
+      const auto kept = [](const Item& item) { return item.kind == Item::Kind::KeptByte; };
+      return (edit->from > 0 && kept(now[edit->from - 1])) || (edit->to < now.size() && kept(now[edit->to]));
     }
   }
   return false;

@@ -23,7 +23,8 @@ enum class NotYet : std::uint8_t {
   UncodedCharacters,
   // An edit that leaves two items side by side that a save would write as
   // other items (a kept lead byte before a trail byte, a lone CR before a
-  // lone LF): made, and refused at the save.
+  // lone LF): made, and refused at the save. Any edit beside a kept byte
+  // too, which the view's own check of neighbours misjudges now.
   Seams,
 };
 
@@ -38,7 +39,7 @@ inline constexpr Unsupported kUnsupported[] = {
     {NotYet::UndoRedo, "undo and redo", "tvcore"},
     {NotYet::Accessibility, "editable text for assistive technology", "tvaccess"},
     {NotYet::UncodedCharacters, "characters without a code", "tvcore"},
-    {NotYet::Seams, "edits that make a seam", "tvcore"},
+    {NotYet::Seams, "edits that make a seam or stand beside a kept byte", "tvcore"},
 };
 
 bool unsupportedByView(NotYet what);

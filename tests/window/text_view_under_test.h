@@ -29,6 +29,7 @@ class TextViewUnderTest : public TextAreaUnderTest {
   // the comparison of the save.
   QString heldText() override;
   bool copiedForm() const override { return true; }
+  bool holdsBytes() const override { return true; }
   std::string cp932Text() override;
   void index(const ItemUnits& units) override;
   std::size_t itemOf(const Pick& pick) override;
