@@ -719,8 +719,13 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
 std::optional<std::string> TextView::encodeTyped(const QString& typed) {
   std::string bytes;
   try {
+    // Every way text brings a line break (an input method may commit a lone
+    // CR or a paragraph separator) is one CR LF, never a kept CR.
     QString text = typed;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(u'\r', u'\n')
+        .replace(QChar(u'\u2028'), u'\n')
+        .replace(QChar(u'\u2029'), u'\n');
     const std::u16string units = text.toStdU16String();
     std::size_t from = 0;
     for (std::size_t lf = units.find(u'\n'); ; lf = units.find(u'\n', from)) {
@@ -803,6 +808,12 @@ void TextView::replace(std::size_t from, std::size_t to, const std::string& byte
       sameRows = heightBefore >= 0 && laidOut(line, edited).height == heightBefore;
     } else {
       std::erase_if(laid_, [line](const auto& entry) { return entry.first.first == line; });
+    }
+    // The pieces of the lines after it moved in the file as well (at most
+    // kMostLaidPieces are kept, whatever the file's size).
+    for (auto later = laid_.lower_bound({line + 1, 0}); later != laid_.end(); ++later) {
+      later->second->start = later->second->start - (to - from) + bytes.size();
+      later->second->end = later->second->end - (to - from) + bytes.size();
     }
   }
   if (top_ > from) top_ = from;

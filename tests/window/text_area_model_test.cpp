@@ -223,6 +223,13 @@ TEST(TextAreaModel, ScriptsThatOnceFailedAgreeWithTheModel) {
         undoByKey()}},
       {"a stand-in of a byte inserted through the accessibility interface",
        {accessible(Step::Kind::AccessibleInsert, itemPick(0), itemPick(0), QStringLiteral("\uF741"))}},
+      // Found on the own text view by the random scripts.
+      {"a line lengthened once the next was laid out, then Down into that next line",
+       {load("a\r\n\r\nb"), key(Qt::Key_Down), key(Qt::Key_Up), key(Qt::Key_End),
+        withText(Step::Kind::Type, QStringLiteral("x")), key(Qt::Key_Down)}},
+      {"a lone CR, a paragraph separator and a line separator brought in",
+       {withText(Step::Kind::Commit, QStringLiteral("a\rb")), withText(Step::Kind::Commit, QStringLiteral("\u2029")),
+        withText(Step::Kind::Type, QStringLiteral("\u2028"))}},
   };
   for (const auto& c : cases) runScript(c.steps, c.description);
 }
