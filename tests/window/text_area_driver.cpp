@@ -223,7 +223,9 @@ std::optional<std::string> ScriptRunner::run(const Step& step) {
     return "Home or End took the cursor out of its line, to item " + std::to_string(model_.caret()) +
            "\n  items: " + describe(model_.items(), model_.caret());
   }
-  if (step.kind != Step::Kind::Undo && step.kind != Step::Kind::Redo && model_.items() != before) {
+  // A load starts a fresh history.
+  const bool history = step.kind != Step::Kind::Load && step.kind != Step::Kind::Undo && step.kind != Step::Kind::Redo;
+  if (history && model_.items() != before) {
     undo_.push_back(before);
     redo_.clear();
   }
@@ -292,14 +294,18 @@ std::optional<std::string> ScriptRunner::act(const Step& step, CaretRule& rule) 
       model_.replaceSelection(step.kind == Step::Kind::AccessibleDelete ? Items{} : inputItems(step.text));
       return std::nullopt;
     }
-    case Step::Kind::Undo:
+    case Step::Kind::Undo: {
+      const bool could = area_.canUndo();
       area_.undo(step.key == Qt::Key_Z);
       rule = CaretRule::Adopted;
-      return undoOrRedo(true);
-    case Step::Kind::Redo:
+      return undoOrRedo(true, could);
+    }
+    case Step::Kind::Redo: {
+      const bool could = area_.canRedo();
       area_.redo();
       rule = CaretRule::Adopted;
-      return undoOrRedo(false);
+      return undoOrRedo(false, could);
+    }
   }
   return std::nullopt;
 }
@@ -415,14 +421,20 @@ std::optional<std::string> ScriptRunner::copyCheck(bool cut) {
   return std::nullopt;
 }
 
-std::optional<std::string> ScriptRunner::undoOrRedo(bool undo) {
+std::optional<std::string> ScriptRunner::undoOrRedo(bool undo, bool could) {
   readReal();
   std::vector<Items>& from = undo ? undo_ : redo_;
   std::vector<Items>& to = undo ? redo_ : undo_;
   // Steps the text area merged into one (typed characters, say) go back or
   // forward together: the nearest text of the history that agrees is where
   // it went.
-  if (agreesWith(model_.items())) return std::nullopt;
+  if (agreesWith(model_.items())) {
+    // A step of the text area's own history may change nothing the model
+    // sees; but one that has none while the model's holds texts has lost them.
+    if (from.empty() || could) return std::nullopt;
+    return std::string(undo ? "undo" : "redo") + " had nothing to do, though the history holds " +
+           std::to_string(from.size()) + " texts to go " + (undo ? "back" : "forward") + " to";
+  }
   for (std::size_t k = from.size(); k-- > 0;) {
     if (!agreesWith(from[k])) continue;
     to.push_back(model_.items());

@@ -95,7 +95,8 @@ class ScriptRunner {
 
   std::optional<std::string> act(const Step& step, CaretRule& rule);
   std::optional<std::string> key(const Step& step, CaretRule& rule);
-  std::optional<std::string> undoOrRedo(bool undo);
+  // `could`: whether the text area said it could before it was asked.
+  std::optional<std::string> undoOrRedo(bool undo, bool could);
   std::optional<std::string> copyCheck(bool cut);
   std::optional<std::string> caretItems(std::size_t& anchor, std::size_t& caret) const;
   std::optional<std::string> takeCaret();

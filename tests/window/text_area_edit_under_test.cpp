@@ -113,6 +113,10 @@ void TextAreaEditUnderTest::paste(const QString& text) {
   area_.paste();
 }
 
+bool TextAreaEditUnderTest::canUndo() { return area_.document()->isUndoAvailable(); }
+
+bool TextAreaEditUnderTest::canRedo() { return area_.document()->isRedoAvailable(); }
+
 void TextAreaEditUnderTest::undo(bool byKey) {
   if (byKey) {
     QTest::keyClick(&area_, Qt::Key_Z, Qt::ControlModifier);

@@ -31,6 +31,8 @@ class TextAreaEditUnderTest : public TextAreaUnderTest {
   std::optional<std::string> selection(std::size_t& anchor, std::size_t& caret) override;
   std::optional<std::size_t> caretNow() override;
   void paste(const QString& text) override;
+  bool canUndo() override;
+  bool canRedo() override;
   void undo(bool byKey) override;
   void redo() override;
   int accessibleOffset(std::size_t item, bool afterBreak) override;

@@ -70,6 +70,9 @@ class TextAreaUnderTest {
 
   // `text` put on the clipboard, then pasted.
   virtual void paste(const QString& text) = 0;
+  // Whether the text area's own history has a step to undo or redo.
+  virtual bool canUndo() = 0;
+  virtual bool canRedo() = 0;
   // Undo by Ctrl+Z or by the text area's own call; redo.
   virtual void undo(bool byKey) = 0;
   virtual void redo() = 0;

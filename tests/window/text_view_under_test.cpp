@@ -116,6 +116,10 @@ void TextViewUnderTest::paste(const QString& text) {
   QTest::keyClick(&view_, Qt::Key_V, Qt::ControlModifier);
 }
 
+bool TextViewUnderTest::canUndo() { return view_.canUndo(); }
+
+bool TextViewUnderTest::canRedo() { return view_.canRedo(); }
+
 void TextViewUnderTest::undo(bool byKey) {
   if (byKey) {
     QTest::keyClick(&view_, Qt::Key_Z, Qt::ControlModifier);

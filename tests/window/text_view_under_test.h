@@ -38,6 +38,8 @@ class TextViewUnderTest : public TextAreaUnderTest {
   std::optional<std::string> selection(std::size_t& anchor, std::size_t& caret) override;
   std::optional<std::size_t> caretNow() override;
   void paste(const QString& text) override;
+  bool canUndo() override;
+  bool canRedo() override;
   void undo(bool byKey) override;
   void redo() override;
   // In units of the text the view gives other programs (heldText).
