@@ -796,6 +796,11 @@ void TextView::replace(std::size_t from, std::size_t to, const std::string& byte
       moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
       starts = std::move(moved);
     }
+    // The lines after it keep their numbers but move in the file.
+    for (auto later = laid_.upper_bound({line, SIZE_MAX}); later != laid_.end(); ++later) {
+      later->second->start = later->second->start - (to - from) + bytes.size();
+      later->second->end = later->second->end - (to - from) + bytes.size();
+    }
     if (pieceCount(line) == piecesBefore) {
       // Only the edited piece changed; those after it moved in the file.
       laid_.erase({line, edited});
@@ -808,12 +813,6 @@ void TextView::replace(std::size_t from, std::size_t to, const std::string& byte
       sameRows = heightBefore >= 0 && laidOut(line, edited).height == heightBefore;
     } else {
       std::erase_if(laid_, [line](const auto& entry) { return entry.first.first == line; });
-    }
-    // The pieces of the lines after it moved in the file as well (at most
-    // kMostLaidPieces are kept, whatever the file's size).
-    for (auto later = laid_.lower_bound({line + 1, 0}); later != laid_.end(); ++later) {
-      later->second->start = later->second->start - (to - from) + bytes.size();
-      later->second->end = later->second->end - (to - from) + bytes.size();
     }
   }
   if (top_ > from) top_ = from;

@@ -430,10 +430,13 @@ std::optional<std::string> ScriptRunner::undoOrRedo(bool undo, bool could) {
   // it went.
   if (agreesWith(model_.items())) {
     // A step of the text area's own history may change nothing the model
-    // sees; but one that has none while the model's holds texts has lost them.
-    if (from.empty() || could) return std::nullopt;
-    return std::string(undo ? "undo" : "redo") + " had nothing to do, though the history holds " +
-           std::to_string(from.size()) + " texts to go " + (undo ? "back" : "forward") + " to";
+    // sees; but a text area with nothing to undo while the model's history
+    // holds texts has lost them. (Its redo goes with any edit, one that
+    // leaves the text as it was too, such as a paste of the same text over
+    // it, which the model does not see.)
+    if (from.empty() || could || !undo) return std::nullopt;
+    return "undo had nothing to do, though the history holds " + std::to_string(from.size()) +
+           " texts to go back to";
   }
   for (std::size_t k = from.size(); k-- > 0;) {
     if (!agreesWith(from[k])) continue;
