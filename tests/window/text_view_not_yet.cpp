@@ -31,13 +31,10 @@ bool brings(const Step& step, NotYet what, ScriptRunner& runner) {
       return step.kind == Step::Kind::AccessibleDelete || step.kind == Step::Kind::AccessibleInsert ||
              step.kind == Step::Kind::AccessibleReplace;
     case NotYet::UncodedCharacters: {
-      // Only what the step brings: with this entry in force the text never
-      // holds such a character before it.
-      if (step.kind != Step::Kind::Type && step.kind != Step::Kind::Paste && step.kind != Step::Kind::Commit &&
-          step.kind != Step::Kind::AccessibleInsert && step.kind != Step::Kind::AccessibleReplace) {
-        return false;
-      }
-      return hasUncoded(itemsOfInput(utf16Of(step.text)));
+      // Only what the step brings, the clipboard's text for Ctrl+V too: with
+      // this entry in force the text never holds such a character before it.
+      const std::optional<TextEdit> edit = runner.editOf(step);
+      return edit && hasUncoded(edit->items);
     }
     case NotYet::Seams: {
       // Ctrl+Backspace and Ctrl+Delete take a word, whose extent is the text
