@@ -112,27 +112,15 @@ Step accessible(Step::Kind kind, Pick from, Pick to, const QString& text = {}) {
   return step;
 }
 
-#ifdef SORV_MODEL_ON_TEXT_VIEW
-// The steps left out, by what they ask that the view does not do yet.
-std::map<sorv::model::NotYet, std::uint64_t>& leftOut() {
-  static std::map<sorv::model::NotYet, std::uint64_t> counts;
-  return counts;
-}
-
-void printLeftOut() {
-  for (const auto& [what, count] : leftOut()) {
-    std::printf("left out on the view: %llu steps of %s\n", static_cast<unsigned long long>(count),
-                sorv::model::nameOf(what));
-  }
-  leftOut().clear();
-}
-#endif
+// Steps left out, counted by what they ask that the text area does not do yet.
+using LeftOut = std::map<std::string, std::uint64_t>;
 
 // Whether the text area can be asked to take `step` yet.
-bool takes([[maybe_unused]] const Step& step, [[maybe_unused]] ScriptRunner& runner) {
+bool takes([[maybe_unused]] const Step& step, [[maybe_unused]] ScriptRunner& runner,
+           [[maybe_unused]] LeftOut* leftOut) {
 #ifdef SORV_MODEL_ON_TEXT_VIEW
   if (const auto notYet = sorv::model::notYetOnView(step, runner)) {
-    ++leftOut()[*notYet];
+    if (leftOut != nullptr) ++(*leftOut)[sorv::model::nameOf(*notYet)];
     return false;
   }
 #endif
@@ -149,7 +137,7 @@ bool expectsAccessibleEditing() {
 
 // Runs `steps` from a new text area; the first disagreement fails the test
 // with the steps that led to it. Returns how many steps agreed.
-std::size_t runScript(const std::vector<Step>& steps, const std::string& name) {
+std::size_t runScript(const std::vector<Step>& steps, const std::string& name, LeftOut* leftOut = nullptr) {
   ShownTextArea shown;
   ScriptRunner runner(shown.area());
   if (expectsAccessibleEditing()) {
@@ -157,7 +145,7 @@ std::size_t runScript(const std::vector<Step>& steps, const std::string& name) {
   }
   std::vector<bool> taken(steps.size(), true);
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    taken[i] = takes(steps[i], runner);
+    taken[i] = takes(steps[i], runner, leftOut);
     if (!taken[i]) continue;
     if (const auto failed = runner.run(steps[i])) {
       // The first steps and the last ones; the seed replays them all.
@@ -402,9 +390,7 @@ TEST(TextAreaModel, RandomEditScriptsAgreeWithTheModel) {
   const std::uint64_t steps = fromEnvironment("SORV_MODEL_STEPS", kDefaultSteps);
   const std::uint64_t firstSeed = fromEnvironment("SORV_MODEL_SEED", 19);
   const auto start = std::chrono::steady_clock::now();
-#ifdef SORV_MODEL_ON_TEXT_VIEW
-  leftOut().clear();
-#endif
+  LeftOut leftOut;
   // A long run goes on past a failing script, to show what else fails.
   const std::uint64_t failuresShown = fromEnvironment("SORV_MODEL_FAILURES", 1);
   std::uint64_t done = 0;
@@ -412,7 +398,7 @@ TEST(TextAreaModel, RandomEditScriptsAgreeWithTheModel) {
   std::uint64_t failures = 0;
   for (std::uint64_t seed = firstSeed; done < steps && failures < failuresShown; ++seed, ++scripts) {
     const std::vector<Step> script = ScriptMaker(seed).script();
-    const std::size_t agreed = runScript(script, "seed " + std::to_string(seed));
+    const std::size_t agreed = runScript(script, "seed " + std::to_string(seed), &leftOut);
     if (agreed < script.size()) ++failures;
     const std::uint64_t before = done;
     done += std::min(script.size(), agreed + 1);
@@ -424,9 +410,9 @@ TEST(TextAreaModel, RandomEditScriptsAgreeWithTheModel) {
     }
   }
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-#ifdef SORV_MODEL_ON_TEXT_VIEW
-  printLeftOut();
-#endif
+  for (const auto& [what, count] : leftOut) {
+    std::printf("left out: %llu steps of %s\n", static_cast<unsigned long long>(count), what.c_str());
+  }
   std::printf("%llu steps in %llu scripts from seed %llu, %llu failed, %.1f s\n",
               static_cast<unsigned long long>(done), static_cast<unsigned long long>(scripts),
               static_cast<unsigned long long>(firstSeed), static_cast<unsigned long long>(failures), seconds);
