@@ -41,12 +41,15 @@ using sorv::model::Pick;
 using sorv::model::ScriptRunner;
 using sorv::model::Step;
 
+// The suite is named after the text area, so CTest tells the two apart.
 #ifdef SORV_MODEL_ON_TEXT_VIEW
 using Area = sorv::TextView;
 using AreaUnderTest = sorv::model::TextViewUnderTest;
+#define SORV_MODEL_SUITE TextViewModel
 #else
 using Area = sorv::TextAreaEdit;
 using AreaUnderTest = sorv::model::TextAreaEditUnderTest;
+#define SORV_MODEL_SUITE TextAreaModel
 #endif
 
 // Shown, so that the keys that move by what is seen act on a laid out text.
@@ -171,7 +174,7 @@ std::string repeat(std::string_view piece, std::size_t times) {
 }
 
 // The scripts that first showed the faults, each kept as it was found.
-TEST(TextAreaModel, ScriptsThatOnceFailedAgreeWithTheModel) {
+TEST(SORV_MODEL_SUITE, ScriptsThatOnceFailedAgreeWithTheModel) {
   // A short line, then a line longer than a block: item 11 starts the long
   // line, item 11 + 4096 its second block.
   const std::string shortThenLong = "first line\r\n" + repeat("x", 3 * 4096 + 10) + "\r\nthird line";
@@ -225,7 +228,7 @@ TEST(TextAreaModel, ScriptsThatOnceFailedAgreeWithTheModel) {
 // A selection of only the break before a long line's second block holds no
 // text: a copy or cut leaves the clipboard as it was, and a move starts from
 // the caret as with no selection.
-TEST(TextAreaModel, ASelectionOfOnlyABlockBreakActsAsNone) {
+TEST(SORV_MODEL_SUITE, ASelectionOfOnlyABlockBreakActsAsNone) {
   const std::string longLine = "first line\r\n" + repeat("x", 2 * 4096);
   const Step breakOnly[] = {load(longLine), select(itemPick(11 + 4096), itemPick(11 + 4096)),
                             key(Qt::Key_Right, Qt::ShiftModifier), key(Qt::Key_Left, Qt::ShiftModifier)};
@@ -386,7 +389,7 @@ constexpr std::uint64_t kDefaultSteps = 5000;
 constexpr std::uint64_t kDefaultSteps = 20000;
 #endif
 
-TEST(TextAreaModel, RandomEditScriptsAgreeWithTheModel) {
+TEST(SORV_MODEL_SUITE, RandomEditScriptsAgreeWithTheModel) {
   const std::uint64_t steps = fromEnvironment("SORV_MODEL_STEPS", kDefaultSteps);
   const std::uint64_t firstSeed = fromEnvironment("SORV_MODEL_SEED", 19);
   const auto start = std::chrono::steady_clock::now();
