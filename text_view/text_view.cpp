@@ -201,16 +201,23 @@ void TextView::setSelection(TextPoint anchor, TextPoint caret) {
 
 QString TextView::textBetween(TextPoint from, TextPoint to) const {
   if (to <= from) return {};
+  // Read from where the piece holding `from` starts, as the screen reads it:
+  // a byte read alone may be another item than in its line (the second byte
+  // of a kept pair reads as a character).
+  auto& self = const_cast<TextView&>(*this);
+  const auto [line, piece] = self.pieceOf(from);
+  const std::size_t start = std::min(from.byte, text_.bytes().lineStart(line) + self.pieceStarts(line)[piece]);
   QString shown;
   std::vector<TextPoint> places;
-  decodeUnits(text_, from, to, u'\uFFFD', shown, places, nullptr, nullptr);
+  decodeUnits(text_, {start, 0}, to, u'\uFFFD', shown, places, nullptr, nullptr);
   // decodeUnits reads a CR LF as two lone bytes; here it is the line break.
-  const std::string bytes = text_.bytes().bytes(from.byte, to.byte);
+  const std::string bytes = text_.bytes().bytes(start, to.byte);
   QString text;
   text.reserve(shown.size());
   for (qsizetype unit = 0; unit < shown.size(); ++unit) {
     const TextPoint at = places[static_cast<std::size_t>(unit)];
-    const std::size_t within = at.byte - from.byte;
+    if (at < from) continue;
+    const std::size_t within = at.byte - start;
     if (within < bytes.size() && bytes[within] == '\r' && within + 1 < bytes.size() && bytes[within + 1] == '\n' &&
         unit + 1 < shown.size() && places[static_cast<std::size_t>(unit) + 1] == TextPoint{at.byte + 1, 0}) {
       text += u'\n';

@@ -69,6 +69,9 @@ class TextView : public QAbstractScrollArea {
   // What lies between `from` and `to` as text for other programs: a line
   // break as LF, a kept byte or a lone CR or LF as U+FFFD.
   QString textBetween(TextPoint from, TextPoint to) const;
+  // The place after the whole text, characters without a code at its end
+  // included: with textBetween, the text read whole.
+  TextPoint textEnd() const;
   // Writes `text` over what lies between `from` and `to` as a paste writes
   // it, in one step of the undo history: its line breaks (CR LF, LF, CR,
   // U+2029) become CR LF. The caret goes after the text written, or with
@@ -262,8 +265,7 @@ class TextView : public QAbstractScrollArea {
   // LF, a character without a code).
   TextPoint itemBefore(TextPoint pos);
   TextPoint itemAfter(TextPoint pos);
-  // The place after everything, and `pos` moved back to where its item starts.
-  TextPoint textEnd() const;
+  // `pos` moved back to where its item starts.
   TextPoint itemStart(TextPoint pos);
   std::size_t rowsVisible() const;
 

@@ -118,6 +118,9 @@ TEST(TextViewText, BetweenTwoPlacesReadsLineBreaksAndKeptBytes) {
   EXPECT_EQ(view.textBetween({0, 0}, {8, 0}), QString::fromUtf16(u"a\n\uFFFD\uFFFDx\u3042"));
   EXPECT_EQ(view.textBetween({1, 0}, {3, 0}), QStringLiteral("\n"));
   EXPECT_EQ(view.textBetween({3, 0}, {1, 0}), QString());
+  // The second byte of a kept pair is read as its line reads it, not alone.
+  view.setCp932Text("\x85\x40x");
+  EXPECT_EQ(view.textBetween({1, 0}, {3, 0}), QString::fromUtf16(u"\uFFFDx"));
 }
 
 // What assistive technology writes elsewhere leaves the caret on the text it

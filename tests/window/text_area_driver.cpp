@@ -8,16 +8,12 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
 
-#include "text_area/line_blocks.h"
 #include "codec/cp932_codec.h"
 #include "text_area/qt_strings.h"
-#include "text_area/text_area_edit.h"
 
 namespace sorv::model {
 namespace {
@@ -137,81 +133,79 @@ std::string describe(const Step& step) {
   return "?";
 }
 
-ScriptRunner::ScriptRunner(TextAreaEdit& area) : area_(area) {
+ScriptRunner::ScriptRunner(TextAreaUnderTest& area) : area_(area) {
   clipboard_ = QStringLiteral("clip");
   QApplication::clipboard()->setText(clipboard_);
-  readBlocks();
   indexItems();
+  area_.index(units_);
 }
 
 bool ScriptRunner::accessibleEditing() const {
-  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&area_);
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&area_.widget());
   return face != nullptr && face->editableTextInterface() != nullptr;
 }
 
-void ScriptRunner::readBlocks() {
-  blocks_.clear();
-  const QTextDocument& document = *area_.document();
-  const bool marked = mayHoldLineBlocks(document);
-  std::size_t continuations = 0;
-  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-    // textOf leaves the first block's break alone, whatever its mark.
-    const bool continues = marked && block.blockNumber() > 0 && continuesLine(block);
-    if (continues) ++continuations;
-    blocks_.push_back({block.position(), static_cast<std::size_t>(block.position()) - continuations,
-                       block.length() - 1, continues});
-  }
-}
-
 void ScriptRunner::indexItems() {
-  unitStarts_.assign(1, 0);
-  for (const Item& item : model_.items()) unitStarts_.push_back(unitStarts_.back() + unitsOf(item));
+  units_.items = &model_.items();
+  units_.starts.assign(1, 0);
+  for (const Item& item : model_.items()) units_.starts.push_back(units_.starts.back() + unitsOf(item));
 }
 
-std::size_t ScriptRunner::unitOfItem(std::size_t item) const { return unitStarts_[item]; }
+std::size_t ScriptRunner::unitOfItem(std::size_t item) const { return units_.starts[item]; }
 
 std::optional<std::size_t> ScriptRunner::itemOfUnit(std::size_t unit) const {
-  const auto found = std::lower_bound(unitStarts_.begin(), unitStarts_.end(), unit);
-  if (found == unitStarts_.end() || *found != unit) return std::nullopt;
-  return static_cast<std::size_t>(found - unitStarts_.begin());
+  const auto found = std::lower_bound(units_.starts.begin(), units_.starts.end(), unit);
+  if (found == units_.starts.end() || *found != unit) return std::nullopt;
+  return static_cast<std::size_t>(found - units_.starts.begin());
 }
 
-int ScriptRunner::positionOfUnit(std::size_t unit, bool afterBreak) const {
-  if (afterBreak) {
-    // The last block that starts at or before the unit.
-    const auto after = std::upper_bound(blocks_.begin(), blocks_.end(), unit,
-                                        [](std::size_t u, const BlockSpan& b) { return u < b.unitStart; });
-    const BlockSpan& block = *(after - 1);
-    return block.position + static_cast<int>(unit - block.unitStart);
+Items ScriptRunner::inputItems(const QString& text) const {
+  Items items = itemsOfInput(utf16Of(text));
+  return area_.holdsBytes() ? readBackFromBytes(std::move(items)) : items;
+}
+
+std::optional<TextEdit> ScriptRunner::editOf(const Step& step) {
+  const bool control = step.modifiers.testFlag(Qt::ControlModifier);
+  const std::size_t start = model_.selectionStart();
+  const std::size_t end = model_.selectionEnd();
+  switch (step.kind) {
+    case Step::Kind::Type:
+    case Step::Kind::Paste:
+    case Step::Kind::Commit:
+      return TextEdit{start, end, inputItems(step.text)};
+    case Step::Kind::AccessibleDelete:
+    case Step::Kind::AccessibleInsert:
+    case Step::Kind::AccessibleReplace: {
+      std::size_t from = area_.itemOf(step.from);
+      std::size_t to = step.kind == Step::Kind::AccessibleInsert ? from : area_.itemOf(step.to);
+      if (to < from) std::swap(from, to);
+      return TextEdit{from, to, step.kind == Step::Kind::AccessibleDelete ? Items{} : inputItems(step.text)};
+    }
+    case Step::Kind::Key:
+      break;
+    default:
+      return std::nullopt;
   }
-  // The first block that ends at or after the unit.
-  const auto block = std::find_if(blocks_.begin(), blocks_.end(), [unit](const BlockSpan& b) {
-    return b.unitStart + static_cast<std::size_t>(b.length) >= unit;
-  });
-  return block->position + static_cast<int>(unit - block->unitStart);
-}
-
-std::size_t ScriptRunner::unitAtPosition(int position) const {
-  const auto after = std::upper_bound(blocks_.begin(), blocks_.end(), position,
-                                      [](int p, const BlockSpan& b) { return p < b.position; });
-  const BlockSpan& block = *(after - 1);
-  return block.unitStart + static_cast<std::size_t>(std::min(position - block.position, block.length));
-}
-
-std::size_t ScriptRunner::itemOf(const Pick& pick) const {
-  const std::size_t items = model_.size();
-  if (pick.mode == Pick::Mode::Item) return pick.value % (items + 1);
-  const BlockSpan& block = blocks_[pick.value % blocks_.size()];
-  const auto unit = static_cast<std::size_t>(
-      std::clamp<long long>(static_cast<long long>(block.unitStart) + pick.delta, 0,
-                            static_cast<long long>(unitStarts_.back())));
-  // Within a surrogate pair, the character after it.
-  const auto found = std::lower_bound(unitStarts_.begin(), unitStarts_.end(), unit);
-  return static_cast<std::size_t>(found - unitStarts_.begin());
-}
-
-int ScriptRunner::positionOfItem(std::size_t item, bool afterBreak) const {
-  return positionOfUnit(unitOfItem(item), afterBreak);
+  const std::size_t caret = model_.caret();
+  switch (step.key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return TextEdit{start, end, {Item::lineBreak()}};
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+      if (start != end) return TextEdit{start, end, {}};
+      if (control) return std::nullopt;  // how far is the text area's to say
+      if (step.key == Qt::Key_Backspace) return TextEdit{caret > 0 ? caret - 1 : 0, caret, {}};
+      return TextEdit{caret, std::min(caret + 1, model_.size()), {}};
+    case Qt::Key_X:
+      if (!control) return std::nullopt;
+      return TextEdit{start, end, {}};
+    case Qt::Key_V:
+      if (!control) return std::nullopt;
+      return TextEdit{start, end, inputItems(clipboard_)};
+    default:
+      return std::nullopt;
+  }
 }
 
 std::optional<std::string> ScriptRunner::run(const Step& step) {
@@ -223,13 +217,15 @@ std::optional<std::string> ScriptRunner::run(const Step& step) {
   indexItems();
   if (auto failed = compareText()) return failed;
   if (auto failed = compareSave()) return failed;
-  readBlocks();
+  area_.index(units_);
   if (auto failed = rule == CaretRule::Adopted ? takeCaret() : compareCaret()) return failed;
   if (caretLine_ && (model_.caret() < caretLine_->first || model_.caret() > caretLine_->second)) {
     return "Home or End took the cursor out of its line, to item " + std::to_string(model_.caret()) +
            "\n  items: " + describe(model_.items(), model_.caret());
   }
-  if (step.kind != Step::Kind::Undo && step.kind != Step::Kind::Redo && model_.items() != before) {
+  // A load starts a fresh history.
+  const bool history = step.kind != Step::Kind::Load && step.kind != Step::Kind::Undo && step.kind != Step::Kind::Redo;
+  if (history && model_.items() != before) {
     undo_.push_back(before);
     redo_.clear();
   }
@@ -239,7 +235,7 @@ std::optional<std::string> ScriptRunner::run(const Step& step) {
 std::optional<std::string> ScriptRunner::act(const Step& step, CaretRule& rule) {
   switch (step.kind) {
     case Step::Kind::Load:
-      area_.setCp932Text(step.bytes);
+      area_.load(step.bytes);
       model_.load(step.bytes);
       undo_.clear();
       redo_.clear();
@@ -248,73 +244,68 @@ std::optional<std::string> ScriptRunner::act(const Step& step, CaretRule& rule) 
       return key(step, rule);
     case Step::Kind::Type: {
       QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, step.text);
-      QApplication::sendEvent(&area_, &press);
-      model_.replaceSelection(itemsOfInput(utf16Of(step.text)));
+      QApplication::sendEvent(&area_.widget(), &press);
+      model_.replaceSelection(inputItems(step.text));
       return std::nullopt;
     }
     case Step::Kind::Select: {
-      const std::size_t anchor = itemOf(step.from);
-      const std::size_t caret = itemOf(step.to);
+      const std::size_t anchor = area_.itemOf(step.from);
+      const std::size_t caret = area_.itemOf(step.to);
       // An empty selection on one side of a block break, never across it alone.
       const bool anchorAfter = anchor == caret ? step.to.afterBreak : step.from.afterBreak;
-      QTextCursor cursor(area_.document());
-      cursor.setPosition(positionOfItem(anchor, anchorAfter));
-      cursor.setPosition(positionOfItem(caret, step.to.afterBreak), QTextCursor::KeepAnchor);
-      area_.setTextCursor(cursor);
+      area_.select(anchor, anchorAfter, caret, step.to.afterBreak);
       model_.select(anchor, caret);
       return std::nullopt;
     }
     case Step::Kind::Paste:
-      QApplication::clipboard()->setText(step.text);
       clipboard_ = step.text;
-      area_.paste();
-      model_.replaceSelection(itemsOfInput(utf16Of(step.text)));
+      area_.paste(step.text);
+      model_.replaceSelection(inputItems(step.text));
       return std::nullopt;
     case Step::Kind::Commit: {
       QInputMethodEvent commit;
       commit.setCommitString(step.text);
-      QApplication::sendEvent(&area_, &commit);
-      model_.replaceSelection(itemsOfInput(utf16Of(step.text)));
+      QApplication::sendEvent(&area_.widget(), &commit);
+      model_.replaceSelection(inputItems(step.text));
       return std::nullopt;
     }
     case Step::Kind::AccessibleDelete:
     case Step::Kind::AccessibleInsert:
     case Step::Kind::AccessibleReplace: {
-      QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&area_);
+      QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&area_.widget());
       QAccessibleEditableTextInterface* editable = face ? face->editableTextInterface() : nullptr;
       if (editable == nullptr) return std::nullopt;
       rule = CaretRule::Adopted;
-      std::size_t from = itemOf(step.from);
-      std::size_t to = step.kind == Step::Kind::AccessibleInsert ? from : itemOf(step.to);
+      std::size_t from = area_.itemOf(step.from);
+      std::size_t to = step.kind == Step::Kind::AccessibleInsert ? from : area_.itemOf(step.to);
       bool fromAfter = step.from.afterBreak;
       bool toAfter = step.kind == Step::Kind::AccessibleInsert ? fromAfter : step.to.afterBreak;
       if (to < from) {
         std::swap(from, to);
         std::swap(fromAfter, toAfter);
       }
-      // Offsets as the interface takes them: positions of the document.
-      int start = positionOfItem(from, fromAfter);
-      int end = positionOfItem(to, toAfter);
+      int start = area_.accessibleOffset(from, fromAfter);
+      int end = area_.accessibleOffset(to, toAfter);
       if (end < start) std::swap(start, end);  // across a block break alone
       if (step.kind == Step::Kind::AccessibleDelete) editable->deleteText(start, end);
       if (step.kind == Step::Kind::AccessibleInsert) editable->insertText(start, step.text);
       if (step.kind == Step::Kind::AccessibleReplace) editable->replaceText(start, end, step.text);
       model_.select(from, to);
-      model_.replaceSelection(step.kind == Step::Kind::AccessibleDelete ? Items{} : itemsOfInput(utf16Of(step.text)));
+      model_.replaceSelection(step.kind == Step::Kind::AccessibleDelete ? Items{} : inputItems(step.text));
       return std::nullopt;
     }
-    case Step::Kind::Undo:
-      if (step.key == Qt::Key_Z) {
-        QTest::keyClick(&area_, Qt::Key_Z, Qt::ControlModifier);
-      } else {
-        area_.undo();
-      }
+    case Step::Kind::Undo: {
+      const bool could = area_.canUndo();
+      area_.undo(step.key == Qt::Key_Z);
       rule = CaretRule::Adopted;
-      return undoOrRedo(true);
-    case Step::Kind::Redo:
+      return undoOrRedo(true, could);
+    }
+    case Step::Kind::Redo: {
+      const bool could = area_.canRedo();
       area_.redo();
       rule = CaretRule::Adopted;
-      return undoOrRedo(false);
+      return undoOrRedo(false, could);
+    }
   }
   return std::nullopt;
 }
@@ -323,11 +314,11 @@ std::optional<std::string> ScriptRunner::key(const Step& step, CaretRule& rule) 
   const bool shift = step.modifiers.testFlag(Qt::ShiftModifier);
   const bool control = step.modifiers.testFlag(Qt::ControlModifier);
   const std::size_t caret = model_.caret();
-  const std::size_t oldUnits = static_cast<std::size_t>(textOf(*area_.document()).size());
+  const std::size_t oldUnits = static_cast<std::size_t>(area_.heldText().size());
   // A selection of only the break between a block and the one continuing its
   // line, which keys that move by what is seen can leave, holds no text.
-  const bool selectsBreakOnly = area_.textCursor().hasSelection() && !model_.hasSelection();
-  QTest::keyClick(&area_, step.key, step.modifiers);
+  const bool selectsBreakOnly = area_.hasSelection() && !model_.hasSelection();
+  QTest::keyClick(&area_.widget(), step.key, step.modifiers);
 
   switch (step.key) {
     case Qt::Key_Left:
@@ -378,14 +369,12 @@ std::optional<std::string> ScriptRunner::key(const Step& step, CaretRule& rule) 
         // Where a word starts is the text area's to say: what went is what
         // lies between where the caret stood and where it stands now, and
         // nothing before it has moved.
-        readBlocks();
-        const std::size_t unit = unitAtPosition(area_.textCursor().position());
-        const auto start = itemOfUnit(unit);
+        const auto start = area_.caretNow();
         if (!start || *start > caret) return "Ctrl+Backspace left the caret inside a character or after it stood";
         model_.remove(*start, caret);
       } else {
         // As far as the word's end: as many units as the text lost.
-        const std::size_t units = static_cast<std::size_t>(textOf(*area_.document()).size());
+        const std::size_t units = static_cast<std::size_t>(area_.heldText().size());
         const auto end = itemOfUnit(unitOfItem(caret) + (oldUnits - std::min(oldUnits, units)));
         if (!end) return "Ctrl+Delete removed part of a character";
         model_.remove(caret, *end);
@@ -403,7 +392,7 @@ std::optional<std::string> ScriptRunner::key(const Step& step, CaretRule& rule) 
     case Qt::Key_X:
       return copyCheck(step.key == Qt::Key_X);
     case Qt::Key_V:
-      model_.replaceSelection(itemsOfInput(utf16Of(clipboard_)));
+      model_.replaceSelection(inputItems(clipboard_));
       return std::nullopt;
     default:
       return "the script has a key the model does not know: " + describe(step);
@@ -432,14 +421,23 @@ std::optional<std::string> ScriptRunner::copyCheck(bool cut) {
   return std::nullopt;
 }
 
-std::optional<std::string> ScriptRunner::undoOrRedo(bool undo) {
+std::optional<std::string> ScriptRunner::undoOrRedo(bool undo, bool could) {
   readReal();
   std::vector<Items>& from = undo ? undo_ : redo_;
   std::vector<Items>& to = undo ? redo_ : undo_;
   // Steps the text area merged into one (typed characters, say) go back or
   // forward together: the nearest text of the history that agrees is where
   // it went.
-  if (agreesWith(model_.items())) return std::nullopt;
+  if (agreesWith(model_.items())) {
+    // A step of the text area's own history may change nothing the model
+    // sees; but a text area with nothing to undo while the model's history
+    // holds texts has lost them. (Its redo goes with any edit, one that
+    // leaves the text as it was too, such as a paste of the same text over
+    // it, which the model does not see.)
+    if (from.empty() || could || !undo) return std::nullopt;
+    return "undo had nothing to do, though the history holds " + std::to_string(from.size()) +
+           " texts to go back to";
+  }
   for (std::size_t k = from.size(); k-- > 0;) {
     if (!agreesWith(from[k])) continue;
     to.push_back(model_.items());
@@ -452,14 +450,14 @@ std::optional<std::string> ScriptRunner::undoOrRedo(bool undo) {
   if (from.empty()) return message + ": " + describeText(realText_, 0);
   // Beside the text it should most likely have given.
   const Items& nearest = from.back();
-  const std::size_t at = firstDifference(nearest, 0, nearest.size(), realText_, false);
+  const std::size_t at = firstDifference(nearest, 0, nearest.size(), realText_, area_.copiedForm());
   std::size_t unit = 0;
   for (std::size_t i = 0; i < at; ++i) unit += unitsOf(nearest[i]);
   return message + ":\n  text area: " + describeText(realText_, unit) + "\n  last text: " + describe(nearest, at);
 }
 
 void ScriptRunner::readReal() {
-  realText_ = textOf(*area_.document());
+  realText_ = area_.heldText();
   realSave_ = RealSave{};
   try {
     realSave_.bytes = area_.cp932Text();
@@ -484,15 +482,15 @@ bool ScriptRunner::savesAs(const Items& items) const {
 }
 
 bool ScriptRunner::agreesWith(const Items& items) const {
-  return holdsExactly(items, 0, items.size(), realText_, false) && savesAs(items);
+  return holdsExactly(items, 0, items.size(), realText_, area_.copiedForm()) && savesAs(items);
 }
 
 std::optional<std::string> ScriptRunner::compareText() {
   const Items& items = model_.items();
-  if (holdsExactly(items, 0, items.size(), realText_, false)) return std::nullopt;
-  const std::size_t at = firstDifference(items, 0, items.size(), realText_, false);
+  if (holdsExactly(items, 0, items.size(), realText_, area_.copiedForm())) return std::nullopt;
+  const std::size_t at = firstDifference(items, 0, items.size(), realText_, area_.copiedForm());
   return "the text differs from item " + std::to_string(at) + " on:\n  text area: " +
-         describeText(realText_, at < unitStarts_.size() ? unitStarts_[at] : realText_.size()) +
+         describeText(realText_, at < units_.starts.size() ? units_.starts[at] : realText_.size()) +
          "\n  model:     " + describe(items, at);
 }
 
@@ -527,13 +525,7 @@ std::optional<std::string> ScriptRunner::compareSave() {
 }
 
 std::optional<std::string> ScriptRunner::caretItems(std::size_t& anchor, std::size_t& caret) const {
-  const QTextCursor cursor = area_.textCursor();
-  const auto a = itemOfUnit(unitAtPosition(cursor.anchor()));
-  const auto c = itemOfUnit(unitAtPosition(cursor.position()));
-  if (!a || !c) return "the cursor stands inside a character";
-  anchor = *a;
-  caret = *c;
-  return std::nullopt;
+  return area_.selection(anchor, caret);
 }
 
 std::optional<std::string> ScriptRunner::takeCaret() {

@@ -13,26 +13,10 @@
 #include <vector>
 
 #include "text_area_model.h"
+#include "text_area_under_test.h"
 #include "shared/window_ops.h"
 
-namespace sorv {
-class TextAreaEdit;
-}
-
 namespace sorv::model {
-
-// A place in the text, chosen when the step runs: an item index (taken modulo
-// the items there are, plus one), or a unit offset from the start of a block
-// of the text area's document, where long lines break. Where a place is also
-// the break between a block and the one continuing its line, `afterBreak`
-// takes the position at the start of the later block.
-struct Pick {
-  enum class Mode : std::uint8_t { Item, Block };
-  Mode mode = Mode::Item;
-  std::uint32_t value = 0;
-  int delta = 0;  // units from the block's start, for Mode::Block
-  bool afterBreak = false;
-};
 
 struct Step {
   enum class Kind : std::uint8_t {
@@ -57,6 +41,13 @@ struct Step {
   Pick to;
 };
 
+// What an edit does to the model's items: writes `items` over [from, to).
+struct TextEdit {
+  std::size_t from = 0;
+  std::size_t to = 0;
+  Items items;
+};
+
 // One line about `step`, for a failure message.
 std::string describe(const Step& step);
 
@@ -64,7 +55,7 @@ class ScriptRunner {
  public:
   // The text area should be shown, so that keys that move by what is seen
   // (Up, Down, Home, End, PageUp, PageDown) act on a laid out document.
-  explicit ScriptRunner(TextAreaEdit& area);
+  explicit ScriptRunner(TextAreaUnderTest& area);
 
   // Runs `step` on the text area and on the model, then compares them.
   // Returns what disagreed, or nothing.
@@ -74,13 +65,14 @@ class ScriptRunner {
   // skipped when it did not.
   bool accessibleEditing() const;
 
+  const TextModel& model() const { return model_; }
+  // The edit `step` makes of the model's text, for a step that edits where
+  // the model alone can tell (typing, a paste, Enter, a plain Backspace or
+  // Delete, a cut, an input method's commit, assistive technology); nothing
+  // for any other.
+  std::optional<TextEdit> editOf(const Step& step);
+
  private:
-  struct BlockSpan {
-    int position;
-    std::size_t unitStart;
-    int length;
-    bool continues;
-  };
   // What the text area holds after a step, read once.
   struct RealSave {
     std::string bytes;
@@ -94,19 +86,17 @@ class ScriptRunner {
   // the text area (a key that moves by what is seen or by words, an undo).
   enum class CaretRule : std::uint8_t { Predicted, Adopted };
 
-  void readBlocks();
+  // What the text area makes of `text` brought in.
+  Items inputItems(const QString& text) const;
   void indexItems();
   void readReal();
   std::size_t unitOfItem(std::size_t item) const;
   std::optional<std::size_t> itemOfUnit(std::size_t unit) const;
-  int positionOfUnit(std::size_t unit, bool afterBreak) const;
-  std::size_t unitAtPosition(int position) const;
-  std::size_t itemOf(const Pick& pick) const;
-  int positionOfItem(std::size_t item, bool afterBreak) const;
 
   std::optional<std::string> act(const Step& step, CaretRule& rule);
   std::optional<std::string> key(const Step& step, CaretRule& rule);
-  std::optional<std::string> undoOrRedo(bool undo);
+  // `could`: whether the text area said it could before it was asked.
+  std::optional<std::string> undoOrRedo(bool undo, bool could);
   std::optional<std::string> copyCheck(bool cut);
   std::optional<std::string> caretItems(std::size_t& anchor, std::size_t& caret) const;
   std::optional<std::string> takeCaret();
@@ -116,15 +106,14 @@ class ScriptRunner {
   bool savesAs(const Items& items) const;
   bool agreesWith(const Items& items) const;
 
-  TextAreaEdit& area_;
+  TextAreaUnderTest& area_;
   TextModel model_;
   QString clipboard_;
   std::vector<Items> undo_;
   std::vector<Items> redo_;
   // The line, first item and end, that Home or End must leave the caret in.
   std::optional<std::pair<std::size_t, std::size_t>> caretLine_;
-  std::vector<BlockSpan> blocks_;
-  std::vector<std::size_t> unitStarts_;  // of each model item, and one past the last
+  ItemUnits units_;  // of the model's items
   QString realText_;
   RealSave realSave_;
 };

@@ -147,6 +147,17 @@ Items itemsOfInput(std::u16string_view text) {
   return items;
 }
 
+Items readBackFromBytes(Items items) {
+  for (Item& item : items) {
+    if (item.kind != Item::Kind::Character) continue;
+    const std::optional<std::string> bytes = bytesOf(item.value);
+    if (!bytes) continue;
+    const std::u16string read = decodeCp932(*bytes).text;
+    if (read.size() == 1) item.value = read[0];
+  }
+  return items;
+}
+
 std::size_t unitsOf(const Item& item) {
   return item.kind == Item::Kind::Character && item.value >= 0x10000 ? 2 : 1;
 }

@@ -38,6 +38,11 @@ Items itemsOfFile(std::string_view bytes);
 // start lines, and a stand-in of a byte is U+FFFD, never a byte.
 Items itemsOfInput(std::u16string_view text);
 
+// `items` as a text area that holds only code page 932 bytes reads them back:
+// a character with a code as the character its bytes read as (U+2212 as
+// U+FF0D, U+301C as U+FF5E), anything else as it is.
+Items readBackFromBytes(Items items);
+
 // How many UTF-16 units the text area holds for `item`.
 std::size_t unitsOf(const Item& item);
 

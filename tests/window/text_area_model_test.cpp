@@ -8,6 +8,9 @@
 // the first script's seed, and SORV_MODEL_FAILURES how many failing scripts
 // a long run shows before it stops (1). A failure names the seed of its
 // script, which run alone with SORV_MODEL_STEPS=1 replays it.
+//
+// Built twice: as text_area_model_test on today's text area, and with
+// SORV_MODEL_ON_TEXT_VIEW as text_view_model_test on the own text view.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,32 +20,51 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "text_area_driver.h"
+#ifdef SORV_MODEL_ON_TEXT_VIEW
+#include "text_view/text_view.h"
+#include "text_view_not_yet.h"
+#include "text_view_under_test.h"
+#else
 #include "text_area/text_area_edit.h"
+#include "text_area_edit_under_test.h"
+#endif
 
 namespace {
 
-using sorv::TextAreaEdit;
 using sorv::model::Pick;
 using sorv::model::ScriptRunner;
 using sorv::model::Step;
 
+// The suite is named after the text area, so CTest tells the two apart.
+#ifdef SORV_MODEL_ON_TEXT_VIEW
+using Area = sorv::TextView;
+using AreaUnderTest = sorv::model::TextViewUnderTest;
+#define SORV_MODEL_SUITE TextViewModel
+#else
+using Area = sorv::TextAreaEdit;
+using AreaUnderTest = sorv::model::TextAreaEditUnderTest;
+#define SORV_MODEL_SUITE TextAreaModel
+#endif
+
 // Shown, so that the keys that move by what is seen act on a laid out text.
 class ShownTextArea {
  public:
-  ShownTextArea() : area_(nullptr) {
+  ShownTextArea() : area_(nullptr), underTest_(area_) {
     area_.resize(640, 480);
     area_.show();
     QApplication::processEvents();
   }
-  TextAreaEdit& area() { return area_; }
+  AreaUnderTest& area() { return underTest_; }
 
  private:
-  TextAreaEdit area_;
+  Area area_;
+  AreaUnderTest underTest_;
 };
 
 Step load(std::string bytes) {
@@ -93,18 +115,49 @@ Step accessible(Step::Kind kind, Pick from, Pick to, const QString& text = {}) {
   return step;
 }
 
+// Steps left out, counted by what they ask that the text area does not do yet.
+using LeftOut = std::map<std::string, std::uint64_t>;
+
+// Whether the text area can be asked to take `step` yet.
+bool takes([[maybe_unused]] const Step& step, [[maybe_unused]] ScriptRunner& runner,
+           [[maybe_unused]] LeftOut* leftOut) {
+#ifdef SORV_MODEL_ON_TEXT_VIEW
+  if (const auto notYet = sorv::model::notYetOnView(step, runner)) {
+    if (leftOut != nullptr) ++(*leftOut)[sorv::model::nameOf(*notYet)];
+    return false;
+  }
+#endif
+  return true;
+}
+
+bool expectsAccessibleEditing() {
+#ifdef SORV_MODEL_ON_TEXT_VIEW
+  return !sorv::model::unsupportedByView(sorv::model::NotYet::Accessibility);
+#else
+  return true;
+#endif
+}
+
 // Runs `steps` from a new text area; the first disagreement fails the test
 // with the steps that led to it. Returns how many steps agreed.
-std::size_t runScript(const std::vector<Step>& steps, const std::string& name) {
+std::size_t runScript(const std::vector<Step>& steps, const std::string& name, LeftOut* leftOut = nullptr) {
   ShownTextArea shown;
   ScriptRunner runner(shown.area());
-  EXPECT_TRUE(runner.accessibleEditing()) << "the accessibility interface edits no text offscreen";
+  if (expectsAccessibleEditing()) {
+    EXPECT_TRUE(runner.accessibleEditing()) << "the accessibility interface edits no text offscreen";
+  }
+  std::vector<bool> taken(steps.size(), true);
   for (std::size_t i = 0; i < steps.size(); ++i) {
+    taken[i] = takes(steps[i], runner, leftOut);
+    if (!taken[i]) continue;
     if (const auto failed = runner.run(steps[i])) {
       // The first steps and the last ones; the seed replays them all.
       std::string log;
       for (std::size_t j = 0; j <= i; ++j) {
-        if (j < 10 || j + 40 > i) log += "  " + std::to_string(j + 1) + ". " + sorv::model::describe(steps[j]) + "\n";
+        if (j < 10 || j + 40 > i) {
+          log += "  " + std::to_string(j + 1) + ". " + (taken[j] ? "" : "(left out) ") +
+                 sorv::model::describe(steps[j]) + "\n";
+        }
         if (j == 10 && j + 40 <= i) log += "  …\n";
       }
       ADD_FAILURE() << name << ", step " << i + 1 << ": " << *failed << "\nsteps:\n" << log;
@@ -121,7 +174,7 @@ std::string repeat(std::string_view piece, std::size_t times) {
 }
 
 // The scripts that first showed the faults, each kept as it was found.
-TEST(TextAreaModel, ScriptsThatOnceFailedAgreeWithTheModel) {
+TEST(SORV_MODEL_SUITE, ScriptsThatOnceFailedAgreeWithTheModel) {
   // A short line, then a line longer than a block: item 11 starts the long
   // line, item 11 + 4096 its second block.
   const std::string shortThenLong = "first line\r\n" + repeat("x", 3 * 4096 + 10) + "\r\nthird line";
@@ -161,6 +214,13 @@ TEST(TextAreaModel, ScriptsThatOnceFailedAgreeWithTheModel) {
         undoByKey()}},
       {"a stand-in of a byte inserted through the accessibility interface",
        {accessible(Step::Kind::AccessibleInsert, itemPick(0), itemPick(0), QStringLiteral("\uF741"))}},
+      // Found on the own text view by the random scripts.
+      {"a line lengthened once the next was laid out, then Down into that next line",
+       {load("a\r\n\r\nb"), key(Qt::Key_Down), key(Qt::Key_Up), key(Qt::Key_End),
+        withText(Step::Kind::Type, QStringLiteral("x")), key(Qt::Key_Down)}},
+      {"a lone CR, a paragraph separator and a line separator brought in",
+       {withText(Step::Kind::Commit, QStringLiteral("a\rb")), withText(Step::Kind::Commit, QStringLiteral("\u2029")),
+        withText(Step::Kind::Type, QStringLiteral("\u2028"))}},
   };
   for (const auto& c : cases) runScript(c.steps, c.description);
 }
@@ -168,7 +228,7 @@ TEST(TextAreaModel, ScriptsThatOnceFailedAgreeWithTheModel) {
 // A selection of only the break before a long line's second block holds no
 // text: a copy or cut leaves the clipboard as it was, and a move starts from
 // the caret as with no selection.
-TEST(TextAreaModel, ASelectionOfOnlyABlockBreakActsAsNone) {
+TEST(SORV_MODEL_SUITE, ASelectionOfOnlyABlockBreakActsAsNone) {
   const std::string longLine = "first line\r\n" + repeat("x", 2 * 4096);
   const Step breakOnly[] = {load(longLine), select(itemPick(11 + 4096), itemPick(11 + 4096)),
                             key(Qt::Key_Right, Qt::ShiftModifier), key(Qt::Key_Left, Qt::ShiftModifier)};
@@ -329,10 +389,11 @@ constexpr std::uint64_t kDefaultSteps = 5000;
 constexpr std::uint64_t kDefaultSteps = 20000;
 #endif
 
-TEST(TextAreaModel, RandomEditScriptsAgreeWithTheModel) {
+TEST(SORV_MODEL_SUITE, RandomEditScriptsAgreeWithTheModel) {
   const std::uint64_t steps = fromEnvironment("SORV_MODEL_STEPS", kDefaultSteps);
   const std::uint64_t firstSeed = fromEnvironment("SORV_MODEL_SEED", 19);
   const auto start = std::chrono::steady_clock::now();
+  LeftOut leftOut;
   // A long run goes on past a failing script, to show what else fails.
   const std::uint64_t failuresShown = fromEnvironment("SORV_MODEL_FAILURES", 1);
   std::uint64_t done = 0;
@@ -340,7 +401,7 @@ TEST(TextAreaModel, RandomEditScriptsAgreeWithTheModel) {
   std::uint64_t failures = 0;
   for (std::uint64_t seed = firstSeed; done < steps && failures < failuresShown; ++seed, ++scripts) {
     const std::vector<Step> script = ScriptMaker(seed).script();
-    const std::size_t agreed = runScript(script, "seed " + std::to_string(seed));
+    const std::size_t agreed = runScript(script, "seed " + std::to_string(seed), &leftOut);
     if (agreed < script.size()) ++failures;
     const std::uint64_t before = done;
     done += std::min(script.size(), agreed + 1);
@@ -352,6 +413,9 @@ TEST(TextAreaModel, RandomEditScriptsAgreeWithTheModel) {
     }
   }
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  for (const auto& [what, count] : leftOut) {
+    std::printf("left out: %llu steps of %s\n", static_cast<unsigned long long>(count), what.c_str());
+  }
   std::printf("%llu steps in %llu scripts from seed %llu, %llu failed, %.1f s\n",
               static_cast<unsigned long long>(done), static_cast<unsigned long long>(scripts),
               static_cast<unsigned long long>(firstSeed), static_cast<unsigned long long>(failures), seconds);

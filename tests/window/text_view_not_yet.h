@@ -1,0 +1,50 @@
+// What the own text view does not do yet. The edit model test leaves such
+// steps out on the view (on both sides: neither the view nor the model takes
+// them) and says how many it left out; an entry goes from kUnsupported when
+// the work named beside it is merged, and the test then holds the view to it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "text_area_driver.h"
+
+namespace sorv::model {
+
+enum class NotYet : std::uint8_t {
+  // Ctrl+C, Ctrl+X, Ctrl+V, and a paste (which is Ctrl+V on the view).
+  Clipboard,
+  // Ctrl+Z, Ctrl+Y and undo().
+  UndoRedo,
+  // Editable text through QAccessible.
+  Accessibility,
+  // Text bringing a character code page 932 has no code for, which the text
+  // must keep until a save refuses it.
+  UncodedCharacters,
+  // An edit that leaves two items side by side that a save would write as
+  // other items (a kept lead byte before a trail byte, a lone CR before a
+  // lone LF): made, and refused at the save. Any edit beside a kept byte
+  // too, which the view's own check of neighbours misjudges now.
+  Seams,
+};
+
+struct Unsupported {
+  NotYet what;
+  const char* name;
+  const char* whose;  // the work that brings it
+};
+
+inline constexpr Unsupported kUnsupported[] = {
+    {NotYet::UncodedCharacters, "characters without a code", "tvcore"},
+    {NotYet::Seams, "edits that make a seam or stand beside a kept byte", "tvcore"},
+};
+
+bool unsupportedByView(NotYet what);
+
+// The first unsupported thing `step` asks of the view, as the runner's model
+// stands before it runs.
+std::optional<NotYet> notYetOnView(const Step& step, ScriptRunner& runner);
+
+const char* nameOf(NotYet what);
+
+}  // namespace sorv::model
