@@ -52,14 +52,7 @@ TEST(Accessibility, EveryControlHasAJapaneseNameAndADescription) {
       QAccessibleInterface* face = accessibleOf(c.control);
       ASSERT_NE(face, nullptr) << which;
       EXPECT_EQ(face->text(QAccessible::Name), c.name) << which;
-#ifdef SORV_TEXT_VIEW
-      // The text view has no accessible interface of its own yet and reads as
-      // a bare client area; its name and description are the window's.
-      if (c.control != window.textArea())
-#endif
-      {
-        EXPECT_EQ(face->role(), c.role) << which;
-      }
+      EXPECT_EQ(face->role(), c.role) << which;
       const QString description = face->text(QAccessible::Description);
       EXPECT_FALSE(description.isEmpty()) << which;
       // Japanese, not a placeholder in English: its first character is no ASCII.

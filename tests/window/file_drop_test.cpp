@@ -67,13 +67,6 @@ DropResult dropOn(QtWindow& window, const QMimeData& data, Qt::DropActions actio
   return {true, drop.isAccepted()};
 }
 
-// Whether the edit control takes dropped text and types it; the text view
-// takes none yet and refuses the drag.
-#ifdef SORV_TEXT_VIEW
-constexpr bool kTypesDroppedText = false;
-#else
-constexpr bool kTypesDroppedText = true;
-#endif
 
 template <class State>
 class Program {
@@ -116,7 +109,7 @@ TEST(FileDrop, OneLocalFileIsOpenedAnythingElseIsTheEditControlsOrRefused) {
       {"one local file offered only to be moved", [&](QMimeData& d) { d.setUrls({urlOf(cipher)}); },
        Qt::MoveAction, false, "", "Sorvane"},
       {"text", [](QMimeData& d) { d.setText(QStringLiteral("挿入した文")); }, Qt::CopyAction,
-       kTypesDroppedText, kTypesDroppedText ? "挿入した文" : "", "Sorvane"},
+       true, "挿入した文", "Sorvane"},
       {"two local files", [&](QMimeData& d) { d.setUrls({urlOf(cipher), urlOf(other)}); },
        Qt::CopyAction, false, "", "Sorvane"},
       {"a local file and a remote one",
@@ -124,7 +117,7 @@ TEST(FileDrop, OneLocalFileIsOpenedAnythingElseIsTheEditControlsOrRefused) {
        Qt::CopyAction, false, "", "Sorvane"},
       {"a remote address: the edit control types it",
        [](QMimeData& d) { d.setUrls({QUrl(QStringLiteral("https://example.org/a.mqd"))}); },
-       Qt::CopyAction, kTypesDroppedText, kTypesDroppedText ? "https://example.org/a.mqd" : "", "Sorvane"},
+       Qt::CopyAction, true, "https://example.org/a.mqd", "Sorvane"},
   };
   for (const auto& c : cases) {
     auto program = editor();

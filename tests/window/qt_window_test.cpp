@@ -274,11 +274,11 @@ TEST_F(QtWindowTest, LinesTypedWithEnterLeaveAsCrLf) {
   EXPECT_EQ(window.text(), "ab\r\nc");
 }
 
-// The text view refuses such a character as it is typed, until its model
-// keeps them; only the text edit can be handed one.
-#ifndef SORV_TEXT_VIEW
 TEST_F(QtWindowTest, TextTheCodePageCannotHoldIsReportedWithItsPlace) {
-  text1()->setPlainText(QStringLiteral("ok\nx\U0001F600"));
+  window.setText("ok\r\n");
+  QTest::keyClick(text1(), Qt::Key_End, Qt::ControlModifier);
+  QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf16(u"x\U0001F600"));
+  QApplication::sendEvent(text1(), &typed);
   try {
     (void)window.text();
     FAIL() << "an emoji was encoded";
@@ -288,7 +288,6 @@ TEST_F(QtWindowTest, TextTheCodePageCannotHoldIsReportedWithItsPlace) {
     EXPECT_EQ(error.codePoint(), 0x1F600u);
   }
 }
-#endif
 
 TEST_F(QtWindowTest, BytesThatAreNoCharacterAreCountedWhenSet) {
   // A lead byte before a CR has no trail byte.

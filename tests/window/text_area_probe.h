@@ -14,7 +14,7 @@ namespace sorv::test {
 // The text as the user sees it, each line break one LF.
 inline QString shownText(const TextArea& area) {
 #ifdef SORV_TEXT_VIEW
-  return fromUtf16(decodeCp932(area.cp932Text()).text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return area.textBetween({}, area.textEnd());
 #else
   return area.toPlainText();
 #endif
@@ -23,8 +23,7 @@ inline QString shownText(const TextArea& area) {
 // The characters before the caret, a line break one.
 inline int caretIndex(const TextArea& area) {
 #ifdef SORV_TEXT_VIEW
-  const std::string before = area.text().bytes(0, area.caret());
-  return static_cast<int>(fromUtf16(decodeCp932(before).text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).size());
+  return static_cast<int>(area.textBetween({}, area.caret()).size());
 #else
   return area.textCursor().position();
 #endif
