@@ -113,8 +113,10 @@ UndecodableBytes undecodableBytesOf(std::string_view bytes) {
   for (std::size_t from = 0; from < bytes.size();) {
     std::size_t to = bytes.size();
     if (to - from > kPiece) {
-      const std::size_t lf = bytes.rfind('\n', from + kPiece - 1);
-      to = lf != std::string_view::npos && lf >= from ? lf + 1 : from + kPiece;
+      // Within the piece only: a search back from its end over the whole
+      // text would make a line of megabytes cost the square of its length.
+      const std::size_t lf = bytes.substr(from, kPiece).rfind('\n');
+      to = lf != std::string_view::npos ? from + lf + 1 : from + kPiece;
       // No LF in a whole piece: cut between characters instead.
       if (to == from + kPiece) {
         std::size_t at = from;
