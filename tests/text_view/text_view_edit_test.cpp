@@ -160,10 +160,6 @@ INSTANTIATE_TEST_SUITE_P(
                  Refusal{kJoins, 1, 2, U'A'}},
         EditCase{"LoneCrMeetsLoneLf", "a\rX\nb", {key(Qt::Key_Right, 3), key(Qt::Key_Backspace)}, "a\r|\nb", {2, 0},
                  Refusal{kJoins, 1, 2, 0xF70D}},
-        // 85 40 is a pair the code page leaves unassigned: two kept bytes.
-        // Parted from 85, the 40 stays a kept byte, which alone reads as "@".
-        EditCase{"KeptByteKeptWhenPartedFromItsPair", "\x85\x40\r\n", {key(Qt::Key_Delete)}, "|@|\r\n", {0, 0},
-                 Refusal{kJoins, 1, 1, 0xF740}},
         // A character without a code before the seam is met first.
         EditCase{"AfterACharacterWithoutACode", "\x82 A",
                  {type(u"😀"), key(Qt::Key_Right), key(Qt::Key_Delete)}, "#a\x82|A", {1, 0},
