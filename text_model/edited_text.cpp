@@ -57,30 +57,8 @@ Edit EditedText::replace(TextPoint from, TextPoint to, TextSpan inserted) {
   std::vector<std::size_t> placed = edit.inserted.seams;
   for (std::size_t& seam : placed) seam += from.byte;
   seams_.insert(after, placed.begin(), placed.end());
-  // Kept bytes go with the bytes erased; those after move with theirs.
-  const auto keptFirst = std::lower_bound(kept_.begin(), kept_.end(), from.byte);
-  const auto keptLast = std::lower_bound(keptFirst, kept_.end(), to.byte);
-  for (auto byte = keptFirst; byte != keptLast; ++byte) edit.erased.kept.push_back(*byte - from.byte);
-  const auto keptAfter = kept_.erase(keptFirst, keptLast);
-  for (auto byte = keptAfter; byte != kept_.end(); ++byte) *byte = *byte - to.byte + from.byte + edit.inserted.bytes.size();
-  std::vector<std::size_t> keptPlaced;
-  for (const std::size_t byte : edit.inserted.kept) {
-    if (byte < edit.inserted.bytes.size()) keptPlaced.push_back(byte + from.byte);
-  }
-  kept_.insert(keptAfter, keptPlaced.begin(), keptPlaced.end());
   keepPairsApart(from.byte, from.byte + edit.inserted.bytes.size());
   return edit;
-}
-
-void EditedText::keepByte(std::size_t byte) {
-  if (byte >= bytes_.size()) throw std::out_of_range("EditedText: no byte to keep there");
-  const auto kept = std::lower_bound(kept_.begin(), kept_.end(), byte);
-  if (kept == kept_.end() || *kept != byte) kept_.insert(kept, byte);
-  for (const std::size_t seam : {byte, byte + 1}) {
-    if (seam == 0 || seam >= bytes_.size()) continue;
-    const auto at = std::lower_bound(seams_.begin(), seams_.end(), seam);
-    if (at == seams_.end() || *at != seam) seams_.insert(at, seam);
-  }
 }
 
 void EditedText::keepPairsApart(std::size_t from, std::size_t to) {
@@ -156,8 +134,6 @@ TextSpan EditedText::span(TextPoint from, TextPoint to) const {
   const auto seamsFrom = std::upper_bound(seams_.begin(), seams_.end(), from.byte);
   const auto seamsTo = std::lower_bound(seamsFrom, seams_.end(), to.byte);
   for (auto seam = seamsFrom; seam != seamsTo; ++seam) span.seams.push_back(*seam - from.byte);
-  const auto keptFrom = std::lower_bound(kept_.begin(), kept_.end(), from.byte);
-  for (auto byte = keptFrom; byte != kept_.end() && *byte < to.byte; ++byte) span.kept.push_back(*byte - from.byte);
   return span;
 }
 
@@ -191,28 +167,10 @@ std::optional<UnencodableCharacter> EditedText::firstRefusal() const {
   // A save writes no further than the first character without a code: what
   // lies past it is never read back.
   const std::size_t written = uncoded_.count() > 0 ? uncoded_.entries().front().offset : bytes_.size();
-  auto kept = kept_.begin();
-  const auto keptReadAsCharacter = [&](std::size_t upTo) -> std::optional<UnencodableCharacter> {
-    // A file read from where reading starts afresh before it takes it for
-    // the character it alone reads as.
-    for (; kept != kept_.end() && *kept < std::min(upTo, written); ++kept) {
-      const auto byte = byteOf(bytes_.bytes(*kept, *kept + 1)[0]);
-      const std::u16string read = decodeCp932(std::string(1, static_cast<char>(byte))).text;
-      if (read.size() != 1 || isRawByteStandIn(read[0]) || read[0] == u'\r' || read[0] == u'\n') continue;
-      return UnencodableCharacter(bytes_.lineOf(*kept) + 1, columnOf({*kept, 0}) + 1,
-                                  static_cast<std::uint32_t>(kRawByteStandIn + byte),
-                                  UnencodableCharacter::Reason::JoinsRawByte, byte);
-    }
-    return std::nullopt;
-  };
   for (const std::size_t seam : seams_) {
     if (seam >= written) break;
-    if (std::optional<UnencodableCharacter> misread = misreadAt(seam, written)) {
-      if (std::optional<UnencodableCharacter> before = keptReadAsCharacter(seam)) return before;
-      return misread;
-    }
+    if (std::optional<UnencodableCharacter> misread = misreadAt(seam, written)) return misread;
   }
-  if (std::optional<UnencodableCharacter> alone = keptReadAsCharacter(written)) return alone;
   return firstUncoded();
 }
 
@@ -230,7 +188,6 @@ std::size_t EditedText::leadRunStart(std::size_t end, std::size_t floor) const {
 }
 
 EditedText::Cut EditedText::cutAt(std::size_t at, std::size_t limit) const {
-  if (keptByteAt(at)) return {at, 1, Cut::Kind::Kept};
   const std::string bytes = bytes_.bytes(at, std::min(limit, at + 2));
   if (bytes.size() == 2 && bytes[0] == '\r' && bytes[1] == '\n') return {at, 2, Cut::Kind::LineBreak};
   if (characterLength(bytes, 0) == 2) {

@@ -3,7 +3,6 @@
 // history can record and reverse.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -27,10 +26,6 @@ struct TextSpan {
   std::string bytes;
   std::vector<UncodedCharacter> uncoded;
   std::vector<std::size_t> seams;
-  // The offsets of bytes held as kept bytes whatever they read as: the second
-  // of a pair the code page leaves unassigned, parted from the first, which
-  // alone reads as a character. A seam stands before each.
-  std::vector<std::size_t> kept;
   bool empty() const { return bytes.empty() && uncoded.empty(); }
   friend bool operator==(const TextSpan&, const TextSpan&) = default;
 };
@@ -55,13 +50,6 @@ class EditedText {
   const UncodedCharacters& uncoded() const { return uncoded_; }
   // The offsets of the seams (see TextSpan), in order.
   const std::vector<std::size_t>& seams() const { return seams_; }
-  // The offsets of the bytes held as kept bytes (see TextSpan), in order.
-  const std::vector<std::size_t>& keptBytes() const { return kept_; }
-  bool keptByteAt(std::size_t byte) const { return std::binary_search(kept_.begin(), kept_.end(), byte); }
-  // Holds the byte at `byte` as a kept byte from now on, reading starting
-  // afresh after it: it was one, and stays one whatever stands before it now.
-  // It is a kept byte for good, so the edit history need not know.
-  void keepByte(std::size_t byte);
   // How many characters without a code stand at offset `byte`.
   std::size_t uncodedAt(std::size_t byte) const;
   // Where reading starts afresh strictly between `from` and `to`: a seam, or
@@ -120,7 +108,6 @@ class EditedText {
   ChunkedText bytes_;
   UncodedCharacters uncoded_;
   std::vector<std::size_t> seams_;
-  std::vector<std::size_t> kept_;
 };
 
 }  // namespace sorv

@@ -85,9 +85,7 @@ void decodeUnits(const EditedText& text, TextPoint from, TextPoint to, char16_t 
     for (std::size_t unit = 0; unit < read; ++unit) {
       places.push_back({from.byte + segment + byte, byte == 0 ? passed : 0});
       char16_t shownUnit = units[unit];
-      const bool keptHere =
-          std::binary_search(span.kept.begin(), span.kept.end(), segment + byte);  // reads alone as a character
-      if (keptHere || isRawByteStandIn(shownUnit) || shownUnit == u'\r' || shownUnit == u'\n') {
+      if (isRawByteStandIn(shownUnit) || shownUnit == u'\r' || shownUnit == u'\n') {
         if (kept != nullptr) {
           kept->emplace_back(static_cast<int>(shown.size()), static_cast<unsigned char>(stretch[byte]));
         }
@@ -931,9 +929,6 @@ void TextView::replace(TextPoint from, TextPoint to, TextSpan inserted, EditHist
   if (to.uncoded >= text_.uncodedAt(to.byte) && to.byte < bytes.size()) {
     after = bytes.bytes(to.byte, std::max(to.byte, itemAfter(to).byte));
   }
-  // A kept byte after the edit that read as one only beside the byte before
-  // it (the second of a pair the code page leaves unassigned) stays one.
-  const bool keepAfter = !after.empty() && keptAfterBecomesOther(from, to, after);
   const std::size_t firstUncoded = inserted.uncoded.empty() ? inserted.bytes.size() : inserted.uncoded.front().offset;
   const std::size_t lastUncoded = inserted.uncoded.empty() ? 0 : inserted.uncoded.back().offset;
   const std::string_view written(inserted.bytes);
@@ -949,38 +944,15 @@ void TextView::replace(TextPoint from, TextPoint to, TextSpan inserted, EditHist
       inserted.seams.push_back(written.size());
     }
   }
-  if (keepAfter && (inserted.seams.empty() || inserted.seams.back() != written.size())) {
-    inserted.seams.push_back(written.size());
-  }
-  const std::size_t keptAt = from.byte + written.size();
 
   const TextPoint insertedEnd = pointAfter(from, inserted.bytes.size(), inserted.uncoded);
   const bool breaks = inserted.bytes.find("\r\n") != std::string::npos;
   changeText(from, to, insertedEnd, breaks, [&] {
     Edit edit = text_.replace(from, to, std::move(inserted));
-    if (keepAfter) text_.keepByte(keptAt);
     const TextPoint caret = pointAfter(from, edit.inserted.bytes.size(), edit.inserted.uncoded);
     history_.record(std::move(edit), kind);
     return caret;
   });
-}
-
-bool TextView::keptAfterBecomesOther(TextPoint, TextPoint to, const std::string& after) {
-  if (after.size() != 1 || to.byte == 0) return false;
-  if (text_.keptByteAt(to.byte)) return true;
-  // Read afresh there already, it reads as it will.
-  if (!text_.restartsBetween(to.byte - 1, to.byte + 1).empty() || text_.uncodedAt(to.byte) > 0) return false;
-  // The second of a pair the code page leaves unassigned: one byte item
-  // before it, the two cut as one character and read as two kept bytes.
-  if (itemBefore({to.byte, 0}).byte != to.byte - 1) return false;
-  const std::string pair = text_.bytes().bytes(to.byte - 1, to.byte + 1);
-  if (characterLength(pair, 0) != 2) return false;
-  const std::u16string read = decodeCp932(pair).text;
-  if (read.size() != 2 || !isRawByteStandIn(read[0]) || !isRawByteStandIn(read[1])) return false;
-  // Alone it may read as a character, or lead one with the byte after it.
-  const auto byte = static_cast<unsigned char>(after[0]);
-  const std::u16string alone = decodeCp932(after).text;
-  return !(alone.size() == 1 && isRawByteStandIn(alone[0]) && !isLeadByte(byte));
 }
 
 template <typename Apply>

@@ -273,10 +273,6 @@ class TextView : public QAbstractScrollArea {
   // history records, with the seams at its ends that keep the items either
   // side as they read; the caret goes after it.
   void replace(TextPoint from, TextPoint to, TextSpan inserted, EditHistory::Kind kind = EditHistory::Kind::Other);
-  // Whether `after`, the item at `to`, is a kept byte only as read beside
-  // the item before it, which an edit from `from` to `to` would make it
-  // read as something else.
-  bool keptAfterBecomesOther(TextPoint from, TextPoint to, const std::string& after);
   // Changes the text by `apply`, which replaces what lay between `from` and
   // `to` by what then ends at `insertedEnd` (`breaks` if it holds a CR LF),
   // keeps the layout in step a piece at a time where it can, and tells those
