@@ -82,7 +82,11 @@ void ChunkedText::insert(std::size_t pos, std::string_view bytes) {
   const std::size_t last = at + (chunks_.size() - before);
   mendBoundary(last);
   if (at > 0) mendBoundary(at - 1);
-  recount();
+  // A pair written between is no pair any more.
+  const auto first = std::lower_bound(apart_.begin(), apart_.end(), pos);
+  const auto after = first != apart_.end() && *first == pos ? apart_.erase(first) : first;
+  for (auto lf = after; lf != apart_.end(); ++lf) *lf += bytes.size();
+  recountApart();
 }
 
 void ChunkedText::erase(std::size_t from, std::size_t to) {
@@ -105,6 +109,37 @@ void ChunkedText::erase(std::size_t from, std::size_t to) {
   // What stood either side of the erased bytes now meets at one boundary at most.
   if (first < chunks_.size()) mendBoundary(first);
   if (first > 0) mendBoundary(first - 1);
+  // Pairs whose CR or LF went are gone.
+  const auto taken = std::lower_bound(apart_.begin(), apart_.end(), from);
+  const auto after = apart_.erase(taken, std::upper_bound(taken, apart_.end(), to));
+  for (auto lf = after; lf != apart_.end(); ++lf) *lf -= to - from;
+  recountApart();
+}
+
+void ChunkedText::keepApart(std::size_t lf, bool apart) {
+  if (lf == 0 || lf >= size() || bytes(lf - 1, lf + 1) != "\r\n") return;
+  const auto found = std::lower_bound(apart_.begin(), apart_.end(), lf);
+  const bool was = found != apart_.end() && *found == lf;
+  if (was == apart) return;
+  if (apart) {
+    apart_.insert(found, lf);
+  } else {
+    apart_.erase(found);
+    index(chunks_[chunkOf(lf)]);
+  }
+  recountApart();
+}
+
+void ChunkedText::recountApart() {
+  recount();
+  if (apart_.empty()) return;
+  for (const std::size_t lf : apart_) {
+    // A CR LF never straddles two chunks: the LF's chunk holds the CR.
+    const std::size_t at = chunkOf(lf);
+    std::vector<std::uint16_t>& breaks = chunks_[at].breaks;
+    const auto cr = std::lower_bound(breaks.begin(), breaks.end(), lf - 1 - starts_[at].bytes);
+    if (cr != breaks.end() && *cr == lf - 1 - starts_[at].bytes) breaks.erase(cr);
+  }
   recount();
 }
 

@@ -54,6 +54,14 @@ class ChunkedText {
   void insert(std::size_t pos, std::string_view bytes);
   void erase(std::size_t from, std::size_t to);
 
+  // Whether the CR LF whose LF is at `lf` is no line break but a lone CR and
+  // a lone LF that an edit brought side by side, as the text they belong to
+  // reads them; nothing for bytes there that are no CR LF. Such a pair stays
+  // apart until an edit takes its CR or LF or writes between them.
+  void keepApart(std::size_t lf, bool apart);
+  // The offsets of the LFs of the pairs kept apart, in order.
+  const std::vector<std::size_t>& keptApart() const { return apart_; }
+
   // What the index costs beyond the bytes, for those who measure it.
   std::size_t indexBytes() const;
   std::size_t chunkCount() const { return chunks_.size(); }
@@ -81,11 +89,14 @@ class ChunkedText {
   void mendBoundary(std::size_t at);
   static void index(Chunk& chunk);
   void recount();
+  // Recounts, leaving the pairs kept apart out of the breaks.
+  void recountApart();
 
   std::size_t loadChunk_;
   std::size_t maxChunk_;
   std::vector<Chunk> chunks_;
   std::vector<Start> starts_;
+  std::vector<std::size_t> apart_;
 };
 
 }  // namespace sorv

@@ -57,7 +57,28 @@ Edit EditedText::replace(TextPoint from, TextPoint to, TextSpan inserted) {
   std::vector<std::size_t> placed = edit.inserted.seams;
   for (std::size_t& seam : placed) seam += from.byte;
   seams_.insert(after, placed.begin(), placed.end());
+  keepPairsApart(from.byte, from.byte + edit.inserted.bytes.size());
   return edit;
+}
+
+void EditedText::keepPairsApart(std::size_t from, std::size_t to) {
+  // Where reading starts afresh between a CR and an LF, they are a lone CR
+  // and a lone LF, not the line break the bytes alone would make.
+  std::vector<std::size_t> places;
+  const auto seamsFrom = std::lower_bound(seams_.begin(), seams_.end(), from);
+  places.insert(places.end(), seamsFrom, std::upper_bound(seamsFrom, seams_.end(), to));
+  for (const UncodedCharacter& character : uncoded_.entries()) {
+    if (character.offset >= from && character.offset <= to) places.push_back(character.offset);
+  }
+  const std::vector<std::size_t>& apart = bytes_.keptApart();
+  const auto apartFrom = std::lower_bound(apart.begin(), apart.end(), from);
+  places.insert(places.end(), apartFrom, std::upper_bound(apartFrom, apart.end(), to));
+  std::sort(places.begin(), places.end());
+  places.erase(std::unique(places.begin(), places.end()), places.end());
+  for (const std::size_t place : places) {
+    const bool restarts = std::binary_search(seams_.begin(), seams_.end(), place) || uncodedAt(place) > 0;
+    bytes_.keepApart(place, restarts);
+  }
 }
 
 TextPoint EditedText::redo(const Edit& edit) {

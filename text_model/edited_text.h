@@ -99,6 +99,9 @@ class EditedText {
   // The start of the run of lead bytes ending at `end`, not before `floor`.
   std::size_t leadRunStart(std::size_t end, std::size_t floor) const;
   std::optional<UnencodableCharacter> misreadAt(std::size_t seam, std::size_t written) const;
+  // Keeps the CR LFs from `from` to `to` that a seam or a character without
+  // a code parts out of the line breaks, and puts back those no longer parted.
+  void keepPairsApart(std::size_t from, std::size_t to);
   // Items from the start of the line holding `at` up to `at`, as shown.
   std::size_t columnOf(TextPoint at) const;
 

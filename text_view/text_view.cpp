@@ -221,7 +221,7 @@ QString TextView::textBetween(TextPoint from, TextPoint to) const {
     if (at < from) continue;
     const std::size_t within = at.byte - start;
     if (within < bytes.size() && bytes[within] == '\r' && within + 1 < bytes.size() && bytes[within + 1] == '\n' &&
-        unit + 1 < shown.size() && places[static_cast<std::size_t>(unit) + 1] == TextPoint{at.byte + 1, 0}) {
+        text_.bytes().lineOf(at.byte + 2) != text_.bytes().lineOf(at.byte) && unit + 1 < shown.size() && places[static_cast<std::size_t>(unit) + 1] == TextPoint{at.byte + 1, 0}) {
       text += u'\n';
       ++unit;
     } else {

@@ -112,3 +112,50 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace sorv
+
+namespace sorv {
+namespace {
+
+struct ApartCase {
+  const char* name;
+  std::string text;
+  TextPoint from;
+  TextPoint to;
+  TextSpan inserted;
+  std::size_t lines;  // after the edit
+};
+
+void PrintTo(const ApartCase& edit, std::ostream* out) { *out << edit.name; }
+
+class EditedTextCrAndLf : public testing::TestWithParam<ApartCase> {};
+
+// A lone CR and a lone LF that an edit brings side by side, with a seam or a
+// character without a code between them, stay two bytes of their line, not
+// a line break; undoing and redoing the edit give back the lines of each.
+TEST_P(EditedTextCrAndLf, BroughtTogetherPartedStayInTheirLine) {
+  const ApartCase& edit = GetParam();
+  EditedText text = textOf(edit.text);
+  const std::size_t linesBefore = text.bytes().lineCount();
+  const Edit done = text.replace(edit.from, edit.to, edit.inserted);
+  EXPECT_EQ(text.bytes().lineCount(), edit.lines);
+  text.undo(done);
+  EXPECT_EQ(text.bytes().lineCount(), linesBefore);
+  text.redo(done);
+  EXPECT_EQ(text.bytes().lineCount(), edit.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, EditedTextCrAndLf,
+    testing::Values(ApartCase{"ByteBetweenErasedWithASeam", "a\rb\nc", {2, 0}, {3, 0}, {"", {}, {0}}, 1},
+                    ApartCase{"ByteBetweenErasedWithoutASeam", "a\rb\nc", {2, 0}, {3, 0}, {}, 2},
+                    ApartCase{"ByteBetweenReplacedByAnUncodedCharacter", "a\rb\nc", {2, 0}, {3, 0},
+                              spanOf("#x"), 1},
+                    ApartCase{"UncodedCharacterBetweenErasedWithASeam", "a\r#x\nc", {2, 0}, {2, 1},
+                              {"", {}, {0}}, 1},
+                    ApartCase{"UncodedCharacterBetweenErasedWithoutASeam", "a\r#x\nc", {2, 0}, {2, 1}, {}, 2},
+                    ApartCase{"ByteWrittenBetweenAPartedPair", "a\r#x\nc", {2, 1}, {2, 1}, spanOf("z"), 1},
+                    ApartCase{"ItsCrErased", "a\r#x\nc\r\n", {1, 0}, {2, 0}, {}, 2}),
+    [](const testing::TestParamInfo<ApartCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace sorv

@@ -13,11 +13,6 @@ bool hasUncoded(const Items& items) {
   return save.refusal && save.refusal->reason == UnencodableCharacter::Reason::NotInCodePage;
 }
 
-bool joinsRawByte(const Items& items) {
-  const Save save = expectedSave(items);
-  return save.refusal && save.refusal->reason == UnencodableCharacter::Reason::JoinsRawByte;
-}
-
 bool brings(const Step& step, NotYet what, ScriptRunner& runner) {
   const bool control = step.modifiers.testFlag(Qt::ControlModifier);
   switch (what) {
@@ -45,17 +40,19 @@ bool brings(const Step& step, NotYet what, ScriptRunner& runner) {
       }
       const std::optional<TextEdit> edit = runner.editOf(least);
       if (!edit || (edit->from == edit->to && edit->items.empty())) return false;
+      // What the view still reads otherwise is beside a kept byte other than
+      // a lone CR or LF: the second of a pair the code page leaves unassigned
+      // parted from the first reads alone as a character, and the view checks
+      // an edit's neighbours by how their bytes are cut, item by item, so it
+      // misjudges some after a pair of kept bytes whose second could lead a
+      // character (EF FC, 85 85) or bringing two kept bytes together that
+      // still read as kept bytes (EF and 40). A seam made beside a kept byte
+      // is always beside one, so this leaves out every seam but a lone CR
+      // meeting a lone LF.
       const Items& now = runner.model().items();
-      Items after(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(edit->from));
-      after.insert(after.end(), edit->items.begin(), edit->items.end());
-      after.insert(after.end(), now.begin() + static_cast<std::ptrdiff_t>(edit->to), now.end());
-      if (joinsRawByte(after) && !joinsRawByte(now)) return true;
-      // The view still checks an edit's neighbours by how their bytes are
-      // cut, item by item, and so refuses some beside a kept byte that make
-      // no seam at all: after a pair of kept bytes whose second could lead a
-      // character (EF FC, 85 85), or bringing two kept bytes together that
-      // still read as kept bytes (EF and 40). That check goes with the seams.
-      const auto kept = [](const Item& item) { return item.kind == Item::Kind::KeptByte; };
+      const auto kept = [](const Item& item) {
+        return item.kind == Item::Kind::KeptByte && item.value != U'\r' && item.value != U'\n';
+      };
       return (edit->from > 0 && kept(now[edit->from - 1])) || (edit->to < now.size() && kept(now[edit->to]));
     }
   }

@@ -21,10 +21,9 @@ enum class NotYet : std::uint8_t {
   // Text bringing a character code page 932 has no code for, which the text
   // must keep until a save refuses it.
   UncodedCharacters,
-  // An edit that leaves two items side by side that a save would write as
-  // other items (a kept lead byte before a trail byte, a lone CR before a
-  // lone LF): made, and refused at the save. Any edit beside a kept byte
-  // too, which the view's own check of neighbours misjudges now.
+  // An edit beside a kept byte other than a lone CR or LF, which the view
+  // reads otherwise at times: a seam a kept lead byte makes with a trail
+  // byte among them. A lone CR meeting a lone LF is held to the model.
   Seams,
 };
 
@@ -36,7 +35,7 @@ struct Unsupported {
 
 inline constexpr Unsupported kUnsupported[] = {
     {NotYet::UncodedCharacters, "characters without a code", "tvcore"},
-    {NotYet::Seams, "edits that make a seam or stand beside a kept byte", "tvcore"},
+    {NotYet::Seams, "edits beside a kept byte other than a lone CR or LF", "tvcore"},
 };
 
 bool unsupportedByView(NotYet what);
