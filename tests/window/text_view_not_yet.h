@@ -30,12 +30,14 @@ enum class NotYet : std::uint8_t {
 struct Unsupported {
   NotYet what;
   const char* name;
-  const char* whose;  // the work that brings it
+  const char* until;  // what the view must do before the entry goes
 };
 
 inline constexpr Unsupported kUnsupported[] = {
-    {NotYet::UncodedCharacters, "characters without a code", "tvcore"},
-    {NotYet::Seams, "edits beside a kept byte other than a lone CR or LF", "tvcore"},
+    {NotYet::UncodedCharacters, "characters without a code",
+     "agree with the model where the clipboard and assistive technology bring them"},
+    {NotYet::Seams, "edits beside a kept byte other than a lone CR or LF",
+     "keep a byte parted from its kept pair a kept byte, which a save refuses"},
 };
 
 bool unsupportedByView(NotYet what);
