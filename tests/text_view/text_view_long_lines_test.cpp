@@ -46,11 +46,12 @@ std::string shortened(std::string_view text) {
   return out;
 }
 
-// Where the first byte differs, for a failure message about a huge text.
-std::string firstDifference(const std::string& got, const std::string& expected) {
-  std::size_t at = 0;
-  while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
-  return "differs at byte " + std::to_string(at) + " of " + std::to_string(got.size()) + " (expected " +
+// Where the first byte or unit differs, for a failure message about a huge text.
+template <typename Text>
+std::string firstDifference(const Text& got, const Text& expected) {
+  qsizetype at = 0;
+  while (at < qsizetype(got.size()) && at < qsizetype(expected.size()) && got[at] == expected[at]) ++at;
+  return "differs at " + std::to_string(at) + " of " + std::to_string(got.size()) + " (expected " +
          std::to_string(expected.size()) + ")";
 }
 
@@ -316,8 +317,9 @@ TEST(TextViewLongLines, EveryEditKeepsTheLineBreaksItDidNotRemove) {
     EXPECT_EQ(shortened(saved), shortened(c.expected));
     view.selectAll();
     view.copy();
-    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromLatin1(saved).replace(QStringLiteral("\r\n"), QStringLiteral("\n")))
-        << "a copy reads the text a save writes";
+    const QString copied = QApplication::clipboard()->text();
+    const QString read = QString::fromLatin1(saved).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_TRUE(copied == read) << "a copy reads otherwise than a save writes: " << firstDifference(copied, read);
     if (c.oneStep) {
       view.undo();
       EXPECT_EQ(shortened(view.cp932Text()), shortened(T::bytes())) << "after one undo";
@@ -341,7 +343,9 @@ TEST(TextViewLongLines, CopyAndPasteTakeALongLineWhole) {
   view.setCp932Text("x\r\n" + repeat("a", 5000) + "bc");
   view.setSelection({3 + 2040, 0}, {3 + 5002, 0});
   view.copy();
-  EXPECT_EQ(QApplication::clipboard()->text(), QString(2960, u'a') + QStringLiteral("bc"));
+  const QString copied = QApplication::clipboard()->text();
+  const QString expected = QString(2960, u'a') + QStringLiteral("bc");
+  EXPECT_TRUE(copied == expected) << firstDifference(copied, expected);
 
   // 日 is two bytes: 𠮷 comes after 2046 of them.
   const QString pasted =
@@ -349,8 +353,9 @@ TEST(TextViewLongLines, CopyAndPasteTakeALongLineWhole) {
   view.placeCaret(0);
   QApplication::clipboard()->setText(pasted);
   view.paste();
-  EXPECT_EQ(view.textBetween({}, view.textEnd()), pasted + QStringLiteral("x\n") + QString(5000, u'a') +
-                                                       QStringLiteral("bc"));
+  const QString whole = view.textBetween({}, view.textEnd());
+  const QString wholeExpected = pasted + QStringLiteral("x\n") + QString(5000, u'a') + QStringLiteral("bc");
+  EXPECT_TRUE(whole == wholeExpected) << firstDifference(whole, wholeExpected);
   try {
     view.cp932Text();
     ADD_FAILURE() << "the save was not refused";
