@@ -38,8 +38,8 @@ std::uint64_t textViewLoadBytes(const TextViewCounts& counts) {
 
 std::uint64_t loadBudget(std::uint64_t physicalBytes) {
   // A machine that does not say what it has gets the cap.
-  if (physicalBytes == 0) return kLargestLoad;
-  return std::min(physicalBytes / 2, kLargestLoad);
+  if (physicalBytes == 0) return kLargestLoadBudget;
+  return std::min(physicalBytes / 2, kLargestLoadBudget);
 }
 
 std::uint64_t physicalMemoryBytes() {

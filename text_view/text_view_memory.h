@@ -43,10 +43,10 @@ std::uint64_t textViewLoadBytes(const TextViewCounts& counts);
 // The most a load may take on any machine: the largest text the read limit
 // lets in, 256 MiB, takes the view about 2.2 times its size; the margin is
 // for a machine that has the memory but other work beside the editor.
-inline constexpr std::uint64_t kLargestLoad = std::uint64_t{1536} << 20;
+inline constexpr std::uint64_t kLargestLoadBudget = std::uint64_t{1536} << 20;
 
 // The most a load may take on a machine with `physicalBytes` of memory: half
-// of it, and never more than kLargestLoad; the cap when `physicalBytes` is 0
+// of it, and never more than kLargestLoadBudget; the cap when `physicalBytes` is 0
 // (unknown).
 std::uint64_t loadBudget(std::uint64_t physicalBytes);
 
