@@ -33,7 +33,7 @@
 #include "editor/editor_handlers.h"
 #include "window/form.h"
 #include "sample_text.h"
-#include "window/text_area_type.h"
+#include "text_view/text_view.h"
 #include "x_server_round_trip.h"
 
 namespace {
@@ -42,7 +42,7 @@ using sorv::bench::waitForTheServer;
 using sorv::bench::xConnection;
 
 using sorv::QtWindow;
-using sorv::TextArea;
+using sorv::TextView;
 using sorv::bench::Clock;
 using sorv::bench::percentile;
 using sorv::bench::secondsSince;
@@ -147,7 +147,7 @@ class Bench {
     return typeAtCaret(keystrokes);
   }
 
-  TextArea& area() { return *form_.window().textArea(); }
+  TextView& area() { return *form_.window().textArea(); }
 
  private:
   Latencies typeAtCaret(int keystrokes) {
@@ -242,7 +242,7 @@ int main(int argc, char* argv[]) {
       const std::string name = "line " + std::to_string(kib) + " KiB";
       const double inOneLine = bench.load(name.c_str(), line + "\r\n");
       std::printf("  %-14s one line / lines: %.2f\n", name.c_str(), inOneLine / inLines);
-      TextArea& area = bench.area();
+      TextView& area = bench.area();
       printRow(name.c_str(), "middle", bench.typeAtCharacter(area.characterCount() / 2, settings.longLineKeystrokes));
       printRow(name.c_str(), "end", bench.typeAt(area.lineCount() - 2, settings.longLineKeystrokes));
     }

@@ -1,7 +1,6 @@
 #!/bin/sh
-# Builds and runs the window benchmarks: the text area's load, save and
-# keystroke on the offscreen platform, then the keystroke latency both off
-# screen and in a real X window under a private Xvfb. Prints the load average
+# Builds and runs the window benchmark: the keystroke latency both off screen
+# and in a real X window under a private Xvfb. Prints the load average
 # before each run, since a busy machine shows in every figure:
 #   bench/run_window.sh [build-folder]
 set -eu
@@ -12,13 +11,10 @@ build=${1:-"$sources/build-bench"}
 "$sources/scripts/setup.sh" --bench
 cmake -S "$sources" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DSORV_BUILD_BENCHMARKS=ON -DSORV_BUILD_TESTS=OFF >/dev/null
-ninja -C "$build" -j2 text_area_bench keystroke_latency_bench
+ninja -C "$build" -j2 keystroke_latency_bench
 
 loadavg() { echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"; }
 
-echo "== text area, offscreen"; loadavg
-"$build/bench/text_area_bench" --repetitions=3
-echo
 echo "== keystroke latency, offscreen"; loadavg
 QT_QPA_PLATFORM=offscreen "$build/bench/keystroke_latency_bench" --long-line-kib=1024,20480 --long-line-keystrokes=4
 echo

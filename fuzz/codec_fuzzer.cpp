@@ -1,5 +1,4 @@
-// Fuzzes the code page 932 codec and the text area's mapping in both
-// directions. The input is read once as code page 932 bytes, once as UTF-16
+// Fuzzes the code page 932 codec in both directions. The input is read once as code page 932 bytes, once as UTF-16
 // code units (little-endian pairs of bytes), and once more as those units
 // with two blocks of them turned into stand-ins and chosen characters.
 #include <algorithm>
@@ -15,8 +14,6 @@
 #include "codec/cp932_codec.h"
 #include "cp932_reference.h"
 #include "fuzz_check.h"
-#include "rationed_check.h"
-#include "codec/text_area_text.h"
 
 // The reference spells the stand-ins out for itself; they must be the codec's.
 static_assert(sorv::fuzz::kStandInBase == sorv::kRawByteStandIn);
@@ -29,15 +26,12 @@ const Cp932Reference& reference() {
   return tables;
 }
 
-// Which characters end a line when an UnencodableCharacter names its place:
-// the codec's CR LF, lone CR and lone LF, or the text area's own line breaks.
-enum class LineRule { Codec, TextArea };
-
 constexpr std::size_t kNowhere = std::u16string_view::npos;
 
 // The index in `text` of the character at `line` and `column` (from 1, a
 // surrogate pair being one character), or kNowhere.
-std::size_t locate(std::u16string_view text, LineRule rule, std::size_t line, std::size_t column) {
+// Lines end at CR LF, a lone CR and a lone LF, as the codec counts them.
+std::size_t locate(std::u16string_view text, std::size_t line, std::size_t column) {
   std::size_t atLine = 1;
   std::size_t atColumn = 1;
   for (std::size_t pos = 0; pos < text.size();) {
@@ -45,15 +39,11 @@ std::size_t locate(std::u16string_view text, LineRule rule, std::size_t line, st
     const CodePoint character = codePointAt(text, pos);
     pos += character.units;
     bool ends = false;
-    if (rule == LineRule::Codec) {
-      if (character.value == u'\r') {
-        if (pos < text.size() && text[pos] == u'\n') ++pos;
-        ends = true;
-      }
-      ends = ends || character.value == u'\n';
-    } else {
-      ends = character.value == u'\n' || character.value == 0x2028 || character.value == 0x2029;
+    if (character.value == u'\r') {
+      if (pos < text.size() && text[pos] == u'\n') ++pos;
+      ends = true;
     }
+    ends = ends || character.value == u'\n';
     if (ends) {
       ++atLine;
       atColumn = 1;
@@ -91,14 +81,14 @@ ReferenceStop stopOf(UnencodableCharacter::Reason reason) {
 // not, unless it was refused for joining a kept lead byte before it, and then
 // it alone encodes.
 void checkRefusal(std::string_view what, const UnencodableCharacter& error, std::u16string_view text,
-                  LineRule rule, const Encoder& encode) {
+                  const Encoder& encode) {
   const auto broken = [&](std::string_view property) {
     fail(std::string(what) + ": " + std::string(property), "",
          "line " + std::to_string(error.line()) + ", column " + std::to_string(error.column()) + ", " +
              showCodePoint(error.codePoint()) + ", " + showStop(stopOf(error.reason())) + " in " +
              hexUnits(text));
   };
-  const std::size_t pos = locate(text, rule, error.line(), error.column());
+  const std::size_t pos = locate(text, error.line(), error.column());
   if (pos == kNowhere) broken("the refused character's place is in the text");
   const CodePoint character = codePointAt(text, pos);
   if (error.codePoint() != character.value) broken("the refusal names the character at its place");
@@ -124,9 +114,6 @@ void checkRefusal(std::string_view what, const UnencodableCharacter& error, std:
   }
 }
 
-// Whether a refusal is checked further by encoding around the refused character.
-enum class AroundRefusal { Check, Skip };
-
 // The units of `text` around `pos`, so that a report on a padded text stays short.
 std::string unitsAround(std::u16string_view text, std::size_t pos) {
   constexpr std::size_t kSpan = 24;
@@ -141,7 +128,7 @@ std::string_view lastBytes(std::string_view bytes) { return bytes.substr(bytes.s
 // `encode` must do with `text` what the reference does: write the same bytes,
 // or refuse the same character for the same reason.
 void checkAgainstReference(std::string_view what, std::u16string_view text, const ReferenceEncoding& expected,
-                           LineRule rule, const Encoder& encode, AroundRefusal around = AroundRefusal::Check) {
+                           const Encoder& encode) {
   const auto expectation = [&] {
     if (expected.why == ReferenceStop::None) return "bytes ending " + hexBytes(lastBytes(expected.bytes));
     return "refusal at unit " + std::to_string(expected.stop) + ", " + showStop(expected.why);
@@ -150,7 +137,7 @@ void checkAgainstReference(std::string_view what, std::u16string_view text, cons
   try {
     encoded = encode(text);
   } catch (const UnencodableCharacter& error) {
-    const std::size_t pos = locate(text, rule, error.line(), error.column());
+    const std::size_t pos = locate(text, error.line(), error.column());
     if (pos != expected.stop || stopOf(error.reason()) != expected.why) {
       fail(std::string(what) + " refuses as the reference does",
            expectation() + " in " + unitsAround(text, std::min(pos, expected.stop)),
@@ -158,7 +145,7 @@ void checkAgainstReference(std::string_view what, std::u16string_view text, cons
                showStop(stopOf(error.reason())) + ", line " + std::to_string(error.line()) + ", column " +
                std::to_string(error.column()));
     }
-    if (around == AroundRefusal::Check) checkRefusal(what, error, text, rule, encode);
+    checkRefusal(what, error, text, encode);
     return;
   }
   if (expected.why != ReferenceStop::None) {
@@ -177,7 +164,6 @@ void checkAgainstReference(std::string_view what, std::u16string_view text, cons
 
 const Encoder kCodecEncoder = [](std::u16string_view text) { return encodeCp932(text); };
 const Encoder kTypedEncoder = [](std::u16string_view text) { return encodeCp932(text, RawBytes::Refuse); };
-const Encoder kTextAreaEncoder = [](std::u16string_view text) { return cp932FromTextArea(text); };
 
 void expectReport(std::string_view what, const ReferenceDecoding& expected, const UndecodableBytes& got) {
   if (got.count != expected.undecodable || got.firstLine != expected.firstUndecodableLine) {
@@ -219,7 +205,7 @@ void checkTypedRefusesStandIns(std::string_view bytes, const ReferenceDecoding& 
     encoded = encodeCp932(decoded, RawBytes::Refuse);
   } catch (const UnencodableCharacter& error) {
     expectTrue("encodeCp932(text, Refuse) refuses the first stand-in",
-               locate(decoded, LineRule::Codec, error.line(), error.column()) == first &&
+               locate(decoded, error.line(), error.column()) == first &&
                    error.codePoint() == decoded[first] &&
                    error.reason() == UnencodableCharacter::Reason::NotInCodePage,
                [&] {
@@ -228,7 +214,7 @@ void checkTypedRefusesStandIns(std::string_view bytes, const ReferenceDecoding& 
                });
     expectTrue("the first stand-in is on the line the decoding reported",
                error.line() == expected.firstUndecodableLine, shown);
-    checkRefusal("encodeCp932(text, Refuse)", error, decoded, LineRule::Codec, kTypedEncoder);
+    checkRefusal("encodeCp932(text, Refuse)", error, decoded, kTypedEncoder);
     return;
   }
   expectTrue("encodeCp932(text, Refuse) refuses text holding a stand-in", expected.undecodable == 0, shown);
@@ -243,11 +229,6 @@ void checkBytes(std::string_view bytes) {
   expectReport("decodeCp932 reports undecodable bytes", expected, decoded.undecodable);
   checkEncodesBack("encodeCp932(decodeCp932(bytes))", bytes, decoded.text, kCodecEncoder);
   checkTypedRefusesStandIns(bytes, expected, decoded.text);
-
-  const DecodedText area = textAreaFromCp932(bytes);
-  expectUnits("textAreaFromCp932 shows lines and keeps lone CR and LF", textAreaForm(expected.text), area.text);
-  expectReport("textAreaFromCp932 reports undecodable bytes", expected, area.undecodable);
-  checkEncodesBack("cp932FromTextArea(textAreaFromCp932(bytes))", bytes, area.text, kTextAreaEncoder);
 }
 
 bool isSurrogate(std::uint32_t value) { return value >= 0xD800 && value <= 0xDFFF; }
@@ -279,16 +260,6 @@ void checkEncoded(std::u16string_view text, const std::string& encoded) {
   expectBytes("text decoded from encoded text encodes the same", encoded, encodeCp932(back.text));
 }
 
-bool holdsTextAreaSpecial(std::u16string_view text) {
-  for (const char16_t unit : text) {
-    // A stand-in too: the text area refuses kept bytes that read back as
-    // anything else, where the codec only refuses a character after a kept
-    // lead byte.
-    if (unit == u'\r' || unit == u'\n' || unit == 0x2028 || unit == 0x2029 || isStandIn(unit)) return true;
-  }
-  return false;
-}
-
 bool holdsStandIn(std::u16string_view text) {
   for (const char16_t unit : text) {
     if (isStandIn(unit)) return true;
@@ -296,73 +267,11 @@ bool holdsStandIn(std::u16string_view text) {
   return false;
 }
 
-// What an encoder did with a text: the bytes, or the index and reason of the
-// refused character.
-struct Outcome {
-  std::string bytes;
-  std::size_t stop = kNowhere;
-  ReferenceStop why = ReferenceStop::None;
-  friend bool operator==(const Outcome&, const Outcome&) = default;
-};
-
-Outcome outcomeOf(std::u16string_view text, LineRule rule, const Encoder& encode) {
-  Outcome outcome;
-  try {
-    outcome.bytes = encode(text);
-  } catch (const UnencodableCharacter& error) {
-    outcome.stop = locate(text, rule, error.line(), error.column());
-    outcome.why = stopOf(error.reason());
-  }
-  return outcome;
-}
-
 void checkUnits(std::u16string_view text) {
-  const ReferenceEncoding kept = reference().encode(text, true, TextForm::Codec);
-  checkAgainstReference("encodeCp932", text, kept, LineRule::Codec, kCodecEncoder);
+  const ReferenceEncoding kept = reference().encode(text, true);
+  checkAgainstReference("encodeCp932", text, kept, kCodecEncoder);
   if (kept.why == ReferenceStop::None && !holdsStandIn(text)) checkEncoded(text, kept.bytes);
-  checkAgainstReference("encodeCp932(text, Refuse)", text, reference().encode(text, false, TextForm::Codec),
-                        LineRule::Codec, kTypedEncoder);
-
-  checkAgainstReference("cp932FromTextArea", text, reference().encode(text, true, TextForm::TextArea),
-                        LineRule::TextArea, kTextAreaEncoder);
-  if (!holdsTextAreaSpecial(text)) {
-    const Outcome codec = outcomeOf(text, LineRule::Codec, kCodecEncoder);
-    const Outcome area = outcomeOf(text, LineRule::TextArea, kTextAreaEncoder);
-    expectTrue("without line breaks the text area encodes as the codec does", codec == area,
-               [&] { return hexUnits(text); });
-  }
-}
-
-// Where a piece's end goes in `text`, picked by `pick`: half the time after
-// one of its stand-ins, whose lead byte the next piece must see, else after
-// any unit. From 1 to text.size(); `text` must not be empty.
-std::size_t cutOf(std::u16string_view text, unsigned pick) {
-  std::vector<std::size_t> afterStandIns;
-  for (std::size_t pos = 0; pos < text.size(); ++pos) {
-    if (isStandIn(text[pos])) afterStandIns.push_back(pos + 1);
-  }
-  if (pick % 2 == 0 && !afterStandIns.empty()) return afterStandIns[pick / 2 % afterStandIns.size()];
-  return 1 + pick % text.size();
-}
-
-// cp932FromTextArea encodes a long text in pieces and carries an open lead
-// byte from one to the next. Dots in front of `text` (no lead or trail byte,
-// so they change nothing for the text) end the first piece after `cut` units
-// of it. Such a text costs as much as dozens of ordinary inputs, so only the
-// refused place is compared.
-void checkAcrossPieces(std::u16string_view text, std::size_t cut) {
-  // A piece takes units of the CR LF form, where a line break is two, while
-  // two are still free of kTextAreaPieceUnits: the last unit it takes is the
-  // one that finds exactly two free.
-  std::size_t before = cut - 1;
-  for (std::size_t pos = 0; pos + 1 < cut; ++pos) {
-    before += text[pos] == u'\n' || text[pos] == 0x2028 || text[pos] == 0x2029 ? 1 : 0;
-  }
-  std::u16string padded(kTextAreaPieceUnits - 2 - before, u'.');
-  padded += text;
-  checkAgainstReference("cp932FromTextArea across pieces", padded,
-                        reference().encode(padded, true, TextForm::TextArea), LineRule::TextArea,
-                        kTextAreaEncoder, AroundRefusal::Skip);
+  checkAgainstReference("encodeCp932(text, Refuse)", text, reference().encode(text, false), kTypedEncoder);
 }
 
 // Random UTF-16 units seldom hold a stand-in right before a character whose
@@ -376,7 +285,7 @@ constexpr char16_t kAlphabet[] = {
     u'\u4E9C',                                          // 亜: 88 9F
     u'\uFF71', u'\uFF61', u'\uFF9F',                    // half-width katakana: one trail byte each
     u'\u0080', u'\uF8F0', u'\uF8F1', u'\uF8F3',         // Windows' extra single bytes, 80 and A0 trail bytes
-    u'\u2028', u'\u2029', u'\u240D', u'\u240A',         // the text area's line breaks; CR and LF symbols
+    u'\u2028', u'\u2029', u'\u240D', u'\u240A',         // other line breaks; CR and LF symbols
     u'\u301C', u'\uFF3C',                               // a look-alike, and a code whose trail byte is 5C
     u'\uFFFD', u'\u00E9',                               // no code in code page 932
 };
@@ -412,7 +321,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     for (unsigned second = 0; second <= 256; ++second) {
       std::string bytes(1, static_cast<char>(first));
       if (second < 256) bytes.push_back(static_cast<char>(second));
-      const ReferenceEncoding back = tables.encode(tables.decode(bytes).text, true, TextForm::Codec);
+      const ReferenceEncoding back = tables.encode(tables.decode(bytes).text, true);
       expectTrue("the reference's tables encode back what they decode",
                  back.why == ReferenceStop::None && back.bytes == tables.normalise(bytes),
                  [&] { return hexBytes(bytes) + " -> " + hexBytes(back.bytes); });
@@ -439,10 +348,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sorv::fuzz::checkUnits(units);
   const std::u16string biased = sorv::fuzz::biasedText(units);
   if (biased != units) sorv::fuzz::checkUnits(biased);
-  // Its first byte picks where the piece's end goes.
-  static sorv::fuzz::RationedCheck acrossPieces(256);
-  if (!biased.empty() && acrossPieces.runsOn(data, size)) {
-    sorv::fuzz::checkAcrossPieces(biased, sorv::fuzz::cutOf(biased, data[0]));
-  }
   return 0;
 }

@@ -136,41 +136,7 @@ ReferenceDecoding Cp932Reference::decode(std::string_view bytes) const {
   return result;
 }
 
-ReferenceEncoding Cp932Reference::encode(std::u16string_view text, bool keepRawBytes, TextForm form) const {
-  ReferenceEncoding result = encodeCharacters(text, keepRawBytes, form);
-  if (form != TextForm::TextArea || !keepRawBytes) return result;
-  // What was written, up to the refused character if any, must read back as
-  // the text it was written for; the first item that does not comes first.
-  const std::u16string_view written = text.substr(0, std::min(result.stop, text.size()));
-  if (std::none_of(written.begin(), written.end(), [](char16_t unit) { return isStandIn(unit); })) return result;
-  const std::u16string back = textAreaForm(decode(result.bytes).text);
-  const auto codeOf = [this](char16_t unit) -> std::uint16_t {
-    if (unit == u'\n' || unit == 0x2028 || unit == 0x2029) return 0x0D0A;
-    return code_[unit];
-  };
-  std::size_t changed = written.size();
-  for (std::size_t pos = 0; pos < written.size(); ++pos) {
-    if (pos == back.size()) {
-      changed = pos;
-      break;
-    }
-    const char16_t was = written[pos];
-    const char16_t read = back[pos];
-    if (was != read && (isStandIn(was) || isStandIn(read) || codeOf(was) != codeOf(read))) {
-      changed = pos;
-      break;
-    }
-  }
-  if (changed == written.size() && back.size() > written.size()) changed = written.size() - 1;
-  if (changed < written.size()) {
-    result.stop = changed;
-    result.why = ReferenceStop::JoinsRawByte;
-  }
-  return result;
-}
-
-ReferenceEncoding Cp932Reference::encodeCharacters(std::u16string_view text, bool keepRawBytes,
-                                                   TextForm form) const {
+ReferenceEncoding Cp932Reference::encode(std::u16string_view text, bool keepRawBytes) const {
   ReferenceEncoding result;
   const auto refuse = [&](std::size_t pos, ReferenceStop why) {
     result.stop = pos;
@@ -180,12 +146,7 @@ ReferenceEncoding Cp932Reference::encodeCharacters(std::u16string_view text, boo
   bool openLead = false;
   for (std::size_t pos = 0; pos < text.size();) {
     const CodePoint character = codePointAt(text, pos);
-    std::uint16_t code = character.value < code_.size() ? code_[character.value] : kNoCode;
-    if (form == TextForm::TextArea) {
-      if (character.value == u'\n' || character.value == 0x2028 || character.value == 0x2029) {
-        code = 0x0D0A;  // CR LF: two bytes, though no character's code
-      }
-    }
+    const std::uint16_t code = character.value < code_.size() ? code_[character.value] : kNoCode;
     if (isStandIn(character.value)) {
       if (!keepRawBytes) return refuse(pos, ReferenceStop::NotInCodePage);
       const auto byte = static_cast<unsigned char>(character.value - kStandInBase);
@@ -203,22 +164,6 @@ ReferenceEncoding Cp932Reference::encodeCharacters(std::u16string_view text, boo
     pos += character.units;
   }
   return result;
-}
-
-std::u16string textAreaForm(std::u16string_view decoded) {
-  std::u16string area;
-  area.reserve(decoded.size());
-  for (std::size_t pos = 0; pos < decoded.size(); ++pos) {
-    if (decoded[pos] == u'\r' && pos + 1 < decoded.size() && decoded[pos + 1] == u'\n') {
-      area.push_back(u'\n');
-      ++pos;
-    } else if (decoded[pos] == u'\r' || decoded[pos] == u'\n') {
-      area.push_back(static_cast<char16_t>(kStandInBase + decoded[pos]));
-    } else {
-      area.push_back(decoded[pos]);
-    }
-  }
-  return area;
 }
 
 std::string Cp932Reference::normalise(std::string_view bytes) const {

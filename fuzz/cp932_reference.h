@@ -42,16 +42,6 @@ struct ReferenceEncoding {
   ReferenceStop why = ReferenceStop::None;
 };
 
-// Which UTF-16 text is encoded: the codec's, where every unit stands for
-// itself, or the text area's, where LF, U+2028 and U+2029 are line breaks
-// written as CR LF, a lone CR or LF is held as its stand-in, and text holding
-// stand-ins is written only if it reads back as itself.
-enum class TextForm { Codec, TextArea };
-
-// The text area's form of decoded text: CR LF becomes LF, a lone CR or LF the
-// stand-in of its byte.
-std::u16string textAreaForm(std::u16string_view decoded);
-
 class Cp932Reference {
  public:
   // Builds the tables from iconv's "CP932" and adds the five single bytes
@@ -69,11 +59,8 @@ class Cp932Reference {
   // Walking the written bytes left to right as characterLength cuts them, a
   // stand-in's lead byte leaves a character open that a stand-in's trail byte
   // closes; a character after an open one whose first byte is a trail byte
-  // would close it, and is refused. In the text area's form, text holding a
-  // stand-in that encodes must decode back, item for item, to the same
-  // stand-ins and to characters of the same codes; the first item that does
-  // not is refused for joining kept bytes.
-  ReferenceEncoding encode(std::u16string_view text, bool keepRawBytes, TextForm form) const;
+  // would close it, and is refused.
+  ReferenceEncoding encode(std::u16string_view text, bool keepRawBytes) const;
 
   // `bytes` with every two-byte character that has a second code (an NEC or
   // IBM duplicate) replaced by the code iconv writes for it.
@@ -92,8 +79,6 @@ class Cp932Reference {
   std::size_t encodableCount() const { return encodableCount_; }
 
  private:
-  // encode without the check that text holding stand-ins reads back as itself.
-  ReferenceEncoding encodeCharacters(std::u16string_view text, bool keepRawBytes, TextForm form) const;
 
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
   // No pair ends in 0xFF, so this is no code.

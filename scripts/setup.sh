@@ -27,8 +27,6 @@ if [[ "${1:-}" == "--bench" ]]; then
   # measures beside ours.
   packages+=(libbenchmark-dev libx11-dev libxtst-dev libxdamage-dev l3afpad featherpad)
 fi
-# The spike programs (SORV_BUILD_SPIKES) try QScintilla as the text area.
-if [[ "${1:-}" == "--spikes" ]]; then packages+=(libqscintilla2-qt6-dev); fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: first the suite as built for use, then
-# the same with the programs on the editor's own text view (SORV_TEXT_VIEW),
-# then the suite again under AddressSanitizer and UndefinedBehaviorSanitizer
+# the suite again under AddressSanitizer and UndefinedBehaviorSanitizer
 # (clang, halting on the first error) together with short runs of the fuzzers.
 set -euo pipefail
 
@@ -13,12 +12,6 @@ echo "== Build and test"
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORV_WERROR=ON
 cmake --build "$root/build" -j "$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
-
-echo "== Build and test the programs on the editor's own text view"
-cmake -S "$root" -B "$root/build-text-view" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=g++ -DSORV_TEXT_VIEW=ON -DSORV_WERROR=ON
-cmake --build "$root/build-text-view" -j "$jobs"
-ctest --test-dir "$root/build-text-view" --output-on-failure -j "$jobs"
 
 echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer, and fuzz"
 cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -39,11 +39,11 @@ class WindowOps {
   virtual UndecodableBytes setText(std::string_view text) = 0;
   virtual void setTextSize(int width, int height) = 0;
 
-  // text() for a save to `fileName` and setText() for a load from it. Work
-  // that runs long shows its progress under the file's name, with a button
-  // that cancels it; then they throw WorkCancelled, and the text area is as
-  // it was. setLoadedText throws LoadExceedsMemory, before it changes
-  // anything, for a text the text area has not the memory to hold.
+  // text() for a save to `fileName` and setText() for a load from it. A
+  // window may let the user cancel work that runs long; then they throw
+  // WorkCancelled, and the text area is as it was. setLoadedText throws
+  // LoadExceedsMemory, before it changes anything, for a text the text area
+  // has not the memory to hold.
   virtual std::string textToSave(std::string_view fileName) = 0;
   virtual UndecodableBytes setLoadedText(std::string_view text, std::string_view fileName) = 0;
 

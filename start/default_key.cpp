@@ -13,7 +13,7 @@
 #include "codec/cp932_codec.h"
 #include "shared/file_error.h"
 #include "shared/whole_file.h"
-#include "text_area/qt_strings.h"
+#include "window/qt_strings.h"
 
 namespace sorv {
 namespace {

@@ -1,5 +1,8 @@
 #include "text_view/text_view_memory.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <string>
 
 namespace sorv {
@@ -31,6 +34,19 @@ TextViewCounts textViewCountsOf(std::string_view text) {
 std::uint64_t textViewLoadBytes(const TextViewCounts& counts) {
   const std::uint64_t chunks = (counts.bytes + kTextViewChunkBytes - 1) / kTextViewChunkBytes;
   return 2 * counts.bytes + counts.breaks * kTextViewBytesPerBreak + chunks * kTextViewBytesPerChunk;
+}
+
+std::uint64_t loadBudget(std::uint64_t physicalBytes) {
+  // A machine that does not say what it has gets the cap.
+  if (physicalBytes == 0) return kLargestLoadBudget;
+  return std::min(physicalBytes / 2, kLargestLoadBudget);
+}
+
+std::uint64_t physicalMemoryBytes() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 0;
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
 }
 
 void refuseLoadBeyond(std::string_view text, std::string_view path, std::uint64_t budget) {

@@ -40,6 +40,20 @@ TextViewCounts textViewCountsOf(std::string_view text);
 // copy in the view's chunks, and the index.
 std::uint64_t textViewLoadBytes(const TextViewCounts& counts);
 
+// The most a load may take on any machine: the largest text the read limit
+// lets in, 256 MiB, takes the view about 2.2 times its size; the margin is
+// for a machine that has the memory but other work beside the editor.
+inline constexpr std::uint64_t kLargestLoadBudget = std::uint64_t{1536} << 20;
+
+// The most a load may take on a machine with `physicalBytes` of memory: half
+// of it, and never more than kLargestLoadBudget; the cap when `physicalBytes` is 0
+// (unknown).
+std::uint64_t loadBudget(std::uint64_t physicalBytes);
+
+// The physical memory of this machine, in bytes (sysconf); 0 when the
+// system does not tell.
+std::uint64_t physicalMemoryBytes();
+
 // Throws LoadExceedsMemory, naming `path`, the lines and both figures, when a
 // load of `text` would take more than `budget` bytes.
 void refuseLoadBeyond(std::string_view text, std::string_view path, std::uint64_t budget);

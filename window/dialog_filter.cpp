@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "text_area/qt_strings.h"
+#include "window/qt_strings.h"
 
 namespace sorv {
 

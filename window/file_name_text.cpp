@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "codec/cp932_codec.h"
-#include "text_area/qt_strings.h"
+#include "window/qt_strings.h"
 
 namespace sorv {
 namespace {

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "text_area/qt_strings.h"
+#include "window/qt_strings.h"
 
 namespace sorv {
 namespace {

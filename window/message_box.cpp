@@ -3,7 +3,7 @@
 #include <QMessageBox>
 #include <QString>
 
-#include "text_area/qt_strings.h"
+#include "window/qt_strings.h"
 #include "window/file_name_text.h"
 
 namespace sorv {

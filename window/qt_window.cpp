@@ -12,7 +12,8 @@
 #include <stdexcept>
 
 #include "codec/cp932_codec.h"
-#include "text_area/qt_strings.h"
+#include "text_view/text_view_memory.h"
+#include "window/qt_strings.h"
 #include "window/file_drop_filter.h"
 #include "window/form_font.h"
 #include "window/key_box.h"
@@ -20,7 +21,6 @@
 #include "window/menu_builder.h"
 #include "window/message_box.h"
 #include "window/file_name_text.h"
-#include "window/text_area_transfer.h"
 
 namespace sorv {
 QtWindow::QtWindow(const FormLayout& form, const QString& keyBoxText, QWidget* parent)
@@ -34,7 +34,7 @@ QtWindow::QtWindow(const FormLayout& form, const QString& keyBoxText, QWidget* p
   client->setObjectName(QStringLiteral("client"));
   setCentralWidget(client);
 
-  text1_ = new TextArea(client);
+  text1_ = new TextView(client);
   text1_->setFont(formFont(12));
   text1_->setGeometry(0, 0, form.textWidth, form.textHeight);
   text1_->setAccessibleName(QStringLiteral("本文"));
@@ -51,7 +51,7 @@ QtWindow::QtWindow(const FormLayout& form, const QString& keyBoxText, QWidget* p
 
   buildMenuBar(*menuBar(), form.menu);
 
-  connect(text1_, &TextArea::contentsChanged, this, &QtWindow::textChanged);
+  connect(text1_, &TextView::contentsChanged, this, &QtWindow::textChanged);
   connect(frame1_->button(), &QPushButton::clicked, this, &QtWindow::keyButtonPressed);
   // Tab is a character of the text, so Ctrl+Tab and Ctrl+Shift+Tab lead
   // between the text and the panel's controls. Belonging to the panel, they
@@ -92,10 +92,14 @@ std::string QtWindow::text() const { return text1_->cp932Text(); }
 
 UndecodableBytes QtWindow::setText(std::string_view text) { return text1_->setCp932Text(text); }
 
-std::string QtWindow::textToSave(std::string_view fileName) { return textToSaveFrom(*text1_, fileName, this); }
+// A save of the largest text takes well under a second, so it shows no progress.
+std::string QtWindow::textToSave(std::string_view) { return text1_->cp932Text(); }
 
 UndecodableBytes QtWindow::setLoadedText(std::string_view text, std::string_view fileName) {
-  return loadIntoTextArea(*text1_, text, fileName, this);
+  // Counted before the view takes anything, so a text too large for this
+  // machine is refused with its figures and the view stays as it was.
+  refuseLoadBeyond(text, fileName, loadBudget(physicalMemoryBytes()));
+  return text1_->setCp932Text(text);
 }
 
 void QtWindow::setTextSize(int width, int height) { text1_->resize(width, height); }

@@ -9,8 +9,8 @@
 
 #include "window/file_dialog.h"
 #include "window/form_layout.h"
-#include "window/text_area_type.h"
 #include "shared/window_ops.h"
+#include "text_view/text_view.h"
 
 class QAction;
 
@@ -34,7 +34,7 @@ class QtWindow : public QMainWindow, public WindowOps {
   // it returns true. Without one, the window closes at once.
   void setCloseQuery(std::function<bool()> query) { closeQuery_ = std::move(query); }
 
-  TextArea* textArea() const { return text1_; }
+  TextView* textArea() const { return text1_; }
   KeyPanelFrame* keyPanel() const { return frame1_; }
 
   // WindowOps.
@@ -83,7 +83,7 @@ class QtWindow : public QMainWindow, public WindowOps {
   // panel is still open.
   void keyButtonPressed();
 
-  TextArea* text1_;
+  TextView* text1_;
   KeyPanelFrame* frame1_;
   FileDialog commonDialog1_;
   std::function<bool()> closeQuery_;

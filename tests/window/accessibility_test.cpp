@@ -14,7 +14,7 @@
 #include "window/key_panel_frame.h"
 #include "window/qt_window.h"
 #include "reader/reader_form.h"
-#include "window/text_area_type.h"
+#include "text_view/text_view.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "reader/document_state.h"
 #include "reader/reader_form.h"
 #include "reader/reader_handlers.h"
-#include "window/text_area_type.h"
+#include "text_view/text_view.h"
 
 namespace {
 

@@ -64,7 +64,7 @@ class QtWindowTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   }
 
-  sorv::TextArea* text1() const { return window.textArea(); }
+  sorv::TextView* text1() const { return window.textArea(); }
   sorv::KeyPanelFrame* frame1() const { return window.keyPanel(); }
 
   QtWindow window{kForm, QStringLiteral("quillbex")};
@@ -79,10 +79,6 @@ TEST_F(QtWindowTest, PlacesTheWindowAndTheTextArea) {
   EXPECT_EQ(text1()->geometry(), QRect(0, 0, 633, 465));
   EXPECT_EQ(text1()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   EXPECT_EQ(text1()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-#ifndef SORV_TEXT_VIEW
-  // The text view wraps at its width by its making, with no mode to set.
-  EXPECT_EQ(text1()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-#endif
   EXPECT_EQ(text1()->palette().color(QPalette::Base), QColor(Qt::white));
   EXPECT_EQ(QApplication::focusWidget(), text1());
 }

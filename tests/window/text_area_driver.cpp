@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "codec/cp932_codec.h"
-#include "text_area/qt_strings.h"
+#include "window/qt_strings.h"
 
 namespace sorv::model {
 namespace {

@@ -8,9 +8,6 @@
 // the first script's seed, and SORV_MODEL_FAILURES how many failing scripts
 // a long run shows before it stops (1). A failure names the seed of its
 // script, which run alone with SORV_MODEL_STEPS=1 replays it.
-//
-// Built twice: as text_area_model_test on today's text area, and with
-// SORV_MODEL_ON_TEXT_VIEW as text_view_model_test on the own text view.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -26,14 +23,9 @@
 #include <vector>
 
 #include "text_area_driver.h"
-#ifdef SORV_MODEL_ON_TEXT_VIEW
 #include "text_view/text_view.h"
 #include "text_view_not_yet.h"
 #include "text_view_under_test.h"
-#else
-#include "text_area/text_area_edit.h"
-#include "text_area_edit_under_test.h"
-#endif
 
 namespace {
 
@@ -41,16 +33,9 @@ using sorv::model::Pick;
 using sorv::model::ScriptRunner;
 using sorv::model::Step;
 
-// The suite is named after the text area, so CTest tells the two apart.
-#ifdef SORV_MODEL_ON_TEXT_VIEW
 using Area = sorv::TextView;
 using AreaUnderTest = sorv::model::TextViewUnderTest;
 #define SORV_MODEL_SUITE TextViewModel
-#else
-using Area = sorv::TextAreaEdit;
-using AreaUnderTest = sorv::model::TextAreaEditUnderTest;
-#define SORV_MODEL_SUITE TextAreaModel
-#endif
 
 // Shown, so that the keys that move by what is seen act on a laid out text.
 class ShownTextArea {
@@ -119,23 +104,16 @@ Step accessible(Step::Kind kind, Pick from, Pick to, const QString& text = {}) {
 using LeftOut = std::map<std::string, std::uint64_t>;
 
 // Whether the text area can be asked to take `step` yet.
-bool takes([[maybe_unused]] const Step& step, [[maybe_unused]] ScriptRunner& runner,
-           [[maybe_unused]] LeftOut* leftOut) {
-#ifdef SORV_MODEL_ON_TEXT_VIEW
+bool takes(const Step& step, ScriptRunner& runner, LeftOut* leftOut) {
   if (const auto notYet = sorv::model::notYetOnView(step, runner)) {
     if (leftOut != nullptr) ++(*leftOut)[sorv::model::nameOf(*notYet)];
     return false;
   }
-#endif
   return true;
 }
 
 bool expectsAccessibleEditing() {
-#ifdef SORV_MODEL_ON_TEXT_VIEW
   return !sorv::model::unsupportedByView(sorv::model::NotYet::Accessibility);
-#else
-  return true;
-#endif
 }
 
 // Runs `steps` from a new text area; the first disagreement fails the test

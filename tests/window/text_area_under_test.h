@@ -1,6 +1,6 @@
-// What the edit model test does to a text area, and how it reads one back:
-// one side for today's text area (a QPlainTextEdit over a document of
-// blocks) and one for the own text view (bytes, places as TextPoints).
+// What the edit model test does to a text area, and how it reads one back,
+// apart from the runner that picks the steps (the text view's side is
+// TextViewUnderTest).
 #pragma once
 
 #include <QString>

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "text_area/qt_strings.h"
+#include "window/qt_strings.h"
 
 namespace sorv::model {
 namespace {

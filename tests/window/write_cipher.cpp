@@ -8,7 +8,7 @@
 #include "shared/cipher_file.h"
 #include "codec/cp932_codec.h"
 #include "start/default_key.h"
-#include "text_area/qt_strings.h"
+#include "window/qt_strings.h"
 
 int main(int argc, char* argv[]) {
   if (argc != 2) {
