@@ -20,7 +20,9 @@ namespace {
 std::pair<TextPoint, TextPoint> selectionOf(const TextView& view) {
   const TextPoint caret = view.caret();
   const TextPoint anchor = view.anchor();
-  return caret.byte < anchor.byte ? std::pair(caret, anchor) : std::pair(anchor, caret);
+  // By place, not by byte: a selection of characters without a code alone
+  // has both ends at one byte.
+  return caret < anchor ? std::pair(caret, anchor) : std::pair(anchor, caret);
 }
 
 // The primary selection as X11 means it: whatever the view has selected when

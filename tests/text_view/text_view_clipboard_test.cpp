@@ -69,6 +69,46 @@ INSTANTIATE_TEST_SUITE_P(
                       QString::fromUtf16(u"\u3042"), QString::fromUtf16(u"\u3042"), "\x82\xA0\x82 b\r\nc\rd"}),  // あ for a
     [](const testing::TestParamInfo<ClipboardCase>& info) { return std::string(info.param.name); });
 
+// A selection of only characters without a code lies within one byte
+// offset: which end is first is told by the characters passed there, in
+// either direction the selection was made.
+struct UncodedCase {
+  const char* name;
+  TextPoint anchor;
+  TextPoint caret;
+  QKeyCombination key;
+  QString clipboardAfter;
+  QString textAfter;
+};
+
+void PrintTo(const UncodedCase& c, std::ostream* out) { *out << c.name; }
+
+class TextViewClipboardUncoded : public testing::TestWithParam<UncodedCase> {};
+
+TEST_P(TextViewClipboardUncoded, ActOnTheSelectionEitherWayRound) {
+  const UncodedCase& c = GetParam();
+  auto view = shownView("ab");
+  // a, é and 😀 (neither has a code), b: both stand at byte 1.
+  view->writeText({1, 0}, {1, 0}, QString::fromUtf16(u"\u00E9\U0001F600"));
+  view->setSelection(c.anchor, c.caret);
+  QGuiApplication::clipboard()->setText(u"x"_qs);
+  QTest::keyClick(view.get(), c.key.key(), c.key.keyboardModifiers());
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), c.clipboardAfter);
+  EXPECT_EQ(view->textBetween({}, view->textEnd()), c.textAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TextViewClipboardUncoded,
+    testing::Values(
+        UncodedCase{"CopySelectedForward", {1, 0}, {1, 1}, Qt::CTRL | Qt::Key_C, QString::fromUtf16(u"\u00E9"),
+                    QString::fromUtf16(u"a\u00E9\U0001F600b")},
+        UncodedCase{"CopySelectedBackward", {1, 2}, {1, 1}, Qt::CTRL | Qt::Key_C, QString::fromUtf16(u"\U0001F600"),
+                    QString::fromUtf16(u"a\u00E9\U0001F600b")},
+        UncodedCase{"CutSelectedBackward", {1, 1}, {1, 0}, Qt::CTRL | Qt::Key_X, QString::fromUtf16(u"\u00E9"),
+                    QString::fromUtf16(u"a\U0001F600b")},
+        UncodedCase{"PasteOverSelectedBackward", {1, 2}, {1, 0}, Qt::CTRL | Qt::Key_V, u"x"_qs, u"axb"_qs}),
+    [](const testing::TestParamInfo<UncodedCase>& info) { return std::string(info.param.name); });
+
 // ---- The context menu
 
 QMenu* openMenu(TextView& view, QPoint at) {
