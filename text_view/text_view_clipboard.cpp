@@ -93,7 +93,7 @@ void TextView::deleteSelection() {
 }
 
 void TextView::selectAll() {
-  setSelection({0, 0}, {text().size(), 0});
+  setSelection({}, textEnd());
   claimPrimarySelection();
 }
 
@@ -127,8 +127,8 @@ QMenu* TextView::createStandardContextMenu() {
   connect(addItem(menu, "Delete", "edit-delete", QKeySequence::UnknownKey, selected), &QAction::triggered, this,
           &TextView::deleteSelection);
   menu->addSeparator();
-  connect(addItem(menu, "Select All", "select-all", QKeySequence::SelectAll, text().size() > 0), &QAction::triggered,
-          this, &TextView::selectAll);
+  connect(addItem(menu, "Select All", "select-all", QKeySequence::SelectAll, textEnd() > TextPoint{}),
+          &QAction::triggered, this, &TextView::selectAll);
   return menu;
 }
 

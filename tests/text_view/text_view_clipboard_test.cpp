@@ -196,6 +196,38 @@ INSTANTIATE_TEST_SUITE_P(
                     MenuCase{"SelectAll", "select-all", 2, 2, u"z\nz"_qs, kMixed, {0, 9}}),
     [](const testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
 
+// Select All takes the characters without a code at the text's end too, and
+// is offered for a text of nothing else.
+struct SelectAllCase {
+  const char* name;
+  std::string bytes;
+  TextPoint end;  // of the text, once é is written after its bytes
+};
+
+void PrintTo(const SelectAllCase& c, std::ostream* out) { *out << c.name; }
+
+class TextViewSelectAllItem : public testing::TestWithParam<SelectAllCase> {};
+
+TEST_P(TextViewSelectAllItem, TakesTheCharactersWithoutACodeAtTheEnd) {
+  const SelectAllCase& c = GetParam();
+  auto view = shownView(c.bytes);
+  view->writeText({c.bytes.size(), 0}, {c.bytes.size(), 0}, QString::fromUtf16(u"\u00E9"));
+  view->setSelection({}, {});
+  QMenu* menu = openMenu(*view, {5, 5});
+  ASSERT_NE(menu, nullptr);
+  QAction* selectAll = item(menu, "select-all");
+  EXPECT_TRUE(selectAll->isEnabled());
+  selectAll->trigger();
+  EXPECT_EQ(view->anchor(), TextPoint{});
+  EXPECT_EQ(view->caret(), c.end);
+  menu->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, TextViewSelectAllItem,
+    testing::Values(SelectAllCase{"AfterBytes", "ab", {2, 1}}, SelectAllCase{"AndNothingElse", "", {0, 1}}),
+    [](const testing::TestParamInfo<SelectAllCase>& info) { return std::string(info.param.name); });
+
 // Shift+F10 and the Menu key open the menu at the caret.
 TEST(TextViewContextMenu, OpensFromTheKeyboard) {
   auto view = shownView("ab");
