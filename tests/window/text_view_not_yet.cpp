@@ -8,6 +8,11 @@
 namespace sorv::model {
 namespace {
 
+bool hasUncoded(const Items& items) {
+  const Save save = expectedSave(items);
+  return save.refusal && save.refusal->reason == UnencodableCharacter::Reason::NotInCodePage;
+}
+
 bool brings(const Step& step, NotYet what, ScriptRunner& runner) {
   const bool control = step.modifiers.testFlag(Qt::ControlModifier);
   switch (what) {
@@ -20,6 +25,12 @@ bool brings(const Step& step, NotYet what, ScriptRunner& runner) {
     case NotYet::Accessibility:
       return step.kind == Step::Kind::AccessibleDelete || step.kind == Step::Kind::AccessibleInsert ||
              step.kind == Step::Kind::AccessibleReplace;
+    case NotYet::UncodedCharacters: {
+      // Only what the step brings, the clipboard's text for Ctrl+V too: with
+      // this entry in force the text never holds such a character before it.
+      const std::optional<TextEdit> edit = runner.editOf(step);
+      return edit && hasUncoded(edit->items);
+    }
     case NotYet::Seams: {
       // Ctrl+Backspace and Ctrl+Delete take a word, whose extent is the text
       // area's to say: at least the item next to the caret.
