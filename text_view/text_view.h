@@ -147,8 +147,8 @@ class TextView : public QAbstractScrollArea {
   QMenu* createStandardContextMenu();
   // The word (a run of one script: kanji, hiragana, katakana, or Latin
   // letters and digits; a run of spaces; any other character alone) holding
-  // byte `pos`, as [first, second).
-  std::pair<std::size_t, std::size_t> wordAround(std::size_t pos);
+  // the place `pos`, as [first, second).
+  std::pair<TextPoint, TextPoint> wordAround(TextPoint pos);
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -172,19 +172,21 @@ class TextView : public QAbstractScrollArea {
   // The part of the viewport the caret is drawn in.
   QRect caretArea();
   void scrollRows(int rows);
+  // The line holding `pos` with its line break, as [first, second).
+  std::pair<TextPoint, TextPoint> lineAround(TextPoint pos) const;
   // Extends the selection from the word or line it started on to `pos`.
-  void extendSelectionTo(std::size_t pos);
+  void extendSelectionTo(TextPoint pos);
   void startDrag();
   // Whether a drop of `data` would write text here.
   static bool takesText(const QMimeData* data);
-  QRect dropCaretArea(std::size_t pos);
+  QRect dropCaretArea(TextPoint pos);
   void paintDropCaret(QPainter& painter);
   // What the constructor sets up for the above.
   void prepareClipboardAndMouse();
 
   enum class Unit { Character, Word, Line };
   Unit selectingBy_ = Unit::Character;
-  std::pair<std::size_t, std::size_t> selectedFirst_;  // the word or line first selected
+  std::pair<TextPoint, TextPoint> selectedFirst_;  // the word or line first selected
   bool selecting_ = false;      // the left button went down to select
   bool dragPending_ = false;    // it went down in the selection: a drag if it moves
   QPointF pressedAt_;
@@ -193,7 +195,7 @@ class TextView : public QAbstractScrollArea {
   QPointF doubleClickedAt_;
   QBasicTimer scrollTimer_;
   bool draggingOut_ = false;    // a drag of this view's selection is on
-  std::optional<std::size_t> dropAt_;
+  std::optional<TextPoint> dropAt_;
   QBasicTimer blinkTimer_;
   bool caretShown_ = true;
 

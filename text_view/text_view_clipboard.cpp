@@ -20,7 +20,9 @@ namespace {
 std::pair<TextPoint, TextPoint> selectionOf(const TextView& view) {
   const TextPoint caret = view.caret();
   const TextPoint anchor = view.anchor();
-  return caret.byte < anchor.byte ? std::pair(caret, anchor) : std::pair(anchor, caret);
+  // By place, not by byte: a selection of characters without a code alone
+  // has both ends at one byte.
+  return caret < anchor ? std::pair(caret, anchor) : std::pair(anchor, caret);
 }
 
 // The primary selection as X11 means it: whatever the view has selected when
@@ -91,7 +93,7 @@ void TextView::deleteSelection() {
 }
 
 void TextView::selectAll() {
-  setSelection({0, 0}, {text().size(), 0});
+  setSelection({}, textEnd());
   claimPrimarySelection();
 }
 
@@ -125,8 +127,8 @@ QMenu* TextView::createStandardContextMenu() {
   connect(addItem(menu, "Delete", "edit-delete", QKeySequence::UnknownKey, selected), &QAction::triggered, this,
           &TextView::deleteSelection);
   menu->addSeparator();
-  connect(addItem(menu, "Select All", "select-all", QKeySequence::SelectAll, text().size() > 0), &QAction::triggered,
-          this, &TextView::selectAll);
+  connect(addItem(menu, "Select All", "select-all", QKeySequence::SelectAll, textEnd() > TextPoint{}),
+          &QAction::triggered, this, &TextView::selectAll);
   return menu;
 }
 

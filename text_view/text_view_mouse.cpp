@@ -25,7 +25,16 @@ constexpr int kScrollMs = 50;
 // The text's distance from the viewport's left edge, as the paint draws it.
 constexpr qreal kMargin = 4;
 
-std::pair<std::size_t, std::size_t> ordered(std::size_t a, std::size_t b) { return {std::min(a, b), std::max(a, b)}; }
+// By place, not by byte: characters without a code share their byte.
+std::pair<TextPoint, TextPoint> ordered(TextPoint a, TextPoint b) { return {std::min(a, b), std::max(a, b)}; }
+
+// Where `pos` stands once what lay between `from` and `to` is replaced by
+// what ends at `end`, for a place at or after `to`: at `to`'s byte it keeps
+// the characters without a code it passed there.
+TextPoint movedBy(TextPoint pos, TextPoint to, TextPoint end) {
+  if (pos.byte == to.byte) return {end.byte, end.uncoded + (pos.uncoded - to.uncoded)};
+  return {pos.byte - to.byte + end.byte, pos.uncoded};
+}
 
 // Writes as writeText does, and says whether the text changed: the view
 // refuses what it cannot hold or what would break the items beside it.
@@ -50,7 +59,7 @@ void TextView::mousePressEvent(QMouseEvent* event) {
   // A click ends composing where it was, as the text it has become.
   if (!preedit_.isEmpty()) QGuiApplication::inputMethod()->commit();
   restartBlinking();
-  const std::size_t pos = pointAt(event->position()).byte;
+  const TextPoint pos = pointAt(event->position());
   if (event->button() == Qt::MiddleButton) {
     // X11's paste of the primary selection, at the click.
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -58,25 +67,23 @@ void TextView::mousePressEvent(QMouseEvent* event) {
     const QMimeData* data = clipboard->mimeData(QClipboard::Selection);
     if (!takesText(data)) return;
     const QString pasted = data->text();
-    setSelection({pos, 0}, {pos, 0});
-    writeText({pos, 0}, {pos, 0}, pasted);
+    setSelection(pos, pos);
+    writeText(pos, pos, pasted);
     return;
   }
   if (event->button() != Qt::LeftButton) return;
   pressedAt_ = pointer_ = event->position();
   const bool extend = event->modifiers() & Qt::ShiftModifier;
-  const auto [from, to] = ordered(caret().byte, anchor().byte);
+  const auto [from, to] = ordered(caret(), anchor());
   const bool third = sinceDoubleClick_.isValid() &&
                      sinceDoubleClick_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
                      (event->position() - doubleClickedAt_).manhattanLength() < QApplication::startDragDistance();
   sinceDoubleClick_.invalidate();
   if (third) {
     // The whole line with its line break, however long it is.
-    const std::size_t line = text().lineOf(pos);
-    const std::size_t end = line + 1 < text().lineCount() ? text().lineStart(line + 1) : text().lineEnd(line);
     selectingBy_ = Unit::Line;
-    selectedFirst_ = {text().lineStart(line), end};
-    setSelection({selectedFirst_.first, 0}, {selectedFirst_.second, 0});
+    selectedFirst_ = lineAround(pos);
+    setSelection(selectedFirst_.first, selectedFirst_.second);
     selecting_ = true;
     return;
   }
@@ -88,9 +95,9 @@ void TextView::mousePressEvent(QMouseEvent* event) {
   selectingBy_ = Unit::Character;
   selecting_ = true;
   if (extend) {
-    setSelection(anchor(), {pos, 0});
+    setSelection(anchor(), pos);
   } else {
-    setSelection({pos, 0}, {pos, 0});
+    setSelection(pos, pos);
   }
 }
 
@@ -104,8 +111,8 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
   sinceDoubleClick_.start();
   doubleClickedAt_ = pointer_ = event->position();
   selectingBy_ = Unit::Word;
-  selectedFirst_ = wordAround(pointAt(event->position()).byte);
-  setSelection({selectedFirst_.first, 0}, {selectedFirst_.second, 0});
+  selectedFirst_ = wordAround(pointAt(event->position()));
+  setSelection(selectedFirst_.first, selectedFirst_.second);
   selecting_ = true;
   claimPrimarySelection();
 }
@@ -124,7 +131,7 @@ void TextView::mouseMoveEvent(QMouseEvent* event) {
   const bool past = pointer_.y() < 0 || pointer_.y() >= viewport()->height();
   if (past && !scrollTimer_.isActive()) scrollTimer_.start(kScrollMs, this);
   if (!past) scrollTimer_.stop();
-  extendSelectionTo(pointAt(pointer_).byte);
+  extendSelectionTo(pointAt(pointer_));
 }
 
 void TextView::mouseReleaseEvent(QMouseEvent* event) {
@@ -140,23 +147,28 @@ void TextView::mouseReleaseEvent(QMouseEvent* event) {
   selecting_ = false;
 }
 
-void TextView::extendSelectionTo(std::size_t pos) {
-  std::pair<std::size_t, std::size_t> reached{pos, pos};
+std::pair<TextPoint, TextPoint> TextView::lineAround(TextPoint pos) const {
+  const std::size_t line = text().lineOf(pos.byte);
+  if (line + 1 < text().lineCount()) return {{text().lineStart(line), 0}, {text().lineStart(line + 1), 0}};
+  // The last line, with the characters without a code at its end.
+  return {{text().lineStart(line), 0}, textEnd()};
+}
+
+void TextView::extendSelectionTo(TextPoint pos) {
+  std::pair<TextPoint, TextPoint> reached{pos, pos};
   if (selectingBy_ == Unit::Word) {
     reached = wordAround(pos);
   } else if (selectingBy_ == Unit::Line) {
-    const std::size_t line = text().lineOf(pos);
-    reached = {text().lineStart(line),
-               line + 1 < text().lineCount() ? text().lineStart(line + 1) : text().lineEnd(line)};
+    reached = lineAround(pos);
   } else {
-    setSelection(anchor(), {pos, 0});
+    setSelection(anchor(), pos);
     return;
   }
   // What was first selected stays selected, whichever way the pointer goes.
   if (reached.first < selectedFirst_.first) {
-    setSelection({selectedFirst_.second, 0}, {reached.first, 0});
+    setSelection(selectedFirst_.second, reached.first);
   } else {
-    setSelection({selectedFirst_.first, 0}, {std::max(reached.second, selectedFirst_.second), 0});
+    setSelection(selectedFirst_.first, std::max(reached.second, selectedFirst_.second));
   }
 }
 
@@ -189,13 +201,13 @@ void TextView::timerEvent(QTimerEvent* event) {
   scrollRows(rows);
   // The selection follows to the row now at that edge.
   const QPointF edge(pointer_.x(), std::clamp<qreal>(pointer_.y(), 0, height - 1));
-  extendSelectionTo(pointAt(edge).byte);
+  extendSelectionTo(pointAt(edge));
 }
 
 void TextView::startDrag() {
-  const auto [from, to] = ordered(caret().byte, anchor().byte);
+  const auto [from, to] = ordered(caret(), anchor());
   auto* data = new QMimeData;
-  data->setText(textBetween({from, 0}, {to, 0}));
+  data->setText(textBetween(from, to));
   QPointer<QDrag> drag = new QDrag(this);
   drag->setMimeData(data);
   draggingOut_ = true;
@@ -207,7 +219,7 @@ void TextView::startDrag() {
   // view was made by the drop; a view changed meanwhile is left alone.
   if (done == Qt::MoveAction && drag->target() != viewport() && drag->target() != this &&
       text().size() == sizeBefore) {
-    writeText({from, 0}, {to, 0}, {});
+    writeText(from, to, {});
   }
   drag->deleteLater();
 }
@@ -225,8 +237,8 @@ void TextView::dragMoveEvent(QDragMoveEvent* event) {
     event->ignore();
     return;
   }
-  const std::size_t at = pointAt(event->position()).byte;
-  const auto [from, to] = ordered(caret().byte, anchor().byte);
+  const TextPoint at = pointAt(event->position());
+  const auto [from, to] = ordered(caret(), anchor());
   // Onto the selection it came from is nowhere to move it.
   if (draggingOut_ && at > from && at < to) {
     event->ignore();
@@ -253,8 +265,8 @@ void TextView::dropEvent(QDropEvent* event) {
     return;
   }
   const QString dropped = event->mimeData()->text();
-  std::size_t at = pointAt(event->position()).byte;
-  const auto [from, to] = ordered(caret().byte, anchor().byte);
+  const TextPoint at = pointAt(event->position());
+  const auto [from, to] = ordered(caret(), anchor());
   const bool move = draggingOut_ && !(event->modifiers() & Qt::ControlModifier) &&
                     (event->possibleActions() & Qt::MoveAction);
   if (move && at >= from && at <= to) {
@@ -264,20 +276,20 @@ void TextView::dropEvent(QDropEvent* event) {
   if (move) {
     // The text is written at the drop first and erased from its place only
     // once written, so a drop the view refuses loses nothing.
-    if (!written(*this, {at, 0}, {at, 0}, dropped)) {
+    if (!written(*this, at, at, dropped)) {
       event->ignore();
       return;
     }
     // The caret is after the text written.
-    const std::size_t length = caret().byte - at;
+    TextPoint end = caret();
     if (at < from) {
-      writeText({from + length, 0}, {to + length, 0}, {});
+      writeText(movedBy(from, at, end), movedBy(to, at, end), {});
     } else {
-      writeText({from, 0}, {to, 0}, {});
-      at -= to - from;
+      writeText(from, to, {});
+      end = movedBy(end, to, from);
     }
-    setSelection({at + length, 0}, {at + length, 0});
-  } else if (!written(*this, {at, 0}, {at, 0}, dropped)) {
+    setSelection(end, end);
+  } else if (!written(*this, at, at, dropped)) {
     // Text the view refused is not taken, so a program moving it keeps it.
     event->ignore();
     return;
@@ -287,8 +299,8 @@ void TextView::dropEvent(QDropEvent* event) {
   setFocus(Qt::MouseFocusReason);
 }
 
-QRect TextView::dropCaretArea(std::size_t pos) {
-  const TextPoint at = std::min(TextPoint{pos, 0}, textEnd());
+QRect TextView::dropCaretArea(TextPoint pos) {
+  const TextPoint at = std::min(pos, textEnd());
   const auto [line, piece] = pieceOf(at);
   const std::optional<qreal> top = pieceTop(line, piece);
   if (!top) return {};

@@ -50,56 +50,75 @@ Kind kindOf(char16_t unit) {
 }
 
 struct Item {
-  std::size_t start;
-  std::size_t end;
+  TextPoint start;
+  TextPoint end;
   Kind kind;
 };
 
-// The items between `from` and `to` (character boundaries within one line),
-// each with the kind its word is made of.
-std::vector<Item> itemsBetween(const TextView& view, std::size_t from, std::size_t to) {
-  const std::string bytes = view.text().bytes(from, to);
-  const QString text = view.textBetween({from, 0}, {to, 0});
+// The items between `from` and `to` (item boundaries within one line), each
+// with the kind its word is made of. A character without a code takes no
+// byte: it stands before the byte at its offset.
+std::vector<Item> itemsBetween(const TextView& view, TextPoint from, TextPoint to) {
+  const std::string bytes = view.text().bytes(from.byte, to.byte);
+  const QString text = view.textBetween(from, to);
+  const std::vector<UncodedCharacter>& uncoded = view.editedText().uncoded().entries();
+  auto character = std::lower_bound(uncoded.begin(), uncoded.end(), from.byte,
+                                    [](const UncodedCharacter& entry, std::size_t at) { return entry.offset < at; });
+  character += static_cast<std::ptrdiff_t>(from.uncoded);
   std::vector<Item> items;
   items.reserve(static_cast<std::size_t>(text.size()));
-  std::size_t at = 0;
-  for (const QChar ch : text) {
-    // A kept byte or a lone CR or LF is one byte; any other unit a character.
-    const std::size_t length = ch == u'\uFFFD' ? 1 : characterLength(bytes, at);
-    Kind kind = kindOf(ch.unicode());
+  TextPoint at = from;
+  for (qsizetype unit = 0; unit < text.size(); ++unit) {
+    const char16_t ch = text[unit].unicode();
+    TextPoint next;
+    Kind kind;
+    if (character != uncoded.end() && character->offset == at.byte) {
+      next = {at.byte, at.uncoded + 1};
+      // A character past U+FFFF, two units, reads as one item.
+      kind = QChar::requiresSurrogates(character->character) ? Kind::Alone : kindOf(ch);
+      if (QChar::requiresSurrogates(character->character)) ++unit;
+      ++character;
+    } else {
+      // A kept byte or a lone CR or LF is one byte; any other unit a character.
+      next = {at.byte + (ch == u'\uFFFD' ? 1 : characterLength(bytes, at.byte - from.byte)), 0};
+      kind = kindOf(ch);
+    }
     if (kind == Kind::Lengthener && !items.empty() &&
         (items.back().kind == Kind::Hiragana || items.back().kind == Kind::Katakana)) {
       kind = items.back().kind;
     }
-    items.push_back({from + at, from + at + length, kind});
-    at += length;
+    items.push_back({at, next, kind});
+    at = next;
   }
   return items;
 }
 
 }  // namespace
 
-std::pair<std::size_t, std::size_t> TextView::wordAround(std::size_t pos) {
+std::pair<TextPoint, TextPoint> TextView::wordAround(TextPoint pos) {
   const ChunkedText& bytes = text_.bytes();
-  pos = std::min(pos, bytes.size());
-  const std::size_t line = bytes.lineOf(pos);
+  pos = std::min(pos, textEnd());
+  const std::size_t line = bytes.lineOf(pos.byte);
   const std::size_t lineStart = bytes.lineStart(line);
   const std::size_t lineEnd = bytes.lineEnd(line);
-  if (lineStart == lineEnd) return {pos, pos};
+  const TextPoint lineEndPoint{lineEnd, text_.uncodedAt(lineEnd)};
+  if (TextPoint{lineStart, 0} == lineEndPoint) return {pos, pos};
   // Read a piece at a time (a long line's pieces are cut between characters),
-  // as far as the word goes.
+  // as far as the word goes; the last piece holds the characters without a
+  // code at the line's end.
   const std::vector<std::uint32_t> starts = pieceStarts(line);
   const auto pieceRange = [&](std::size_t piece) {
-    return std::pair(lineStart + starts[piece], piece + 1 < starts.size() ? lineStart + starts[piece + 1] : lineEnd);
+    return std::pair(TextPoint{lineStart + starts[piece], 0},
+                     piece + 1 < starts.size() ? TextPoint{lineStart + starts[piece + 1], 0} : lineEndPoint);
   };
   // At the line's end the word is the one before it.
-  const std::size_t inside = pos == lineEnd ? pos - 1 : pos;
+  const std::size_t inside = pos.byte == lineEnd && pos.byte > lineStart ? pos.byte - 1 : pos.byte;
   std::size_t piece =
       static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), inside - lineStart) - starts.begin()) - 1;
   auto [pieceFrom, pieceTo] = pieceRange(piece);
   std::vector<Item> items = itemsBetween(*this, pieceFrom, pieceTo);
   std::size_t at = 0;
-  while (at + 1 < items.size() && items[at].end <= inside) ++at;
+  while (at + 1 < items.size() && items[at].end <= pos) ++at;
   const Kind kind = items[at].kind;
   if (kind == Kind::Alone) return {items[at].start, items[at].end};
 

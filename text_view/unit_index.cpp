@@ -52,14 +52,27 @@ UnitIndex::WalkEnd UnitIndex::walk(std::size_t from, std::size_t stop, std::vect
     return taken;
   };
 
+  // Reading starts afresh at a character without a code, as the view reads
+  // the text: the bytes either side of one are never one character.
+  const auto nextUncodedAfter = [&](std::size_t at) {
+    if (uncoded_ == nullptr) return SIZE_MAX;
+    const std::vector<UncodedCharacter>& entries = uncoded_->entries();
+    std::size_t next = entry;
+    while (next < entries.size() && entries[next].offset <= at) ++next;
+    return next < entries.size() ? entries[next].offset : SIZE_MAX;
+  };
+
   std::size_t pos = from;
   std::u16string units;
   while (pos < stop && pos < size) {
-    const std::size_t blockEnd = std::min(size, pos + kBlock + 2);
+    std::size_t blockEnd = std::min(size, pos + kBlock + 2);
+    const std::size_t restart = nextUncodedAfter(pos);
+    const bool parted = restart <= blockEnd;
+    if (parted) blockEnd = restart;
     const std::string bytes = text_.bytes(pos, blockEnd);
     units.resize(bytes.size());
     const std::size_t decoded = decodeCp932Into(bytes, units).size;
-    const std::size_t walkable = blockEnd == size ? bytes.size() : bytes.size() - 2;
+    const std::size_t walkable = blockEnd == size || parted ? bytes.size() : bytes.size() - 2;
     std::size_t byte = 0;
     for (std::size_t unit = 0; unit < decoded && byte < walkable && pos + byte < stop;) {
       const std::size_t at = pos + byte;

@@ -468,5 +468,28 @@ TEST(UnitIndex, CountsCharactersWithoutACode) {
   EXPECT_EQ(units.pointAt(3), (TextPoint{3, 0}));
 }
 
+// Reading starts afresh at a character without a code, as the view shows
+// the text: the bytes either side of one are never read as one character,
+// however they would read together (82 A0 is あ, 93 FA is 日).
+TEST(UnitIndex, ACharacterWithoutACodePartsTheBytesEitherSide) {
+  for (const std::string parted : {"\x82\xA0", "\x93\xFA"}) {
+    ChunkedText bytes;
+    bytes.append("a" + parted);
+    UncodedCharacters uncoded;
+    uncoded.replace({2, 0}, {2, 0}, 0, {{0, U'\u00E9'}});
+    UnitIndex units(bytes, &uncoded);
+    // a, the lead byte kept, é, the second byte kept.
+    EXPECT_EQ(units.size(), 4u);
+    const struct {
+      TextPoint point;
+      std::size_t offset;
+    } places[] = {{{1, 0}, 1}, {{2, 0}, 2}, {{2, 1}, 3}, {{3, 0}, 4}};
+    for (const auto& place : places) {
+      EXPECT_EQ(units.offsetOf(place.point), place.offset) << place.offset;
+      EXPECT_EQ(units.pointAt(place.offset), place.point) << place.offset;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sorv

@@ -69,6 +69,46 @@ INSTANTIATE_TEST_SUITE_P(
                       QString::fromUtf16(u"\u3042"), QString::fromUtf16(u"\u3042"), "\x82\xA0\x82 b\r\nc\rd"}),  // あ for a
     [](const testing::TestParamInfo<ClipboardCase>& info) { return std::string(info.param.name); });
 
+// A selection of only characters without a code lies within one byte
+// offset: which end is first is told by the characters passed there, in
+// either direction the selection was made.
+struct UncodedCase {
+  const char* name;
+  TextPoint anchor;
+  TextPoint caret;
+  QKeyCombination key;
+  QString clipboardAfter;
+  QString textAfter;
+};
+
+void PrintTo(const UncodedCase& c, std::ostream* out) { *out << c.name; }
+
+class TextViewClipboardUncoded : public testing::TestWithParam<UncodedCase> {};
+
+TEST_P(TextViewClipboardUncoded, ActOnTheSelectionEitherWayRound) {
+  const UncodedCase& c = GetParam();
+  auto view = shownView("ab");
+  // a, é and 😀 (neither has a code), b: both stand at byte 1.
+  view->writeText({1, 0}, {1, 0}, QString::fromUtf16(u"\u00E9\U0001F600"));
+  view->setSelection(c.anchor, c.caret);
+  QGuiApplication::clipboard()->setText(u"x"_qs);
+  QTest::keyClick(view.get(), c.key.key(), c.key.keyboardModifiers());
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), c.clipboardAfter);
+  EXPECT_EQ(view->textBetween({}, view->textEnd()), c.textAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TextViewClipboardUncoded,
+    testing::Values(
+        UncodedCase{"CopySelectedForward", {1, 0}, {1, 1}, Qt::CTRL | Qt::Key_C, QString::fromUtf16(u"\u00E9"),
+                    QString::fromUtf16(u"a\u00E9\U0001F600b")},
+        UncodedCase{"CopySelectedBackward", {1, 2}, {1, 1}, Qt::CTRL | Qt::Key_C, QString::fromUtf16(u"\U0001F600"),
+                    QString::fromUtf16(u"a\u00E9\U0001F600b")},
+        UncodedCase{"CutSelectedBackward", {1, 1}, {1, 0}, Qt::CTRL | Qt::Key_X, QString::fromUtf16(u"\u00E9"),
+                    QString::fromUtf16(u"a\U0001F600b")},
+        UncodedCase{"PasteOverSelectedBackward", {1, 2}, {1, 0}, Qt::CTRL | Qt::Key_V, u"x"_qs, u"axb"_qs}),
+    [](const testing::TestParamInfo<UncodedCase>& info) { return std::string(info.param.name); });
+
 // ---- The context menu
 
 QMenu* openMenu(TextView& view, QPoint at) {
@@ -155,6 +195,38 @@ INSTANTIATE_TEST_SUITE_P(
                     MenuCase{"Delete", "edit-delete", 3, 7, u"z\nz"_qs, "a\x82 \rd", {3, 3}},
                     MenuCase{"SelectAll", "select-all", 2, 2, u"z\nz"_qs, kMixed, {0, 9}}),
     [](const testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
+
+// Select All takes the characters without a code at the text's end too, and
+// is offered for a text of nothing else.
+struct SelectAllCase {
+  const char* name;
+  std::string bytes;
+  TextPoint end;  // of the text, once é is written after its bytes
+};
+
+void PrintTo(const SelectAllCase& c, std::ostream* out) { *out << c.name; }
+
+class TextViewSelectAllItem : public testing::TestWithParam<SelectAllCase> {};
+
+TEST_P(TextViewSelectAllItem, TakesTheCharactersWithoutACodeAtTheEnd) {
+  const SelectAllCase& c = GetParam();
+  auto view = shownView(c.bytes);
+  view->writeText({c.bytes.size(), 0}, {c.bytes.size(), 0}, QString::fromUtf16(u"\u00E9"));
+  view->setSelection({}, {});
+  QMenu* menu = openMenu(*view, {5, 5});
+  ASSERT_NE(menu, nullptr);
+  QAction* selectAll = item(menu, "select-all");
+  EXPECT_TRUE(selectAll->isEnabled());
+  selectAll->trigger();
+  EXPECT_EQ(view->anchor(), TextPoint{});
+  EXPECT_EQ(view->caret(), c.end);
+  menu->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, TextViewSelectAllItem,
+    testing::Values(SelectAllCase{"AfterBytes", "ab", {2, 1}}, SelectAllCase{"AndNothingElse", "", {0, 1}}),
+    [](const testing::TestParamInfo<SelectAllCase>& info) { return std::string(info.param.name); });
 
 // Shift+F10 and the Menu key open the menu at the caret.
 TEST(TextViewContextMenu, OpensFromTheKeyboard) {

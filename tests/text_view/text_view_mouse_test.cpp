@@ -105,6 +105,79 @@ TEST(TextViewMouse, DragPastTheBottomScrolls) {
   EXPECT_GT(view->caret().byte, lastShown + 12);
 }
 
+// ---- Characters without a code
+
+// Such characters take no byte: the mouse must tell the places among them
+// apart as the screen shows them, not only by the byte they stand at.
+struct UncodedMouseCase {
+  const char* name;
+  enum class Act { Click, DoubleClick, TripleClick, Drop } act;
+  TextPoint at;
+  TextPoint anchorAfter;
+  TextPoint caretAfter;
+  const char16_t* textAfter;
+};
+
+void PrintTo(const UncodedMouseCase& c, std::ostream* out) { *out << c.name; }
+
+class TextViewMouseUncoded : public testing::TestWithParam<UncodedMouseCase> {};
+
+std::string described(TextPoint at) { return std::to_string(at.byte) + "+" + std::to_string(at.uncoded); }
+
+// A point of the viewport that the view reads as the place `at`.
+QPoint pointOfPlace(TextView& view, TextPoint at) {
+  for (int y = 2; y < view.viewport()->height(); y += 3) {
+    for (int x = 0; x < view.viewport()->width(); ++x) {
+      if (view.pointAt(QPointF(x, y)) == at) return {x, y};
+    }
+  }
+  ADD_FAILURE() << "no point shows " << described(at);
+  return {};
+}
+
+TEST_P(TextViewMouseUncoded, LandsAmongThemAsShown) {
+  const UncodedMouseCase& c = GetParam();
+  // a b space é 😀 c d CR LF e f é: é and 😀 stand at byte 3, the last é at 9.
+  auto view = shownView("ab cd\r\nef");
+  view->writeText({3, 0}, {3, 0}, QString::fromUtf16(u"\u00E9\U0001F600"));
+  view->writeText(view->textEnd(), view->textEnd(), QString::fromUtf16(u"\u00E9"));
+  view->setSelection({}, {});
+  view->viewport()->repaint();
+  const QPoint at = pointOfPlace(*view, c.at);
+  if (c.act == UncodedMouseCase::Act::Drop) {
+    QMimeData data;
+    data.setText(u"x"_qs);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &drop);
+  } else {
+    click(*view, at, 1 + static_cast<int>(c.act));
+  }
+  EXPECT_EQ(described(view->anchor()), described(c.anchorAfter));
+  EXPECT_EQ(described(view->caret()), described(c.caretAfter));
+  EXPECT_EQ(view->textBetween({}, view->textEnd()), QString::fromUtf16(c.textAfter));
+}
+
+using Act = UncodedMouseCase::Act;
+constexpr const char16_t* kUncodedText = u"ab \u00E9\U0001F600cd\nef\u00E9";
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, TextViewMouseUncoded,
+    testing::Values(UncodedMouseCase{"ClickBetweenThem", Act::Click, {3, 1}, {3, 1}, {3, 1}, kUncodedText},
+                    UncodedMouseCase{"ClickAfterThem", Act::Click, {3, 2}, {3, 2}, {3, 2}, kUncodedText},
+                    // 😀 is a word alone; c and d one after it.
+                    UncodedMouseCase{"DoubleClickTheWordAfterThem", Act::DoubleClick, {4, 0}, {3, 2}, {5, 0},
+                                     kUncodedText},
+                    UncodedMouseCase{"DoubleClickOneOfThem", Act::DoubleClick, {3, 1}, {3, 1}, {3, 2}, kUncodedText},
+                    UncodedMouseCase{"TripleClickTheLastLineWithThemAtItsEnd", Act::TripleClick, {8, 0}, {7, 0},
+                                     {9, 1}, kUncodedText},
+                    UncodedMouseCase{"DropBetweenThem", Act::Drop, {3, 1}, {4, 0}, {4, 0},
+                                     u"ab \u00E9x\U0001F600cd\nef\u00E9"}),
+    [](const testing::TestParamInfo<UncodedMouseCase>& info) { return std::string(info.param.name); });
+
 // ---- Drops
 
 struct DropCase {
