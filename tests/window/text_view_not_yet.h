@@ -36,8 +36,6 @@ struct Unsupported {
 inline constexpr Unsupported kUnsupported[] = {
     {NotYet::UncodedCharacters, "characters without a code",
      "agree with the model where an undo meets them (seed 139, step 148: typed before a character, not after)"},
-    {NotYet::UncodedCharacters, "characters without a code",
-     "agree with the model where the clipboard and assistive technology bring them"},
     {NotYet::Seams, "edits beside a kept byte other than a lone CR or LF",
      "keep a byte parted from its kept pair a kept byte, which a save refuses"},
 };
