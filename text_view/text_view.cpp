@@ -13,7 +13,6 @@
 #include <tuple>
 
 #include "codec/cp932_codec.h"
-#include "codec/cp932_scan.h"
 #include "shared/char_code.h"
 #include "shared/unencodable_character.h"
 #include "text_model/neighbour_items.h"
@@ -147,14 +146,15 @@ std::string TextView::cp932Text() const {
   return text_.bytes().all();
 }
 
-UndecodableBytes TextView::setCp932Text(std::string_view text) {
-  const UndecodableBytes undecodable = scanCp932(text).undecodable;
+UndecodableBytes TextView::setCp932Text(std::string_view text) { return setCp932Text(text, scanCp932(text)); }
+
+UndecodableBytes TextView::setCp932Text(std::string_view text, const Cp932Scan& scan) {
   const bool same = text_.uncoded().count() == 0 && text_.seams().empty() && sameBytes(text_.bytes(), text);
   ChunkedText chunked;
   chunked.append(text);
   setText(std::move(chunked));
   if (!same) emit contentsChanged();
-  return undecodable;
+  return scan.undecodable;
 }
 
 void TextView::setSelection(TextPoint anchor, TextPoint caret) {

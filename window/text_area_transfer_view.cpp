@@ -9,9 +9,11 @@ namespace sorv {
 
 UndecodableBytes loadIntoTextArea(TextArea& area, std::string_view text, std::string_view fileName, QWidget*) {
   // Counted before the view takes anything, against the same budget as the
-  // text edit's loads.
-  refuseLoadBeyond(text, fileName, textAreaLoadBudget(physicalMemoryBytes()));
-  return area.setCp932Text(text);
+  // text edit's loads, by the one reading that also finds what forms no
+  // character.
+  const Cp932Scan scan = scanCp932(text);
+  refuseLoadBeyond(textViewCountsOf(text, scan), fileName, textAreaLoadBudget(physicalMemoryBytes()));
+  return area.setCp932Text(text, scan);
 }
 
 std::string textToSaveFrom(const TextArea& area, std::string_view, QWidget*) { return area.cp932Text(); }
