@@ -1,6 +1,7 @@
 #include "shared/whole_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,24 @@
 #include "shared/file_error.h"
 
 namespace sorv {
+namespace {
+
+// Memory comes from the system a page at a time, each page at its first
+// touch, and where that costs microseconds (in a virtual machine above all)
+// the 65,536 pages of 256 MiB cost more than reading the file into them. The
+// system gives large pages (2 MiB) to memory that asks for them, 128 for the
+// same bytes. A hint only: where it is refused, the pages come as before.
+void askForLargePages(char* data, std::size_t size) {
+  constexpr std::size_t kWorthIt = std::size_t{8} << 20;
+  if (size < kWorthIt) return;
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t begin = (start + page - 1) / page * page;
+  const std::uintptr_t end = (start + size) / page * page;
+  ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+}  // namespace
 
 RegularFileReader::RegularFileReader(std::string path, std::uint64_t largest)
     : path_(std::move(path)), largest_(largest) {
@@ -48,7 +67,11 @@ std::size_t RegularFileReader::readSome(char* to, std::size_t room) {
 std::string RegularFileReader::readAll() {
   const std::uint64_t most = roomToLimit();
   std::string bytes;
-  bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(reportedSize_, 4095) + 1, most)));
+  const auto first = static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(reportedSize_, 4095) + 1, most));
+  // Untouched until the resize fills it, so the advice is taken for all of it.
+  bytes.reserve(first);
+  askForLargePages(bytes.data(), first);
+  bytes.resize(first);
   std::size_t filled = 0;
   for (;;) {
     if (filled == bytes.size()) {

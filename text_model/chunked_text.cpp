@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
+
+#include "text_model/load_block.h"
 
 namespace sorv {
 
@@ -11,9 +14,53 @@ ChunkedText::ChunkedText(std::size_t loadChunkBytes)
       maxChunk_(std::min(kMaxChunkBytes, 2 * loadChunk_)),
       starts_(1) {}
 
+// The copied chunks take memory as new does: the block stays with the text
+// it was made for.
+ChunkedText::ChunkedText(const ChunkedText& other)
+    : loadChunk_(other.loadChunk_),
+      maxChunk_(other.maxChunk_),
+      chunks_(other.chunks_),
+      starts_(other.starts_),
+      apart_(other.apart_) {}
+
+ChunkedText& ChunkedText::operator=(const ChunkedText& other) {
+  ChunkedText copy(other);
+  swap(copy);
+  return *this;
+}
+
+ChunkedText& ChunkedText::operator=(ChunkedText&& other) noexcept {
+  // What this held leaves with `other`, chunks first, then their block.
+  swap(other);
+  return *this;
+}
+
+void ChunkedText::swap(ChunkedText& other) noexcept {
+  std::swap(loadChunk_, other.loadChunk_);
+  std::swap(maxChunk_, other.maxChunk_);
+  loaded_.swap(other.loaded_);
+  chunks_.swap(other.chunks_);
+  starts_.swap(other.starts_);
+  apart_.swap(other.apart_);
+}
+
 void ChunkedText::append(std::string_view bytes) {
+  // Worth a block of its own from here: below, the heap serves as well.
+  constexpr std::size_t kBlockFrom = std::size_t{8} << 20;
+  if (chunks_.empty() && !loaded_ && bytes.size() >= kBlockFrom) {
+    // Each chunk takes loadChunk_ bytes, one more to keep a CR LF whole, and
+    // its terminating null.
+    const std::size_t chunks = bytes.size() / loadChunk_ + 2;
+    loaded_ = std::make_shared<LoadBlock>(chunks * (loadChunk_ + 2));
+  }
+  std::pmr::memory_resource* const memory = loaded_ ? loaded_.get() : std::pmr::new_delete_resource();
+  const auto newChunk = [&] {
+    chunks_.push_back(Chunk{std::pmr::string(memory), {}});
+    // Room for the byte that keeps a CR LF whole, so that it moves nothing.
+    chunks_.back().bytes.reserve(loadChunk_ + 1);
+  };
   while (!bytes.empty()) {
-    if (chunks_.empty()) chunks_.emplace_back();
+    if (chunks_.empty()) newChunk();
     Chunk& last = chunks_.back();
     std::size_t take = loadChunk_ - std::min(last.bytes.size(), loadChunk_);
     if (take == 0) {
@@ -21,7 +68,7 @@ void ChunkedText::append(std::string_view bytes) {
       if (last.bytes.back() == '\r' && bytes.front() == '\n') {
         take = 1;
       } else {
-        chunks_.emplace_back();
+        newChunk();
         continue;
       }
     }
@@ -58,10 +105,10 @@ std::string ChunkedText::bytes(std::size_t from, std::size_t to) const {
   out.reserve(to - from);
   if (from == to) return out;
   for (std::size_t at = chunkOf(from + 1); out.size() < to - from; ++at) {
-    const std::string& chunk = chunks_[at].bytes;
+    const std::pmr::string& chunk = chunks_[at].bytes;
     const std::size_t begin = from > starts_[at].bytes ? from - starts_[at].bytes : 0;
     const std::size_t end = std::min(chunk.size(), to - starts_[at].bytes);
-    out.append(chunk, begin, end - begin);
+    out.append(chunk.data() + begin, end - begin);
   }
   return out;
 }
@@ -170,7 +217,7 @@ std::size_t ChunkedText::breakPosition(std::size_t index) const {
 
 void ChunkedText::splitIfLarge(std::size_t at) {
   if (chunks_[at].bytes.size() <= maxChunk_) return;
-  const std::string whole = std::move(chunks_[at].bytes);
+  const std::pmr::string whole = std::move(chunks_[at].bytes);
   std::vector<Chunk> pieces;
   for (std::size_t from = 0; from < whole.size();) {
     std::size_t to = std::min(whole.size(), from + loadChunk_);

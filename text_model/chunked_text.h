@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +31,17 @@ class ChunkedText {
   // `loadChunkBytes` below kLoadChunkBytes is for tests, which need chunk
   // boundaries within a few bytes; a chunk then splits past twice that.
   explicit ChunkedText(std::size_t loadChunkBytes = kLoadChunkBytes);
+  // A copy's chunks are its own; an assignment lets go of the chunks it
+  // replaces before the memory they were loaded into.
+  ChunkedText(const ChunkedText& other);
+  ChunkedText(ChunkedText&& other) noexcept = default;
+  ChunkedText& operator=(const ChunkedText& other);
+  ChunkedText& operator=(ChunkedText&& other) noexcept;
+  ~ChunkedText() = default;
 
-  // Adds `bytes` at the end, as a load reads a file a piece at a time.
+  // Adds `bytes` at the end, as a load reads a file a piece at a time. The
+  // first bytes of a text, when many, go into one block of memory (see
+  // LoadBlock) made for them.
   void append(std::string_view bytes);
 
   std::size_t size() const { return starts_.back().bytes; }
@@ -68,7 +79,7 @@ class ChunkedText {
 
  private:
   struct Chunk {
-    std::string bytes;
+    std::pmr::string bytes;
     std::vector<std::uint16_t> breaks;  // offsets of the CR of each CR LF
   };
   // Bytes and breaks before each chunk, one more entry for the end.
@@ -92,8 +103,12 @@ class ChunkedText {
   // Recounts, leaving the pairs kept apart out of the breaks.
   void recountApart();
 
+  void swap(ChunkedText& other) noexcept;
+
   std::size_t loadChunk_;
   std::size_t maxChunk_;
+  // Before the chunks, so that they go first: some may lie in it.
+  std::shared_ptr<std::pmr::memory_resource> loaded_;
   std::vector<Chunk> chunks_;
   std::vector<Start> starts_;
   std::vector<std::size_t> apart_;

@@ -102,42 +102,6 @@ void decodeUnits(const EditedText& text, TextPoint from, TextPoint to, char16_t 
   places.push_back(to);
 }
 
-// What in `bytes` forms no character, found a piece at a time so that a long
-// text is never decoded whole. Pieces end after an LF, which is never part
-// of a character, so none cuts a character or a CR LF.
-UndecodableBytes undecodableBytesOf(std::string_view bytes) {
-  constexpr std::size_t kPiece = 1 << 16;
-  std::u16string units(kPiece, u'\0');
-  UndecodableBytes found;
-  std::size_t lines = 0;  // line ends before the piece: CR LF, lone CR or lone LF
-  for (std::size_t from = 0; from < bytes.size();) {
-    std::size_t to = bytes.size();
-    if (to - from > kPiece) {
-      // Within the piece only: a search back from its end over the whole
-      // text would make a line of megabytes cost the square of its length.
-      const std::size_t lf = bytes.substr(from, kPiece).rfind('\n');
-      to = lf != std::string_view::npos ? from + lf + 1 : from + kPiece;
-      // No LF in a whole piece: cut between characters instead.
-      if (to == from + kPiece) {
-        std::size_t at = from;
-        while (at + characterLength(bytes, at) <= from + kPiece) at += characterLength(bytes, at);
-        to = at;
-        if (bytes[to - 1] == '\r' && to < bytes.size() && bytes[to] == '\n') ++to;
-      }
-    }
-    const std::string_view piece = bytes.substr(from, to - from);
-    units.resize(std::max(units.size(), piece.size()));
-    const DecodedSize decoded = decodeCp932Into(piece, units);
-    if (decoded.undecodable.count > 0 && found.count == 0) found.firstLine = lines + decoded.undecodable.firstLine;
-    found.count += decoded.undecodable.count;
-    for (std::size_t i = 0; i < piece.size(); ++i) {
-      if (piece[i] == '\n' || (piece[i] == '\r' && (i + 1 == piece.size() || piece[i + 1] != '\n'))) ++lines;
-    }
-    from = to;
-  }
-  return found;
-}
-
 // Compared a piece at a time, so that no copy of a long text is made.
 bool sameBytes(const ChunkedText& text, std::string_view bytes) {
   if (text.size() != bytes.size()) return false;
@@ -182,14 +146,15 @@ std::string TextView::cp932Text() const {
   return text_.bytes().all();
 }
 
-UndecodableBytes TextView::setCp932Text(std::string_view text) {
-  const UndecodableBytes undecodable = undecodableBytesOf(text);
+UndecodableBytes TextView::setCp932Text(std::string_view text) { return setCp932Text(text, scanCp932(text)); }
+
+UndecodableBytes TextView::setCp932Text(std::string_view text, const Cp932Scan& scan) {
   const bool same = text_.uncoded().count() == 0 && text_.seams().empty() && sameBytes(text_.bytes(), text);
   ChunkedText chunked;
   chunked.append(text);
   setText(std::move(chunked));
   if (!same) emit contentsChanged();
-  return undecodable;
+  return scan.undecodable;
 }
 
 void TextView::setSelection(TextPoint anchor, TextPoint caret) {

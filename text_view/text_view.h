@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "codec/cp932_scan.h"
 #include "shared/undecodable_bytes.h"
 #include "text_model/chunked_text.h"
 #include "text_model/edit_history.h"
@@ -51,6 +52,9 @@ class TextView : public QAbstractScrollArea {
   // same. Says what in it forms no character, which the view keeps and shows
   // byte by byte.
   UndecodableBytes setCp932Text(std::string_view text);
+  // The same with `scan`, scanCp932(text) made by a load already, so that
+  // the text is read once for both.
+  UndecodableBytes setCp932Text(std::string_view text, const Cp932Scan& scan);
 
   // Places in the text are TextPoints: a byte, and how many of the
   // characters without a code standing at that byte come before the place.

@@ -7,29 +7,17 @@
 
 namespace sorv {
 
-TextViewCounts textViewCountsOf(std::string_view text) {
+TextViewCounts textViewCountsOf(std::string_view text, const Cp932Scan& scan) {
   TextViewCounts counts;
   if (text.empty()) return counts;
-  // Counted byte by byte rather than searched for: a file of empty lines has
-  // a CR or an LF in every byte, and a search would be started for each.
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  std::uint64_t crs = 0;
-  std::uint64_t lfs = 0;
-  unsigned char previous = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const unsigned char byte = bytes[at];
-    crs += byte == '\r' ? 1 : 0;
-    lfs += byte == '\n' ? 1 : 0;
-    counts.breaks += byte == '\n' && previous == '\r' ? 1 : 0;
-    previous = byte;
-  }
-  // The LF of a CR LF ends no second line.
-  const std::uint64_t lineEnds = crs + lfs - counts.breaks;
+  counts.breaks = scan.crLfs;
   const bool lastLineEnded = text.back() == '\n' || text.back() == '\r';
-  counts.lines = lineEnds + (lastLineEnded ? 0 : 1);
+  counts.lines = scan.lineEnds + (lastLineEnded ? 0 : 1);
   counts.bytes = text.size();
   return counts;
 }
+
+TextViewCounts textViewCountsOf(std::string_view text) { return textViewCountsOf(text, scanCp932(text)); }
 
 std::uint64_t textViewLoadBytes(const TextViewCounts& counts) {
   const std::uint64_t chunks = (counts.bytes + kTextViewChunkBytes - 1) / kTextViewChunkBytes;
@@ -50,7 +38,10 @@ std::uint64_t physicalMemoryBytes() {
 }
 
 void refuseLoadBeyond(std::string_view text, std::string_view path, std::uint64_t budget) {
-  const TextViewCounts counts = textViewCountsOf(text);
+  refuseLoadBeyond(textViewCountsOf(text), path, budget);
+}
+
+void refuseLoadBeyond(const TextViewCounts& counts, std::string_view path, std::uint64_t budget) {
   const std::uint64_t needed = textViewLoadBytes(counts);
   if (needed > budget) throw LoadExceedsMemory(std::string(path), counts.lines, needed, budget);
 }

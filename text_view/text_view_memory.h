@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "codec/cp932_scan.h"
 #include "shared/load_exceeds_memory.h"
 
 namespace sorv {
@@ -32,6 +33,8 @@ inline constexpr std::uint64_t kTextViewBytesPerChunk = 256;
 // may exceed by one byte to keep a CR LF whole).
 inline constexpr std::uint64_t kTextViewChunkBytes = 32768;
 
+// Counts `text` from its scan, which a load makes anyway for its report.
+TextViewCounts textViewCountsOf(std::string_view text, const Cp932Scan& scan);
 // Counts `text` in one pass over its bytes.
 TextViewCounts textViewCountsOf(std::string_view text);
 
@@ -57,5 +60,7 @@ std::uint64_t physicalMemoryBytes();
 // Throws LoadExceedsMemory, naming `path`, the lines and both figures, when a
 // load of `text` would take more than `budget` bytes.
 void refuseLoadBeyond(std::string_view text, std::string_view path, std::uint64_t budget);
+// The same for a text already counted.
+void refuseLoadBeyond(const TextViewCounts& counts, std::string_view path, std::uint64_t budget);
 
 }  // namespace sorv

@@ -97,9 +97,11 @@ std::string QtWindow::textToSave(std::string_view) { return text1_->cp932Text();
 
 UndecodableBytes QtWindow::setLoadedText(std::string_view text, std::string_view fileName) {
   // Counted before the view takes anything, so a text too large for this
-  // machine is refused with its figures and the view stays as it was.
-  refuseLoadBeyond(text, fileName, loadBudget(physicalMemoryBytes()));
-  return text1_->setCp932Text(text);
+  // machine is refused with its figures and the view stays as it was; the
+  // one reading that counts also finds what forms no character.
+  const Cp932Scan scan = scanCp932(text);
+  refuseLoadBeyond(textViewCountsOf(text, scan), fileName, loadBudget(physicalMemoryBytes()));
+  return text1_->setCp932Text(text, scan);
 }
 
 void QtWindow::setTextSize(int width, int height) { text1_->resize(width, height); }

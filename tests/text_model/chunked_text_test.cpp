@@ -178,6 +178,57 @@ TEST(ChunkedTextCost, EmptyLinesCostTwoBytesALineOfIndex) {
   EXPECT_EQ(model.lineStart(model.lineCount() - 1), model.size());
 }
 
+// A large load lies in one block of memory of its own; edits, copies and
+// assignments of such texts, over each other too, keep every byte and line.
+TEST(ChunkedTextLargeLoad, KeepsItsBytesThroughEditsCopiesAndAssignments) {
+  const auto text = [](std::string_view line, std::size_t bytes) {
+    std::string whole;
+    while (whole.size() < bytes) whole += line;
+    return whole;
+  };
+  const std::string first = text("\x82\xA0" "abc\r\n", std::size_t{9} << 20);  // あabc
+  const std::string second = text("xy\rz\r\n", std::size_t{10} << 20);
+  const auto expectSame = [](const ChunkedText& model, const std::string& expected, const char* what) {
+    EXPECT_EQ(model.size(), expected.size()) << what;
+    EXPECT_TRUE(model.all() == expected) << what;
+    std::size_t breaks = 0;
+    std::size_t middle = 0;  // where the line in the middle of the text starts
+    for (std::size_t cr = expected.find("\r\n"); cr != std::string::npos; cr = expected.find("\r\n", cr + 2)) {
+      if (++breaks == model.lineCount() / 2) middle = cr + 2;
+    }
+    EXPECT_EQ(model.lineCount(), breaks + 1) << what;
+    if (breaks > 2) {
+      EXPECT_EQ(model.lineStart(model.lineCount() / 2), middle) << what;
+    }
+  };
+
+  ChunkedText model;
+  model.append(first);
+  std::string expected = first;
+  expectSame(model, expected, "loaded");
+  // Into a full chunk, across a chunk's end, and at the end.
+  const std::size_t edge = ChunkedText::kLoadChunkBytes;
+  model.insert(edge, "\r\n");
+  expected.insert(edge, "\r\n");
+  model.erase(3 * edge - 5, 5 * edge + 7);
+  expected.erase(3 * edge - 5, 2 * edge + 12);
+  model.insert(model.size(), text("q", 3 * edge));
+  expected += text("q", 3 * edge);
+  expectSame(model, expected, "edited");
+
+  ChunkedText copy(model);
+  ChunkedText other;
+  other.append(second);
+  model = std::move(other);
+  expectSame(model, second, "assigned over by another load");
+  expectSame(copy, expected, "the copy made before");
+  copy = model;
+  expectSame(copy, second, "copied over");
+  model.erase(0, model.size());
+  expectSame(model, "", "emptied");
+  expectSame(copy, second, "the copy of what was emptied");
+}
+
 TEST(ChunkedTextRange, RefusesPositionsPastTheEnd) {
   ChunkedText model;
   model.append("ab\r\n");
