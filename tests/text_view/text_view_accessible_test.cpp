@@ -13,6 +13,8 @@
 #include "text_view/text_view.h"
 #include "text_view/unit_index.h"
 
+#include "../text_model/text_notation.h"
+
 namespace sorv {
 namespace {
 
@@ -431,6 +433,27 @@ TEST_F(TextViewAccessibility, FirstQuestionOnA64MiBText) {
   std::printf("64 MiB: first question %.1f ms; a read at the end, an edit and two more questions %.3f ms (%s)\n",
               static_cast<double>(first) / 1e6, static_cast<double>(later) / 1e6,
               QAccessible::isActive() ? "active" : "not active");
+}
+
+// Where reading starts afresh (a seam, a byte held kept) the bytes either
+// side are counted as the screen shows them, never as one character.
+TEST(UnitIndex, CountsItemsEitherSideOfWhereReadingStartsAfresh) {
+  const struct {
+    const char* notation;
+    std::size_t units;
+    std::size_t lastItem;  // the byte of the last item
+  } cases[] = {
+      {"\x81|@", 2, 1},    // 81 40 alone is an ideographic space
+      {"x^\xfc@", 3, 2},   // FC 40 alone is a character
+      {"^\x82\xa0", 2, 1},  // 82 A0 alone is "あ"
+  };
+  for (const auto& c : cases) {
+    const EditedText text = textOf(c.notation);
+    UnitIndex units(text.bytes(), &text.uncoded(), &text);
+    EXPECT_EQ(units.size(), c.units) << c.notation;
+    EXPECT_EQ(units.pointAt(c.units - 1), (TextPoint{c.lastItem, 0})) << c.notation;
+    EXPECT_EQ(units.offsetOf({c.lastItem, 0}), c.units - 1) << c.notation;
+  }
 }
 
 // Characters without a code are counted in their own units (two for one
