@@ -26,7 +26,13 @@ bool EditHistory::joinsTyping(const Edit& edit) const {
   const Edit& before = last.edits.back();
   // A typed edit that took a seam out where it wrote is no longer a plain
   // insertion: undoing the run must put the seam back.
-  return edit.erased.empty() && edit.erased.seams.empty() && !holdsBreak(edit.inserted) &&
+  // The hold on the byte after the run is decided anew by each edit at its
+  // end, which the run then takes over.
+  const std::vector<std::size_t>& held = before.inserted.kept;
+  const bool holdTakenOver =
+      edit.erased.kept.empty() ||
+      (edit.erased.kept == std::vector<std::size_t>{0} && !held.empty() && held.back() == before.inserted.bytes.size());
+  return edit.erased.empty() && edit.erased.seams.empty() && holdTakenOver && !holdsBreak(edit.inserted) &&
          edit.at == pointAfter(before.at, before.inserted.bytes.size(), before.inserted.uncoded);
 }
 
@@ -50,6 +56,8 @@ void EditHistory::record(Edit edit, Kind kind) {
     for (const std::size_t seam : edit.inserted.seams) {
       if (run.seams.empty() || run.seams.back() != seam + run.bytes.size()) run.seams.push_back(seam + run.bytes.size());
     }
+    if (!edit.erased.kept.empty()) run.kept.pop_back();
+    for (const std::size_t byte : edit.inserted.kept) run.kept.push_back(byte + run.bytes.size());
     run.bytes += edit.inserted.bytes;
     return;
   }

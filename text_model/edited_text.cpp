@@ -1,6 +1,7 @@
 #include "text_model/edited_text.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -42,6 +43,11 @@ Edit EditedText::replace(TextPoint from, TextPoint to, TextSpan inserted) {
       throw std::out_of_range("EditedText: a seam stands outside its bytes or out of order");
     }
   }
+  for (std::size_t i = 0; i < inserted.kept.size(); ++i) {
+    if (inserted.kept[i] > inserted.bytes.size() || (i > 0 && inserted.kept[i] <= inserted.kept[i - 1])) {
+      throw std::out_of_range("EditedText: a byte held kept stands outside its bytes or out of order");
+    }
+  }
   Edit edit{from, {}, std::move(inserted)};
   // The list checks its places before it changes, so it goes first.
   edit.erased.uncoded = uncoded_.replace(from, to, edit.inserted.bytes.size(), edit.inserted.uncoded);
@@ -57,6 +63,18 @@ Edit EditedText::replace(TextPoint from, TextPoint to, TextSpan inserted) {
   std::vector<std::size_t> placed = edit.inserted.seams;
   for (std::size_t& seam : placed) seam += from.byte;
   seams_.insert(after, placed.begin(), placed.end());
+  // The bytes held kept go as the seams do, the one at `to.byte` included:
+  // the edit decides anew whether the byte after it stays held.
+  const auto keptFirst = std::lower_bound(kept_.begin(), kept_.end(), from.byte);
+  const auto keptLast = std::upper_bound(keptFirst, kept_.end(), to.byte);
+  for (auto byte = keptFirst; byte != keptLast; ++byte) edit.erased.kept.push_back(*byte - from.byte);
+  const auto keptAfter = kept_.erase(keptFirst, keptLast);
+  for (auto byte = keptAfter; byte != kept_.end(); ++byte) *byte = *byte - to.byte + from.byte + edit.inserted.bytes.size();
+  std::vector<std::size_t> held;
+  for (const std::size_t byte : edit.inserted.kept) {
+    if (from.byte + byte < bytes_.size()) held.push_back(byte + from.byte);
+  }
+  kept_.insert(keptAfter, held.begin(), held.end());
   keepPairsApart(from.byte, from.byte + edit.inserted.bytes.size());
   return edit;
 }
@@ -100,6 +118,40 @@ std::size_t EditedText::uncodedAt(std::size_t byte) const {
   return static_cast<std::size_t>(last - first);
 }
 
+bool EditedText::keptByteAt(std::size_t byte) const { return std::binary_search(kept_.begin(), kept_.end(), byte); }
+
+std::size_t EditedText::restartAfter(std::size_t at, bool heldAt) const {
+  std::size_t next = bytes_.size();
+  const auto seam = std::upper_bound(seams_.begin(), seams_.end(), at);
+  if (seam != seams_.end()) next = std::min(next, *seam);
+  const auto held = std::lower_bound(kept_.begin(), kept_.end(), at);
+  if (held != kept_.end() && *held == at) {
+    next = std::min(next, heldAt ? at + 1 : (held + 1 == kept_.end() ? next : *(held + 1)));
+  } else if (held != kept_.end()) {
+    next = std::min(next, *held);
+  }
+  const auto& entries = uncoded_.entries();
+  const auto entry = std::upper_bound(entries.begin(), entries.end(), at,
+                                      [](std::size_t byte, const UncodedCharacter& e) { return byte < e.offset; });
+  if (entry != entries.end()) next = std::min(next, entry->offset);
+  return next;
+}
+
+bool EditedText::keptByteReadsOtherwiseAlone(std::size_t to) const {
+  if (to >= bytes_.size()) return false;
+  const char byte = bytes_.bytes(to, to + 1)[0];
+  if (byte == '\r' || byte == '\n') return false;  // a lone CR or LF is kept by seams
+  const Cut now = cutHolding(to, restartAfter(to));
+  if (now.kind != Cut::Kind::Kept && now.kind != Cut::Kind::KeptPair) return false;
+  // Read afresh from it, as it is after whatever an edit writes before it,
+  // and without its hold: a pair it starts stays that pair, else it must
+  // read alone as a kept byte.
+  const std::size_t limit = restartAfter(to, false);
+  const Cut alone = cutAt(to, limit, false);
+  const Cut kept = now.start == to ? now : Cut{to, 1, Cut::Kind::Kept};
+  return alone.length != kept.length || alone.kind != kept.kind;
+}
+
 std::vector<std::size_t> EditedText::restartsBetween(std::size_t from, std::size_t to) const {
   std::vector<std::size_t> restarts;
   if (to <= from + 1) return restarts;
@@ -114,6 +166,12 @@ std::vector<std::size_t> EditedText::restartsBetween(std::size_t from, std::size
   const std::size_t middle = restarts.size();
   restarts.insert(restarts.end(), seamsFrom, seamsTo);
   std::inplace_merge(restarts.begin(), restarts.begin() + static_cast<std::ptrdiff_t>(middle), restarts.end());
+  const std::size_t held = restarts.size();
+  for (auto byte = std::lower_bound(kept_.begin(), kept_.end(), from); byte != kept_.end() && *byte < to; ++byte) {
+    if (*byte > from) restarts.push_back(*byte);
+    if (*byte + 1 < to) restarts.push_back(*byte + 1);
+  }
+  std::inplace_merge(restarts.begin(), restarts.begin() + static_cast<std::ptrdiff_t>(held), restarts.end());
   restarts.erase(std::unique(restarts.begin(), restarts.end()), restarts.end());
   return restarts;
 }
@@ -134,6 +192,8 @@ TextSpan EditedText::span(TextPoint from, TextPoint to) const {
   const auto seamsFrom = std::upper_bound(seams_.begin(), seams_.end(), from.byte);
   const auto seamsTo = std::lower_bound(seamsFrom, seams_.end(), to.byte);
   for (auto seam = seamsFrom; seam != seamsTo; ++seam) span.seams.push_back(*seam - from.byte);
+  const auto keptFrom = std::lower_bound(kept_.begin(), kept_.end(), from.byte);
+  for (auto byte = keptFrom; byte != kept_.end() && *byte < to.byte; ++byte) span.kept.push_back(*byte - from.byte);
   return span;
 }
 
@@ -167,9 +227,14 @@ std::optional<UnencodableCharacter> EditedText::firstRefusal() const {
   // A save writes no further than the first character without a code: what
   // lies past it is never read back.
   const std::size_t written = uncoded_.count() > 0 ? uncoded_.entries().front().offset : bytes_.size();
-  for (const std::size_t seam : seams_) {
-    if (seam >= written) break;
-    if (std::optional<UnencodableCharacter> misread = misreadAt(seam, written)) return misread;
+  // Where the text's own reading starts afresh other than at a character
+  // without a code: there alone may the file's reading part from it.
+  std::vector<std::size_t> restarts;
+  std::merge(seams_.begin(), seams_.end(), kept_.begin(), kept_.end(), std::back_inserter(restarts));
+  restarts.erase(std::unique(restarts.begin(), restarts.end()), restarts.end());
+  for (const std::size_t restart : restarts) {
+    if (restart >= written) break;
+    if (std::optional<UnencodableCharacter> misread = misreadAt(restart, written)) return misread;
   }
   return firstUncoded();
 }
@@ -187,7 +252,8 @@ std::size_t EditedText::leadRunStart(std::size_t end, std::size_t floor) const {
   return floor;
 }
 
-EditedText::Cut EditedText::cutAt(std::size_t at, std::size_t limit) const {
+EditedText::Cut EditedText::cutAt(std::size_t at, std::size_t limit, bool held) const {
+  if (held && keptByteAt(at)) return {at, 1, Cut::Kind::Kept};
   const std::string bytes = bytes_.bytes(at, std::min(limit, at + 2));
   if (bytes.size() == 2 && bytes[0] == '\r' && bytes[1] == '\n') return {at, 2, Cut::Kind::LineBreak};
   if (characterLength(bytes, 0) == 2) {
@@ -200,52 +266,60 @@ EditedText::Cut EditedText::cutAt(std::size_t at, std::size_t limit) const {
   return {at, 1, Cut::Kind::Character, read[0]};
 }
 
-EditedText::Cut EditedText::cutBefore(std::size_t seam) const {
+EditedText::Cut EditedText::cutBefore(std::size_t seam) const { return cutHolding(seam - 1, seam); }
+
+EditedText::Cut EditedText::cutHolding(std::size_t byte, std::size_t limit) const {
   // Read from where reading last started afresh before it: its line's start,
-  // a seam or a character without a code.
-  std::size_t floor = bytes_.lineStart(bytes_.lineOf(seam - 1));
-  const auto seamBefore = std::lower_bound(seams_.begin(), seams_.end(), seam);
+  // a seam, a character without a code or a byte held kept.
+  std::size_t floor = bytes_.lineStart(bytes_.lineOf(byte));
+  const auto seamBefore = std::upper_bound(seams_.begin(), seams_.end(), byte);
   if (seamBefore != seams_.begin()) floor = std::max(floor, *(seamBefore - 1));
   const auto& entries = uncoded_.entries();
-  const auto entryBefore = std::lower_bound(entries.begin(), entries.end(), seam,
-                                            [](const UncodedCharacter& e, std::size_t byte) { return e.offset < byte; });
+  const auto entryBefore = std::upper_bound(entries.begin(), entries.end(), byte,
+                                            [](std::size_t at, const UncodedCharacter& e) { return at < e.offset; });
   if (entryBefore != entries.begin()) floor = std::max(floor, (entryBefore - 1)->offset);
-  // Lead bytes pair up from the start of their run: the byte before the
-  // seam ends a two-byte cut when the run up to it is even.
-  const std::size_t run = leadRunStart(seam - 1, floor);
-  if (seam - 1 > floor && (seam - 1 - run) % 2 == 1) {
-    const Cut pair = cutAt(seam - 2, seam);
+  // A byte held kept is an item of its own, read afresh after it.
+  if (keptByteAt(byte)) return {byte, 1, Cut::Kind::Kept};
+  const auto heldBefore = std::lower_bound(kept_.begin(), kept_.end(), byte);
+  if (heldBefore != kept_.begin()) floor = std::max(floor, *(heldBefore - 1) + 1);
+  // Lead bytes pair up from the start of their run: the byte ends a
+  // two-byte cut when the run up to it is odd.
+  const std::size_t run = leadRunStart(byte, floor);
+  if (byte > floor && (byte - run) % 2 == 1) {
+    const Cut pair = cutAt(byte - 1, limit);
     if (pair.length == 2) return pair;
   }
-  return cutAt(seam - 1, seam);
+  return cutAt(byte, limit);
 }
 
 std::optional<UnencodableCharacter> EditedText::misreadAt(std::size_t seam, std::size_t written) const {
-  if (seam == 0 || seam >= written) return std::nullopt;
+  if (seam >= written) return std::nullopt;
   // The file is read from its start, a CR LF a line break and characters cut
   // as characterLength cuts them, with no seam at all. That reading is in
   // step with the text's own up to this seam (none before it was misread),
   // so it parts from it here only if its cut holding the byte before the
   // seam crosses it.
-  const std::string around = bytes_.bytes(seam - 1, seam + 1);
-  const auto last = byteOf(around[0]);
-  const auto next = byteOf(around[1]);
   bool crosses = false;
-  if (last == '\r') {
-    crosses = next == '\n';
-  } else if (isLeadByte(last) && isTrailByte(next)) {
-    crosses = (seam - leadRunStart(seam, bytes_.lineStart(bytes_.lineOf(seam - 1)))) % 2 == 1;
+  if (seam > 0) {
+    const std::string around = bytes_.bytes(seam - 1, seam + 1);
+    const auto last = byteOf(around[0]);
+    const auto next = byteOf(around[1]);
+    if (last == '\r') {
+      crosses = next == '\n';
+    } else if (isLeadByte(last) && isTrailByte(next)) {
+      crosses = (seam - leadRunStart(seam, bytes_.lineStart(bytes_.lineOf(seam - 1)))) % 2 == 1;
+    }
   }
-  if (!crosses) return std::nullopt;
+  // A byte held kept may be read otherwise where the file's reading starts
+  // a cut at it too: alone, or with the byte after it.
+  if (!crosses && !keptByteAt(seam)) return std::nullopt;
 
   // Both readings side by side from here until they cut at the same place
   // again, each cut of the file's reading held against the items it covers
   // (an item is named by where it starts).
-  std::vector<Cut> cuts{cutBefore(seam)};
-  const auto limitAfter = [&](std::size_t at) {
-    const auto seamAfter = std::upper_bound(seams_.begin(), seams_.end(), at);
-    return seamAfter == seams_.end() ? written : std::min(written, *seamAfter);
-  };
+  std::vector<Cut> cuts;
+  if (crosses) cuts.push_back(cutBefore(seam));
+  const auto limitAfter = [&](std::size_t at) { return std::min(written, restartAfter(at)); };
   std::size_t ownNext = seam;
   const auto ownerOf = [&](std::size_t byte) -> const Cut* {
     while (ownNext <= byte && ownNext < written) {
@@ -277,7 +351,7 @@ std::optional<UnencodableCharacter> EditedText::misreadAt(std::size_t seam, std:
                                 UnencodableCharacter::Reason::JoinsRawByte, kept);
   };
 
-  for (std::size_t at = seam - 1; at < written;) {
+  for (std::size_t at = crosses ? seam - 1 : seam; at < written;) {
     const std::string bytes = bytes_.bytes(at, std::min(written, at + 2));
     const auto first = byteOf(bytes[0]);
     if (bytes.size() == 2 && first == '\r' && bytes[1] == '\n') {
@@ -314,7 +388,8 @@ std::optional<UnencodableCharacter> EditedText::misreadAt(std::size_t seam, std:
       cuts.push_back(cutAt(ownNext, limitAfter(ownNext)));
       ownNext += cuts.back().length;
     }
-    if (ownNext == at || std::any_of(cuts.begin() + 1, cuts.end(), [at](const Cut& cut) { return cut.start == at; })) {
+    if (ownNext == at || std::any_of(cuts.begin() + (crosses ? 1 : 0), cuts.end(),
+                                     [at](const Cut& cut) { return cut.start == at; })) {
       return std::nullopt;
     }
   }

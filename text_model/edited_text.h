@@ -26,6 +26,13 @@ struct TextSpan {
   std::string bytes;
   std::vector<UncodedCharacter> uncoded;
   std::vector<std::size_t> seams;
+  // The offsets (0 to bytes.size(), in order) of bytes held as kept bytes
+  // whatever they would read as: a byte that was kept where it stood (the
+  // second of a pair the code page leaves unassigned) and now stands where
+  // it would read as a character, or take the byte after it into one.
+  // Reading starts afresh at each and after it. bytes.size() names the
+  // byte just past the span.
+  std::vector<std::size_t> kept{};  // defaulted, so that a span may be written without it
   bool empty() const { return bytes.empty() && uncoded.empty(); }
   friend bool operator==(const TextSpan&, const TextSpan&) = default;
 };
@@ -50,10 +57,18 @@ class EditedText {
   const UncodedCharacters& uncoded() const { return uncoded_; }
   // The offsets of the seams (see TextSpan), in order.
   const std::vector<std::size_t>& seams() const { return seams_; }
+  // The offsets of the bytes held as kept bytes (see TextSpan), in order.
+  const std::vector<std::size_t>& keptBytes() const { return kept_; }
+  bool keptByteAt(std::size_t byte) const;
+  // Whether the byte at `to`, a kept byte as the text reads now, would read
+  // as another item if the text were read afresh from it without holding it
+  // kept, as what an edit writes before it leaves it.
+  bool keptByteReadsOtherwiseAlone(std::size_t to) const;
   // How many characters without a code stand at offset `byte`.
   std::size_t uncodedAt(std::size_t byte) const;
-  // Where reading starts afresh strictly between `from` and `to`: a seam, or
-  // the offset of a character without a code. In order, each once.
+  // Where reading starts afresh strictly between `from` and `to`: a seam,
+  // the offset of a character without a code, or either side of a byte held
+  // kept. In order, each once.
   std::vector<std::size_t> restartsBetween(std::size_t from, std::size_t to) const;
   // What lies between `from` and `to` (from before to), with the seams
   // strictly inside it.
@@ -63,7 +78,8 @@ class EditedText {
   // says what was done. The seams from `from.byte` to `to.byte`, both ends
   // included, are taken out (and given back in the edit's `erased`), and
   // those of `inserted` put in: who edits decides the seams at both ends of
-  // what it writes, as only it knows the items there. Throws
+  // what it writes, as only it knows the items there. So too the bytes held
+  // kept, the one at `to.byte` (the first after the edit) included. Throws
   // std::out_of_range, and changes nothing, for a place outside the text.
   Edit replace(TextPoint from, TextPoint to, TextSpan inserted);
   // Does `edit` again (forward) or takes it back; gives the place after what
@@ -92,10 +108,19 @@ class EditedText {
     enum class Kind { Character, Kept, KeptPair, LineBreak } kind = Kind::Kept;
     char32_t codePoint = 0;  // for a character
   };
-  // The cut of the text's own reading that starts at `at`, not past `limit`.
-  Cut cutAt(std::size_t at, std::size_t limit) const;
+  // The cut of the text's own reading that starts at `at`, not past `limit`;
+  // a byte held kept is a kept byte unless not `held`.
+  Cut cutAt(std::size_t at, std::size_t limit, bool held = true) const;
   // The cut of the text's own reading that holds the byte before the seam `seam`.
   Cut cutBefore(std::size_t seam) const;
+  // The cut of the text's own reading that holds the byte at `byte`, not
+  // past `limit`.
+  Cut cutHolding(std::size_t byte, std::size_t limit) const;
+  // The first place after `at` where the text's own reading starts afresh
+  // (a seam, a character without a code, a byte held kept or the byte after
+  // it), or the text's end; not counting a hold on the byte at `at` unless
+  // `heldAt`.
+  std::size_t restartAfter(std::size_t at, bool heldAt = true) const;
   // The start of the run of lead bytes ending at `end`, not before `floor`.
   std::size_t leadRunStart(std::size_t end, std::size_t floor) const;
   std::optional<UnencodableCharacter> misreadAt(std::size_t seam, std::size_t written) const;
@@ -108,6 +133,7 @@ class EditedText {
   ChunkedText bytes_;
   UncodedCharacters uncoded_;
   std::vector<std::size_t> seams_;
+  std::vector<std::size_t> kept_;
 };
 
 }  // namespace sorv

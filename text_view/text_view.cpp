@@ -46,6 +46,11 @@ void decodeUnits(const EditedText& text, TextPoint from, TextPoint to, char16_t 
   const std::string& bytes = span.bytes;
   std::vector<std::size_t> restarts = span.seams;
   for (const UncodedCharacter& character : span.uncoded) restarts.push_back(character.offset);
+  // A byte held kept is read alone, whatever it would read as.
+  for (const std::size_t held : span.kept) {
+    restarts.push_back(held);
+    restarts.push_back(held + 1);
+  }
   restarts.push_back(bytes.size());
   std::sort(restarts.begin(), restarts.end());
   restarts.erase(std::unique(restarts.begin(), restarts.end()), restarts.end());
@@ -85,7 +90,8 @@ void decodeUnits(const EditedText& text, TextPoint from, TextPoint to, char16_t 
     for (std::size_t unit = 0; unit < read; ++unit) {
       places.push_back({from.byte + segment + byte, byte == 0 ? passed : 0});
       char16_t shownUnit = units[unit];
-      if (isRawByteStandIn(shownUnit) || shownUnit == u'\r' || shownUnit == u'\n') {
+      const bool held = std::binary_search(span.kept.begin(), span.kept.end(), segment + byte);
+      if (held || isRawByteStandIn(shownUnit) || shownUnit == u'\r' || shownUnit == u'\n') {
         if (kept != nullptr) {
           kept->emplace_back(static_cast<int>(shown.size()), static_cast<unsigned char>(stretch[byte]));
         }
@@ -149,7 +155,8 @@ std::string TextView::cp932Text() const {
 UndecodableBytes TextView::setCp932Text(std::string_view text) { return setCp932Text(text, scanCp932(text)); }
 
 UndecodableBytes TextView::setCp932Text(std::string_view text, const Cp932Scan& scan) {
-  const bool same = text_.uncoded().count() == 0 && text_.seams().empty() && sameBytes(text_.bytes(), text);
+  const bool same = text_.uncoded().count() == 0 && text_.seams().empty() && text_.keptBytes().empty() &&
+                    sameBytes(text_.bytes(), text);
   ChunkedText chunked;
   chunked.append(text);
   setText(std::move(chunked));
@@ -911,6 +918,11 @@ void TextView::replace(TextPoint from, TextPoint to, TextSpan inserted, EditHist
       inserted.seams.push_back(written.size());
     }
   }
+  // The byte after the edit, kept as it read, stays kept where read afresh
+  // it would be another item (the second of a pair the code page leaves
+  // unassigned, parted from the first, reads as a character).
+  inserted.kept.clear();
+  if (text_.keptByteReadsOtherwiseAlone(to.byte)) inserted.kept.push_back(written.size());
 
   const TextPoint insertedEnd = pointAfter(from, inserted.bytes.size(), inserted.uncoded);
   const bool breaks = inserted.bytes.find("\r\n") != std::string::npos;

@@ -1,6 +1,7 @@
 #include "text_view/unit_index.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <tuple>
 
@@ -71,7 +72,22 @@ UnitIndex::WalkEnd UnitIndex::walk(std::size_t from, std::size_t stop, std::vect
     if (parted) blockEnd = restart;
     const std::string bytes = text_.bytes(pos, blockEnd);
     units.resize(bytes.size());
-    const std::size_t decoded = decodeCp932Into(bytes, units).size;
+    // Each stretch between the places where reading starts afresh decoded
+    // alone, as the screen reads it.
+    std::vector<std::size_t> restarts;
+    if (edited_ != nullptr) restarts = edited_->restartsBetween(pos, blockEnd);
+    for (std::size_t& restart : restarts) restart -= pos;
+    std::size_t decoded = 0;
+    std::size_t stretch = 0;
+    restarts.push_back(bytes.size());
+    for (const std::size_t restart : restarts) {
+      decoded += decodeCp932Into(std::string_view(bytes).substr(stretch, restart - stretch),
+                                 std::span<char16_t>(units).subspan(decoded))
+                     .size;
+      stretch = restart;
+    }
+    restarts.pop_back();
+    const auto restartsAt = [&](std::size_t byte) { return std::binary_search(restarts.begin(), restarts.end(), byte); };
     const std::size_t walkable = blockEnd == size || parted ? bytes.size() : bytes.size() - 2;
     std::size_t byte = 0;
     for (std::size_t unit = 0; unit < decoded && byte < walkable && pos + byte < stop;) {
@@ -85,14 +101,14 @@ UnitIndex::WalkEnd UnitIndex::walk(std::size_t from, std::size_t stop, std::vect
         items->push_back({static_cast<std::uint32_t>(at - from), before, static_cast<std::uint32_t>(counted)});
       }
       const char16_t shown = units[unit];
-      if (shown == u'\r' && byte + 1 < bytes.size() && bytes[byte + 1] == '\n') {
+      if (shown == u'\r' && byte + 1 < bytes.size() && bytes[byte + 1] == '\n' && !restartsAt(byte + 1)) {
         byte += 2;  // the line break, one unit as other programs read it
         unit += 2;
       } else if (isRawByteStandIn(shown) || shown == u'\r' || shown == u'\n') {
         byte += 1;
         unit += 1;
       } else {
-        byte += characterLength(bytes, byte);
+        byte += restartsAt(byte + 1) ? 1 : characterLength(bytes, byte);
         unit += 1;
       }
       ++counted;

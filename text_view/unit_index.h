@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "text_model/chunked_text.h"
+#include "text_model/edited_text.h"
 #include "text_model/uncoded_characters.h"
 
 namespace sorv {
@@ -27,9 +28,11 @@ class UnitIndex {
  public:
   static constexpr std::size_t kMarkBytes = 16 * 1024;
 
-  // `uncoded` may be null: a text with no characters without a code. Both
-  // must outlive the index.
-  UnitIndex(const ChunkedText& text, const UncodedCharacters* uncoded) : text_(text), uncoded_(uncoded) {}
+  // `uncoded` may be null: a text with no characters without a code.
+  // `edited`, if given, is the text both belong to, whose seams and bytes
+  // held kept start reading afresh as on screen. All must outlive the index.
+  UnitIndex(const ChunkedText& text, const UncodedCharacters* uncoded, const EditedText* edited = nullptr)
+      : text_(text), uncoded_(uncoded), edited_(edited) {}
 
   // Forgets every count, for a text the index did not see change.
   void clear();
@@ -79,6 +82,7 @@ class UnitIndex {
 
   const ChunkedText& text_;
   const UncodedCharacters* uncoded_;
+  const EditedText* edited_;
   std::vector<Mark> marks_{Mark{}};  // from the text's start; the first always {0, 0}
   bool complete_ = false;            // marks_ reach the last stretch
   std::size_t units_ = 0;            // of the whole text, once complete

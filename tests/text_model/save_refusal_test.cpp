@@ -55,7 +55,14 @@ INSTANTIATE_TEST_SUITE_P(
                     SeamEdit{"ACharacterWithoutACodeWrittenBetween", "\x82|A", {1, 0}, {1, 0}, "#x",
                              "\x82#xA"},
                     SeamEdit{"ACharacterWithoutACodeErasedBetween", "\r#x\n", {1, 0}, {1, 1}, "|", "\r|\n"},
-                    SeamEdit{"SeveralAfterMoveTogether", "a\x82|A\r|\n", {0, 0}, {1, 0}, "xyz", "xyz\x82|A\r|\n"}),
+                    SeamEdit{"SeveralAfterMoveTogether", "a\x82|A\r|\n", {0, 0}, {1, 0}, "xyz", "xyz\x82|A\r|\n"},
+                    // A byte held kept moves as a seam does; the one after the
+                    // edit is held only if its writer says so.
+                    SeamEdit{"HeldByteMovesOn", "a^@b", {0, 0}, {0, 0}, "xy", "xya^@b"},
+                    SeamEdit{"HeldByteErased", "a^@b^@", {1, 0}, {2, 0}, "", "ab^@"},
+                    SeamEdit{"HoldOnTheByteAfterTakenOut", "^@b", {0, 0}, {0, 0}, "x", "x@b"},
+                    SeamEdit{"HoldOnTheByteAfterPut", "\x85@", {0, 0}, {1, 0}, "^", "^@"},
+                    SeamEdit{"HoldWithinWhatIsWritten", "ab", {1, 0}, {1, 0}, "x^@", "ax^@b"}),
     [](const testing::TestParamInfo<SeamEdit>& info) { return std::string(info.param.name); });
 
 // A run of typing that took a seam out where it began puts it back when undone.
@@ -150,11 +157,17 @@ INSTANTIATE_TEST_SUITE_P(
         // The bytes past a character without a code are never written.
         RefusalCase{"SeamAfterACharacterWithoutACode", "\x82#xA\r|\n", kNoCode, 1, 2, 0x1F600 + 23, {}},
         // 0xFF ends no character: the first seam reads back as it stands.
-        RefusalCase{"OnALaterLine", "\x82|\xff\r\n\r\n\xe0|A", kJoins, 3, 2, U'A', {}}),
+        RefusalCase{"OnALaterLine", "\x82|\xff\r\n\r\n\xe0|A", kJoins, 3, 2, U'A', {}},
+        // A byte held kept that the file would read as a character, alone or
+        // with the byte after it.
+        RefusalCase{"HeldByteReadAloneAsACharacter", "ab\r\n^@", kJoins, 2, 1, 0xF740, '@'},
+        RefusalCase{"HeldByteAtTheStart", "^@", kJoins, 1, 1, 0xF740, '@'},
+        RefusalCase{"HeldLeadByteTakingTheByteAfter", "^\xfc@", kJoins, 1, 2, U'@', {}}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // The items of `text` as the reference model holds them: each stretch between
-// seams and characters without a code read as a file is.
+// seams, characters without a code and bytes held kept read as a file is, a
+// byte held kept a kept byte.
 model::Items itemsOf(const EditedText& text) {
   const std::string bytes = text.bytes().all();
   std::vector<std::size_t> restarts = text.restartsBetween(0, bytes.size());
@@ -166,20 +179,45 @@ model::Items itemsOf(const EditedText& text) {
     for (; entry != text.uncoded().entries().end() && entry->offset == from; ++entry) {
       items.push_back(model::Item::character(entry->character));
     }
-    const model::Items read = model::itemsOfFile(std::string_view(bytes).substr(from, restart - from));
-    items.insert(items.end(), read.begin(), read.end());
+    if (text.keptByteAt(from)) {
+      items.push_back(model::Item::kept(static_cast<unsigned char>(bytes[from])));
+    } else {
+      const model::Items read = model::itemsOfFile(std::string_view(bytes).substr(from, restart - from));
+      items.insert(items.end(), read.begin(), read.end());
+    }
     from = restart;
   }
   for (; entry != text.uncoded().entries().end(); ++entry) items.push_back(model::Item::character(entry->character));
   return items;
 }
 
-// Random texts of bytes that join, seams and characters without a code: the
-// save refuses as the model does, at the same line and column.
+// The save of `span` as a text refuses as the model does, at the same line
+// and column.
+void agreesWithTheModel(const TextSpan& span) {
+  EditedText text(3);
+  text.replace({}, {}, span);
+  const model::Items items = itemsOf(text);
+  const model::Save expected = model::expectedSave(items);
+  const std::optional<UnencodableCharacter> found = text.firstRefusal();
+  const std::string shown = model::describe(items, expected.refusal ? expected.refusal->item : 0);
+  ASSERT_EQ(found.has_value(), expected.refusal.has_value()) << shown;
+  if (!found) return;
+  ASSERT_EQ(found->reason(), expected.refusal->reason) << shown;
+  ASSERT_EQ(found->line(), expected.refusal->line) << shown;
+  ASSERT_EQ(found->column(), expected.refusal->column) << shown;
+  const model::Item& named = items[expected.refusal->item];
+  if (named.kind == model::Item::Kind::Character) {
+    ASSERT_EQ(found->codePoint(), named.value) << shown;
+  }
+}
+
+// Random texts of bytes that join, seams, characters without a code and
+// bytes held kept.
 TEST(EditedTextRefusalScript, AgreesWithTheReferenceModel) {
   const std::string alphabet[] = {"a", " ", "\r", "\n", "\r\n", "\x82", "\xa0", "\x85", "@", "\x88", "\x9f", "\xe0",
                                   "A", "\xff", "\x82\xa0"};
   std::mt19937 random(932);
+  std::mt19937 holds(1932);
   for (int round = 0; round < 20000; ++round) {
     TextSpan span;
     const int pieces = static_cast<int>(random() % 10);
@@ -198,20 +236,14 @@ TEST(EditedTextRefusalScript, AgreesWithTheReferenceModel) {
       return std::any_of(span.uncoded.begin(), span.uncoded.end(),
                          [seam](const UncodedCharacter& character) { return character.offset == seam; });
     });
-    EditedText text(3);
-    text.replace({}, {}, span);
-    const model::Items items = itemsOf(text);
-    const model::Save expected = model::expectedSave(items);
-    const std::optional<UnencodableCharacter> found = text.firstRefusal();
-    const std::string shown = model::describe(items, expected.refusal ? expected.refusal->item : 0);
-    ASSERT_EQ(found.has_value(), expected.refusal.has_value()) << shown;
-    if (!found) continue;
-    ASSERT_EQ(found->reason(), expected.refusal->reason) << shown;
-    ASSERT_EQ(found->line(), expected.refusal->line) << shown;
-    ASSERT_EQ(found->column(), expected.refusal->column) << shown;
-    const model::Item& named = items[expected.refusal->item];
-    if (named.kind == model::Item::Kind::Character) {
-      ASSERT_EQ(found->codePoint(), named.value) << shown;
+    ASSERT_NO_FATAL_FAILURE(agreesWithTheModel(span));
+    // The same text with some bytes held kept, as an edit leaves the second
+    // of an unassigned pair parted from the first: never a CR or an LF.
+    for (std::size_t byte = 0; byte < span.bytes.size(); ++byte) {
+      if (span.bytes[byte] != '\r' && span.bytes[byte] != '\n' && holds() % 3 == 0) span.kept.push_back(byte);
+    }
+    if (!span.kept.empty()) {
+      ASSERT_NO_FATAL_FAILURE(agreesWithTheModel(span));
     }
   }
 }

@@ -1,6 +1,8 @@
 // Texts of the model written as one string in the tests: bytes as they are,
 // "#x" for a character without a code (x a letter, standing for U+1F600
-// and on: a character code page 932 has no code for), and "|" for a seam.
+// and on: a character code page 932 has no code for), "|" for a seam, and
+// "^" before a byte held kept (at the end of a span written over a text,
+// the byte after it).
 #pragma once
 
 #include <string>
@@ -19,6 +21,10 @@ inline TextSpan spanOf(std::string_view notation) {
       span.uncoded.push_back({span.bytes.size(), uncodedFor(notation[++i])});
     } else if (notation[i] == '|') {
       span.seams.push_back(span.bytes.size());
+    } else if (notation[i] == '^') {
+      // Last, it holds the byte after the span.
+      span.kept.push_back(span.bytes.size());
+      if (i + 1 < notation.size()) span.bytes += notation[++i];
     } else {
       span.bytes += notation[i];
     }
@@ -38,7 +44,10 @@ inline std::string notationOf(const EditedText& text) {
       out += '#';
       out += static_cast<char>('a' + (entry->character - U'\U0001F600'));
     }
-    if (pos < bytes.size()) out += bytes[pos];
+    if (pos < bytes.size()) {
+      if (text.keptByteAt(pos)) out += '^';
+      out += bytes[pos];
+    }
   }
   // An entry past the end of the bytes would be lost above: show it plainly.
   if (entry != end || seam != text.seams().end()) out += "<entries past the end>";

@@ -13,6 +13,8 @@
 #include "text_view/text_view.h"
 #include "text_view/unit_index.h"
 
+#include "../text_model/text_notation.h"
+
 namespace sorv {
 namespace {
 
@@ -332,7 +334,7 @@ TEST_F(TextViewAccessibilityInUse, CountsFollowEditsFarUpAndFarDown) {
 TEST_F(TextViewAccessibilityInUse, ChangesAndCaretMovesAreTold) {
   TextView view;
   view.resize(400, 300);
-  view.setCp932Text("a\r\n\x82\xA0\x85" "bc");  // 0x85 0x62 is no character: a kept byte
+  view.setCp932Text("a\r\n\x82\xA0\x85" "0c");  // 0x85 before a byte no trail byte: a kept byte
   QAccessibleTextInterface* text = textOf(view);
   ASSERT_NE(text, nullptr);
   text->setCursorPosition(4);  // after the kept byte
@@ -346,7 +348,7 @@ TEST_F(TextViewAccessibilityInUse, ChangesAndCaretMovesAreTold) {
   QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
   QKeyEvent over(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf16(u"\u3044"));
   QCoreApplication::sendEvent(&view, &over);
-  EXPECT_EQ(view.cp932Text(), "a\r\n\x82\xA0\x82\xA2" "bc");  // the kept byte erased, the 1 typed over
+  EXPECT_EQ(view.cp932Text(), "a\r\n\x82\xA0\x82\xA2" "0c");  // the kept byte erased, the 1 typed over
 
   std::vector<Told> textEvents;
   std::vector<int> carets;
@@ -431,6 +433,27 @@ TEST_F(TextViewAccessibility, FirstQuestionOnA64MiBText) {
   std::printf("64 MiB: first question %.1f ms; a read at the end, an edit and two more questions %.3f ms (%s)\n",
               static_cast<double>(first) / 1e6, static_cast<double>(later) / 1e6,
               QAccessible::isActive() ? "active" : "not active");
+}
+
+// Where reading starts afresh (a seam, a byte held kept) the bytes either
+// side are counted as the screen shows them, never as one character.
+TEST(UnitIndex, CountsItemsEitherSideOfWhereReadingStartsAfresh) {
+  const struct {
+    const char* notation;
+    std::size_t units;
+    std::size_t lastItem;  // the byte of the last item
+  } cases[] = {
+      {"\x81|@", 2, 1},    // 81 40 alone is an ideographic space
+      {"x^\xfc@", 3, 2},   // FC 40 alone is a character
+      {"^\x82\xa0", 2, 1},  // 82 A0 alone is "あ"
+  };
+  for (const auto& c : cases) {
+    const EditedText text = textOf(c.notation);
+    UnitIndex units(text.bytes(), &text.uncoded(), &text);
+    EXPECT_EQ(units.size(), c.units) << c.notation;
+    EXPECT_EQ(units.pointAt(c.units - 1), (TextPoint{c.lastItem, 0})) << c.notation;
+    EXPECT_EQ(units.offsetOf({c.lastItem, 0}), c.units - 1) << c.notation;
+  }
 }
 
 // Characters without a code are counted in their own units (two for one

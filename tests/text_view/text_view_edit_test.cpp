@@ -160,6 +160,22 @@ INSTANTIATE_TEST_SUITE_P(
                  Refusal{kJoins, 1, 2, U'A'}},
         EditCase{"LoneCrMeetsLoneLf", "a\rX\nb", {key(Qt::Key_Right, 3), key(Qt::Key_Backspace)}, "a\r|\nb", {2, 0},
                  Refusal{kJoins, 1, 2, 0xF70D}},
+        // 85 40 is a pair the code page leaves unassigned, two kept bytes;
+        // parted from 85, the 40 ("@" alone) stays a kept byte ("^@").
+        EditCase{"KeptByteStaysKeptPartedFromItsPair", "\x85@\r\n", {key(Qt::Key_Delete)}, "^@\r\n", {0, 0},
+                 Refusal{kJoins, 1, 1, 0xF740}},
+        EditCase{"PartedKeptByteByTypingBetween", "\x85@", {key(Qt::Key_Right), type(u"a")}, "\x85|a^@", {2, 0},
+                 Refusal{kJoins, 1, 2, U'a'}},
+        // Brought back beside 85, it reads back with it as the pair it was.
+        EditCase{"PartedKeptByteBroughtBack", "\x85@", {key(Qt::Key_Right), type(u"a"), key(Qt::Key_Backspace)},
+                 "\x85|^@", {1, 0}, std::nullopt},
+        // Typing on before it is one step, as typing elsewhere is.
+        EditCase{"TypingBeforeAPartedKeptByteIsOneStep", "\x85@",
+                 {key(Qt::Key_Delete), type(u"a"), type(u"b"), kUndo}, "^@", {0, 0}, Refusal{kJoins, 1, 1, 0xF740}},
+        // EF FC is unassigned, FC 40 a character: parted from EF, the FC
+        // stays a kept byte of its own and "@" a character.
+        EditCase{"KeptLeadByteStaysAlonePartedFromItsPair", "\xef\xfc@", {key(Qt::Key_Delete)}, "^\xfc@", {0, 0},
+                 Refusal{kJoins, 1, 2, U'@'}},
         // A character without a code before the seam is met first.
         EditCase{"AfterACharacterWithoutACode", "\x82 A",
                  {type(u"😀"), key(Qt::Key_Right), key(Qt::Key_Delete)}, "#a\x82|A", {1, 0},

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "window/qt_strings.h"
 
 namespace sorv::model {
 namespace {
@@ -30,30 +29,6 @@ bool brings(const Step& step, NotYet what, ScriptRunner& runner) {
       // this entry in force the text never holds such a character before it.
       const std::optional<TextEdit> edit = runner.editOf(step);
       return edit && hasUncoded(edit->items);
-    }
-    case NotYet::Seams: {
-      // Ctrl+Backspace and Ctrl+Delete take a word, whose extent is the text
-      // area's to say: at least the item next to the caret.
-      Step least = step;
-      if (step.kind == Step::Kind::Key && (step.key == Qt::Key_Backspace || step.key == Qt::Key_Delete)) {
-        least.modifiers &= ~Qt::ControlModifier;
-      }
-      const std::optional<TextEdit> edit = runner.editOf(least);
-      if (!edit || (edit->from == edit->to && edit->items.empty())) return false;
-      // What the view still reads otherwise is beside a kept byte other than
-      // a lone CR or LF: the second of a pair the code page leaves unassigned
-      // parted from the first reads alone as a character, and the view checks
-      // an edit's neighbours by how their bytes are cut, item by item, so it
-      // misjudges some after a pair of kept bytes whose second could lead a
-      // character (EF FC, 85 85) or bringing two kept bytes together that
-      // still read as kept bytes (EF and 40). A seam made beside a kept byte
-      // is always beside one, so this leaves out every seam but a lone CR
-      // meeting a lone LF.
-      const Items& now = runner.model().items();
-      const auto kept = [](const Item& item) {
-        return item.kind == Item::Kind::KeptByte && item.value != U'\r' && item.value != U'\n';
-      };
-      return (edit->from > 0 && kept(now[edit->from - 1])) || (edit->to < now.size() && kept(now[edit->to]));
     }
   }
   return false;

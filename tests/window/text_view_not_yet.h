@@ -21,10 +21,6 @@ enum class NotYet : std::uint8_t {
   // Text bringing a character code page 932 has no code for, which the text
   // must keep until a save refuses it.
   UncodedCharacters,
-  // An edit beside a kept byte other than a lone CR or LF, which the view
-  // reads otherwise at times: a seam a kept lead byte makes with a trail
-  // byte among them. A lone CR meeting a lone LF is held to the model.
-  Seams,
 };
 
 struct Unsupported {
@@ -36,8 +32,6 @@ struct Unsupported {
 inline constexpr Unsupported kUnsupported[] = {
     {NotYet::UncodedCharacters, "characters without a code",
      "agree with the model where an undo meets them (seed 139, step 148: typed before a character, not after)"},
-    {NotYet::Seams, "edits beside a kept byte other than a lone CR or LF",
-     "keep a byte parted from its kept pair a kept byte, which a save refuses"},
 };
 
 bool unsupportedByView(NotYet what);
