@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -275,6 +277,28 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"UndoneAndRedone", "abc def", {key(Qt::Key_End), control(Qt::Key_Backspace), kUndo, kRedo}, "abc ",
                  {4, 0}, std::nullopt}),
     [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+
+// A run of one letter megabytes long is not read whole for a word key: the
+// word ends some 32 pieces of 2 KiB from where the caret stood.
+TEST(TextViewWordKeys, AWordOfAWholeLongLineIsCutNearTheCaret) {
+  TextView view;
+  view.resize(400, 300);
+  view.setCp932Text(std::string(std::size_t{8} << 20, 'a'));
+  view.show();
+  const std::size_t start = std::size_t{4} << 20;
+  view.setSelection({start, 0}, {start, 0});
+  QElapsedTimer timer;
+  timer.start();
+  QTest::keyClick(&view, Qt::Key_Right, Qt::ControlModifier);
+  const std::size_t moved = view.caret().byte - start;
+  EXPECT_GE(moved, std::size_t{32} * 2048);
+  EXPECT_LE(moved, std::size_t{34} * 2048);
+  QTest::keyClick(&view, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_LT(view.caret().byte, start + moved);
+  EXPECT_GT(view.caret().byte + std::size_t{34} * 2048, start + moved);
+  std::printf("8 MiB line of one letter: Ctrl+Right and Ctrl+Shift+Left %lld ms\n",
+              static_cast<long long>(timer.elapsed()));
+}
 
 // Undo and redo are changes like any other, told as they happen; a new text
 // starts with nothing to undo.
