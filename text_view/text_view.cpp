@@ -581,6 +581,7 @@ TextPoint TextView::posAt(QPointF point) {
 
 void TextView::keyPressEvent(QKeyEvent* event) {
   if (clipboardKey(event)) return;
+  if (wordKey(event)) return;
   const bool select = event->modifiers() & Qt::ShiftModifier;
   const bool control = event->modifiers() & Qt::ControlModifier;
   const TextPoint from = std::min(caret_, anchor_);

@@ -169,6 +169,16 @@ class TextView : public QAbstractScrollArea {
  private:
   // Keys of the clipboard and the menu; true when `event` was one.
   bool clipboardKey(QKeyEvent* event);
+  // The word keys (Ctrl+Left, Ctrl+Right, Ctrl+Backspace, Ctrl+Delete, with
+  // Shift to select); true when `event` was one. text_view_words.cpp.
+  bool wordKey(QKeyEvent* event);
+  // Where Ctrl+Left goes from `pos`: back over spaces and the word before
+  // them, or over the line break at a line's start. Ctrl+Right: past the
+  // word and the spaces after it, or over the line break at a line's end.
+  TextPoint previousWordStart(TextPoint pos);
+  TextPoint nextWordStart(TextPoint pos);
+  // Where the word (or run of spaces) after `pos` ends, for Ctrl+Delete.
+  TextPoint wordEnd(TextPoint pos);
   // Offers the selection as the X11 primary selection, read when asked.
   void claimPrimarySelection();
   // The caret shows at once and blinks anew, as after every key.

@@ -1,10 +1,13 @@
-// Words for double-click selection in Japanese text. Qt's word boundaries
+// Words for double-click selection and the word keys in Japanese text. Qt's word boundaries
 // (QTextBoundaryFinder) cut kanji and hiragana one character at a time, and
 // those of QTextCursor run on through a whole sentence up to a space or a
 // mark; a word here is a run of characters of one script instead.
 #include <QChar>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QString>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "shared/char_code.h"
@@ -93,58 +96,148 @@ std::vector<Item> itemsBetween(const TextView& view, TextPoint from, TextPoint t
   return items;
 }
 
+// A place among the items of one line that steps an item at a time, reading
+// the line a piece at a time (a long line's pieces are cut between
+// characters) and never more than kMostWordPieces pieces away from the piece
+// it started in: a run longer than that ends there.
+class ItemWalk {
+ public:
+  using Range = std::function<std::pair<TextPoint, TextPoint>(std::size_t)>;
+
+  // At `pos`, or where the item holding it starts, in piece `piece` of `pieces`.
+  ItemWalk(const TextView& view, Range range, std::size_t pieces, std::size_t piece, TextPoint pos)
+      : view_(view), range_(std::move(range)), pieces_(pieces), first_(piece), piece_(piece) {
+    read(piece);
+    while (index_ < items_.size() && items_[index_].end <= pos) ++index_;
+  }
+
+  // The item before the place or after it; none at the line's ends or the bound.
+  const Item* before() {
+    while (index_ == 0) {
+      if (piece_ == 0 || piece_ + kMostWordPieces <= first_) return nullptr;
+      read(piece_ - 1);
+      index_ = items_.size();
+    }
+    return &items_[index_ - 1];
+  }
+  const Item* after() {
+    while (index_ == items_.size()) {
+      if (piece_ + 1 == pieces_ || first_ + kMostWordPieces <= piece_) return nullptr;
+      read(piece_ + 1);
+      index_ = 0;
+    }
+    return &items_[index_];
+  }
+  // Over the item that before() or after() gave.
+  void back() { --index_; }
+  void forward() { ++index_; }
+  // Back or forward over a word: the items of `kind` next to the place, or
+  // one item alone.
+  void backOver(Kind kind) {
+    back();
+    while (kind != Kind::Alone && before() != nullptr && before()->kind == kind) back();
+  }
+  void forwardOver(Kind kind) {
+    forward();
+    while (kind != Kind::Alone && after() != nullptr && after()->kind == kind) forward();
+  }
+  TextPoint place() const {
+    return index_ < items_.size() ? items_[index_].start : range_(piece_).second;
+  }
+
+ private:
+  void read(std::size_t piece) {
+    piece_ = piece;
+    const auto [from, to] = range_(piece);
+    items_ = itemsBetween(view_, from, to);
+  }
+
+  const TextView& view_;
+  Range range_;
+  std::size_t pieces_;
+  std::size_t first_;
+  std::size_t piece_;
+  std::vector<Item> items_;
+  std::size_t index_ = 0;
+};
+
+// A walk at `pos` in its line, whose pieces start at `starts`.
+ItemWalk walkAt(const TextView& view, std::vector<std::uint32_t> starts, TextPoint pos) {
+  const ChunkedText& bytes = view.text();
+  const std::size_t lineStart = bytes.lineStart(bytes.lineOf(pos.byte));
+  const std::size_t lineEnd = bytes.lineEnd(bytes.lineOf(pos.byte));
+  // The last piece holds the characters without a code at the line's end.
+  const TextPoint lineEndPoint{lineEnd, view.editedText().uncodedAt(lineEnd)};
+  const std::size_t piece = static_cast<std::size_t>(
+      std::upper_bound(starts.begin(), starts.end(), pos.byte - lineStart) - starts.begin() - 1);
+  const std::size_t pieces = starts.size();
+  auto range = [starts = std::move(starts), lineStart, lineEndPoint](std::size_t at) {
+    return std::pair(TextPoint{lineStart + starts[at], 0},
+                     at + 1 < starts.size() ? TextPoint{lineStart + starts[at + 1], 0} : lineEndPoint);
+  };
+  return ItemWalk(view, std::move(range), pieces, piece, pos);
+}
+
 }  // namespace
 
 std::pair<TextPoint, TextPoint> TextView::wordAround(TextPoint pos) {
-  const ChunkedText& bytes = text_.bytes();
   pos = std::min(pos, textEnd());
-  const std::size_t line = bytes.lineOf(pos.byte);
-  const std::size_t lineStart = bytes.lineStart(line);
-  const std::size_t lineEnd = bytes.lineEnd(line);
-  const TextPoint lineEndPoint{lineEnd, text_.uncodedAt(lineEnd)};
-  if (TextPoint{lineStart, 0} == lineEndPoint) return {pos, pos};
-  // Read a piece at a time (a long line's pieces are cut between characters),
-  // as far as the word goes; the last piece holds the characters without a
-  // code at the line's end.
-  const std::vector<std::uint32_t> starts = pieceStarts(line);
-  const auto pieceRange = [&](std::size_t piece) {
-    return std::pair(TextPoint{lineStart + starts[piece], 0},
-                     piece + 1 < starts.size() ? TextPoint{lineStart + starts[piece + 1], 0} : lineEndPoint);
-  };
+  ItemWalk last = walkAt(*this, pieceStarts(text_.bytes().lineOf(pos.byte)), pos);
   // At the line's end the word is the one before it.
-  const std::size_t inside = pos.byte == lineEnd && pos.byte > lineStart ? pos.byte - 1 : pos.byte;
-  std::size_t piece =
-      static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), inside - lineStart) - starts.begin()) - 1;
-  auto [pieceFrom, pieceTo] = pieceRange(piece);
-  std::vector<Item> items = itemsBetween(*this, pieceFrom, pieceTo);
-  std::size_t at = 0;
-  while (at + 1 < items.size() && items[at].end <= pos) ++at;
-  const Kind kind = items[at].kind;
-  if (kind == Kind::Alone) return {items[at].start, items[at].end};
+  if (last.after() == nullptr) {
+    if (last.before() == nullptr) return {pos, pos};
+    last.back();
+  }
+  const Kind kind = last.after()->kind;
+  ItemWalk first = last;
+  last.forwardOver(kind);
+  while (kind != Kind::Alone && first.before() != nullptr && first.before()->kind == kind) first.back();
+  return {first.place(), last.place()};
+}
 
-  std::size_t first = at;
-  std::size_t firstPiece = piece;
-  std::vector<Item> firstItems = items;
-  for (;;) {
-    while (first > 0 && firstItems[first - 1].kind == kind) --first;
-    if (first > 0 || firstPiece == 0 || piece - firstPiece >= kMostWordPieces) break;
-    std::vector<Item> before = itemsBetween(*this, pieceRange(firstPiece - 1).first, pieceRange(firstPiece - 1).second);
-    if (before.empty() || before.back().kind != kind) break;
-    --firstPiece;
-    firstItems = std::move(before);
-    first = firstItems.size() - 1;
+TextPoint TextView::previousWordStart(TextPoint pos) {
+  pos = std::min(pos, textEnd());
+  if (pos.uncoded == 0 && pos.byte == text_.bytes().lineStart(text_.bytes().lineOf(pos.byte))) return itemBefore(pos);
+  ItemWalk walk = walkAt(*this, pieceStarts(text_.bytes().lineOf(pos.byte)), pos);
+  while (walk.before() != nullptr && walk.before()->kind == Kind::Space) walk.back();
+  if (walk.before() != nullptr) walk.backOver(walk.before()->kind);
+  return walk.place();
+}
+
+TextPoint TextView::nextWordStart(TextPoint pos) {
+  pos = std::min(pos, textEnd());
+  ItemWalk walk = walkAt(*this, pieceStarts(text_.bytes().lineOf(pos.byte)), pos);
+  if (walk.after() == nullptr) return itemAfter(pos);
+  if (walk.after()->kind != Kind::Space) walk.forwardOver(walk.after()->kind);
+  while (walk.after() != nullptr && walk.after()->kind == Kind::Space) walk.forward();
+  return walk.place();
+}
+
+TextPoint TextView::wordEnd(TextPoint pos) {
+  pos = std::min(pos, textEnd());
+  ItemWalk walk = walkAt(*this, pieceStarts(text_.bytes().lineOf(pos.byte)), pos);
+  // A run of spaces is a word of its own here, as for a double click.
+  if (walk.after() == nullptr) return itemAfter(pos);
+  walk.forwardOver(walk.after()->kind);
+  return walk.place();
+}
+
+bool TextView::wordKey(QKeyEvent* event) {
+  const TextPoint from = std::min(caret_, anchor_);
+  const TextPoint to = std::max(caret_, anchor_);
+  // From the caret, as an edit control moves by words, with a selection or not.
+  if (event->matches(QKeySequence::MoveToPreviousWord) || event->matches(QKeySequence::SelectPreviousWord)) {
+    moveCaret(previousWordStart(caret_), event->matches(QKeySequence::SelectPreviousWord));
+  } else if (event->matches(QKeySequence::MoveToNextWord) || event->matches(QKeySequence::SelectNextWord)) {
+    moveCaret(nextWordStart(caret_), event->matches(QKeySequence::SelectNextWord));
+  } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
+    replace(from != to ? from : previousWordStart(caret_), to, {});
+  } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
+    replace(from, from != to ? to : wordEnd(caret_), {});
+  } else {
+    return false;
   }
-  std::size_t last = at;
-  for (const std::size_t clicked = piece;;) {
-    while (last + 1 < items.size() && items[last + 1].kind == kind) ++last;
-    if (last + 1 < items.size() || piece + 1 == starts.size() || piece - clicked >= kMostWordPieces) break;
-    std::vector<Item> after = itemsBetween(*this, pieceRange(piece + 1).first, pieceRange(piece + 1).second);
-    if (after.empty() || after.front().kind != kind) break;
-    ++piece;
-    items = std::move(after);
-    last = 0;
-  }
-  return {firstItems[first].start, items[last].end};
+  return true;
 }
 
 }  // namespace sorv

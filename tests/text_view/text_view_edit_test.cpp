@@ -6,16 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "../text_model/text_notation.h"
+#include "shown_view.h"
 
 namespace sorv {
 namespace {
@@ -34,8 +37,8 @@ struct Act {
 
 Act key(Qt::Key key, int times = 1) { return {Act::Kind::Key, key, Qt::NoModifier, {}, {}, {}, times}; }
 Act shifted(Qt::Key key, int times = 1) { return {Act::Kind::Key, key, Qt::ShiftModifier, {}, {}, {}, times}; }
-Act control(Qt::Key key, Qt::KeyboardModifiers more = Qt::NoModifier) {
-  return {Act::Kind::Key, key, Qt::ControlModifier | more, {}, {}, {}, 1};
+Act control(Qt::Key key, Qt::KeyboardModifiers more = Qt::NoModifier, int times = 1) {
+  return {Act::Kind::Key, key, Qt::ControlModifier | more, {}, {}, {}, times};
 }
 Act type(const char16_t* text) { return {Act::Kind::Type, {}, {}, QString::fromUtf16(text), {}, {}, 1}; }
 Act commit(const char16_t* text) { return {Act::Kind::Commit, {}, {}, QString::fromUtf16(text), {}, {}, 1}; }
@@ -214,6 +217,104 @@ INSTANTIATE_TEST_SUITE_P(
                   key(Qt::Key_Backspace), kUndo, kUndo},
                  kLongLine, {1000, 0}, std::nullopt}),
     [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+
+// The word keys: a word is a run of one script (kanji, hiragana, katakana,
+// letters and digits), a run of spaces, or any other item alone, as a double
+// click selects it. The caret is in bytes of code page 932.
+const std::string kMixed = sjis(u"漢字かなカナabc");  // words at 0, 4, 8, 12
+std::string repeated(const std::string& unit, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += unit;
+  return out;
+}
+const std::string kRunOverPieces = "x " + repeated(sjis(u"あ"), 3000) + " y";  // あ from 2 to 6002
+
+INSTANTIATE_TEST_SUITE_P(
+    WordKeys, TextViewEdits,
+    testing::Values(
+        EditCase{"LeftOverSpacesToTheWordStart", "abc def  ", {key(Qt::Key_End), control(Qt::Key_Left)}, "abc def  ",
+                 {4, 0}, std::nullopt},
+        EditCase{"LeftFromInsideAWord", "abc def", {key(Qt::Key_Right, 6), control(Qt::Key_Left)}, "abc def", {4, 0},
+                 std::nullopt},
+        EditCase{"LeftByScripts", kMixed, {key(Qt::Key_End), control(Qt::Key_Left, {}, 3)}, kMixed, {4, 0},
+                 std::nullopt},
+        EditCase{"RightByScripts", kMixed, {control(Qt::Key_Right, {}, 3)}, kMixed, {12, 0}, std::nullopt},
+        EditCase{"RightPastTheSpacesAfter", "abc  def", {control(Qt::Key_Right)}, "abc  def", {5, 0}, std::nullopt},
+        EditCase{"RightOverKatakanaWithLongVowels", sjis(u"コーヒーを"), {control(Qt::Key_Right)},
+                 sjis(u"コーヒーを"), {8, 0}, std::nullopt},
+        EditCase{"RightOverMarksAlone", sjis(u"はい。、いいえ"), {control(Qt::Key_Right, {}, 3)},
+                 sjis(u"はい。、いいえ"), {8, 0},
+                 std::nullopt},
+        EditCase{"LeftOverALineBreak", "ab \r\ncd",
+                 {control(Qt::Key_End), key(Qt::Key_Home), control(Qt::Key_Left, {}, 2)},
+                 "ab \r\ncd", {0, 0}, std::nullopt},
+        EditCase{"RightOverALineBreak", "ab\r\ncd", {control(Qt::Key_Right, {}, 3)}, "ab\r\ncd", {6, 0}, std::nullopt},
+        EditCase{"KeptByteAndLoneCrAlone", "ab\x82 c\rd", {control(Qt::Key_Right, {}, 4)}, "ab\x82 c\rd", {6, 0},
+                 std::nullopt},
+        EditCase{"KeptByteAloneLeftwards", "ab\x82 cd", {key(Qt::Key_End), control(Qt::Key_Left, {}, 2)},
+                 "ab\x82 cd", {2, 0}, std::nullopt},
+        EditCase{"CharacterWithoutACodeAlone", "ab", {key(Qt::Key_End), type(u"😀cd"), control(Qt::Key_Left, {}, 2)},
+                 "ab#acd", {2, 0}, Refusal{kNoCode, 1, 3, 0x1F600}},
+        EditCase{"LeftOverAWordAcrossPieces", kRunOverPieces, {control(Qt::Key_End), control(Qt::Key_Left, {}, 2)},
+                 kRunOverPieces, {2, 0}, std::nullopt},
+        EditCase{"RightOverAWordAcrossPieces", kRunOverPieces, {control(Qt::Key_Right, {}, 2)}, kRunOverPieces,
+                 {6003, 0}, std::nullopt},
+        EditCase{"ShiftLeftSelectsWords", "abc def ghi", {key(Qt::Key_End), control(Qt::Key_Left, Qt::ShiftModifier, 2),
+                                                          type(u"X")},
+                 "abc X", {5, 0}, std::nullopt},
+        EditCase{"ShiftRightSelectsAWordAndItsSpaces", "abc def", {control(Qt::Key_Right, Qt::ShiftModifier),
+                                                                   key(Qt::Key_Backspace)},
+                 "def", {0, 0}, std::nullopt},
+        EditCase{"BackspaceErasesToTheWordStart", sjis(u"東京にいく"), {key(Qt::Key_End), control(Qt::Key_Backspace)},
+                 sjis(u"東京"), {4, 0}, std::nullopt},
+        EditCase{"BackspaceFromInsideAWord", "abc def", {key(Qt::Key_Right, 6), control(Qt::Key_Backspace)}, "abc f",
+                 {4, 0}, std::nullopt},
+        EditCase{"BackspaceOverALineBreak", "ab cd\r\nef", {control(Qt::Key_End), key(Qt::Key_Home),
+                                                             control(Qt::Key_Backspace, {}, 2)},
+                 "ab ef", {3, 0}, std::nullopt},
+        EditCase{"BackspaceOverACharacterWithoutACode", "ab", {key(Qt::Key_End), type(u"😀cd"),
+                                                               control(Qt::Key_Backspace, {}, 2)},
+                 "ab", {2, 0}, std::nullopt},
+        EditCase{"BackspaceOverAWordAcrossPieces", kRunOverPieces, {control(Qt::Key_End), key(Qt::Key_Left, 2),
+                                                                    control(Qt::Key_Backspace)},
+                 "x  y", {2, 0}, std::nullopt},
+        EditCase{"DeleteToTheWordEnd", "abc def", {key(Qt::Key_Right), control(Qt::Key_Delete, {}, 2)}, "adef",
+                 {1, 0}, std::nullopt},
+        EditCase{"DeleteOverALineBreak", "ab\r\ncd xy", {key(Qt::Key_End), control(Qt::Key_Delete, {}, 2)}, "ab xy",
+                 {2, 0}, std::nullopt},
+        EditCase{"DeleteASelection", "abc defgh", {key(Qt::Key_Right, 5), shifted(Qt::Key_Right, 2),
+                                                   control(Qt::Key_Delete, {}, 2)},
+                 "abc d", {5, 0}, std::nullopt},
+        // The kept 0x82 would join "c": the seam keeps it and a save refuses it.
+        EditCase{"DeleteLeavesASeam", "\x82  c", {key(Qt::Key_Right), control(Qt::Key_Delete)}, "\x82|c", {1, 0},
+                 Refusal{kJoins, 1, 2, U'c'}},
+        EditCase{"UndoAfterBackspaceByWords", "abc def", {key(Qt::Key_End), control(Qt::Key_Backspace, {}, 2), kUndo},
+                 "abc ", {4, 0}, std::nullopt},
+        EditCase{"UndoneAndRedone", "abc def", {key(Qt::Key_End), control(Qt::Key_Backspace), kUndo, kRedo}, "abc ",
+                 {4, 0}, std::nullopt}),
+    [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+
+// A run of one letter megabytes long is not read whole for a word key: the
+// word ends some 32 pieces of 2 KiB from where the caret stood.
+TEST(TextViewWordKeys, AWordOfAWholeLongLineIsCutNearTheCaret) {
+  TextView view;
+  view.resize(400, 300);
+  view.setCp932Text(std::string(std::size_t{8} << 20, 'a'));
+  view.show();
+  const std::size_t start = std::size_t{4} << 20;
+  view.setSelection({start, 0}, {start, 0});
+  QElapsedTimer timer;
+  timer.start();
+  QTest::keyClick(&view, Qt::Key_Right, Qt::ControlModifier);
+  const std::size_t moved = view.caret().byte - start;
+  EXPECT_GE(moved, std::size_t{32} * 2048);
+  EXPECT_LE(moved, std::size_t{34} * 2048);
+  QTest::keyClick(&view, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_LT(view.caret().byte, start + moved);
+  EXPECT_GT(view.caret().byte + std::size_t{34} * 2048, start + moved);
+  std::printf("8 MiB line of one letter: Ctrl+Right and Ctrl+Shift+Left %lld ms\n",
+              static_cast<long long>(timer.elapsed()));
+}
 
 // Undo and redo are changes like any other, told as they happen; a new text
 // starts with nothing to undo.
