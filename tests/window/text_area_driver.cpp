@@ -458,6 +458,7 @@ std::optional<std::string> ScriptRunner::undoOrRedo(bool undo, bool could) {
 
 void ScriptRunner::readReal() {
   realText_ = area_.heldText();
+  realBytes_ = area_.heldBytes();
   realSave_ = RealSave{};
   try {
     realSave_.bytes = area_.cp932Text();
@@ -482,12 +483,19 @@ bool ScriptRunner::savesAs(const Items& items) const {
 }
 
 bool ScriptRunner::agreesWith(const Items& items) const {
-  return holdsExactly(items, 0, items.size(), realText_, area_.copiedForm()) && savesAs(items);
+  return holdsExactly(items, 0, items.size(), realText_, area_.copiedForm()) && realBytes_ == heldBytesOf(items) &&
+         savesAs(items);
 }
 
 std::optional<std::string> ScriptRunner::compareText() {
   const Items& items = model_.items();
-  if (holdsExactly(items, 0, items.size(), realText_, area_.copiedForm())) return std::nullopt;
+  if (holdsExactly(items, 0, items.size(), realText_, area_.copiedForm())) {
+    const std::string expected = heldBytesOf(items);
+    if (realBytes_ == expected) return std::nullopt;
+    const auto differ = std::mismatch(realBytes_.begin(), realBytes_.end(), expected.begin(), expected.end());
+    return "the bytes held differ from byte " + std::to_string(differ.first - realBytes_.begin()) +
+           " on, where the text reads alike:\n  model: " + describe(items, 0);
+  }
   const std::size_t at = firstDifference(items, 0, items.size(), realText_, area_.copiedForm());
   return "the text differs from item " + std::to_string(at) + " on:\n  text area: " +
          describeText(realText_, at < units_.starts.size() ? units_.starts[at] : realText_.size()) +

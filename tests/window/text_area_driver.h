@@ -115,6 +115,7 @@ class ScriptRunner {
   std::optional<std::pair<std::size_t, std::size_t>> caretLine_;
   ItemUnits units_;  // of the model's items
   QString realText_;
+  std::string realBytes_;
   RealSave realSave_;
 };
 

@@ -193,6 +193,20 @@ Save expectedSave(const Items& items) {
   return save;
 }
 
+std::string heldBytesOf(const Items& items) {
+  std::string held;
+  for (const Item& item : items) {
+    if (item.kind == Item::Kind::LineBreak) {
+      held += "\r\n";
+    } else if (item.kind == Item::Kind::KeptByte) {
+      held += static_cast<char>(item.value);
+    } else if (const auto code = bytesOf(item.value)) {
+      held += *code;
+    }
+  }
+  return held;
+}
+
 void TextModel::load(std::string_view bytes) {
   items_ = itemsOfFile(bytes);
   anchor_ = caret_ = 0;

@@ -66,6 +66,10 @@ struct Save {
 };
 Save expectedSave(const Items& items);
 
+// The bytes a text area holding code page 932 bytes holds for `items`,
+// whatever a save would say of them: a character without a code takes none.
+std::string heldBytesOf(const Items& items);
+
 // The text, its caret and its selection.
 class TextModel {
  public:

@@ -17,14 +17,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "text_area_driver.h"
 #include "text_view/text_view.h"
-#include "text_view_not_yet.h"
 #include "text_view_under_test.h"
 
 namespace {
@@ -100,41 +98,19 @@ Step accessible(Step::Kind kind, Pick from, Pick to, const QString& text = {}) {
   return step;
 }
 
-// Steps left out, counted by what they ask that the text area does not do yet.
-using LeftOut = std::map<std::string, std::uint64_t>;
-
-// Whether the text area can be asked to take `step` yet.
-bool takes(const Step& step, ScriptRunner& runner, LeftOut* leftOut) {
-  if (const auto notYet = sorv::model::notYetOnView(step, runner)) {
-    if (leftOut != nullptr) ++(*leftOut)[sorv::model::nameOf(*notYet)];
-    return false;
-  }
-  return true;
-}
-
-bool expectsAccessibleEditing() {
-  return !sorv::model::unsupportedByView(sorv::model::NotYet::Accessibility);
-}
-
 // Runs `steps` from a new text area; the first disagreement fails the test
 // with the steps that led to it. Returns how many steps agreed.
-std::size_t runScript(const std::vector<Step>& steps, const std::string& name, LeftOut* leftOut = nullptr) {
+std::size_t runScript(const std::vector<Step>& steps, const std::string& name) {
   ShownTextArea shown;
   ScriptRunner runner(shown.area());
-  if (expectsAccessibleEditing()) {
-    EXPECT_TRUE(runner.accessibleEditing()) << "the accessibility interface edits no text offscreen";
-  }
-  std::vector<bool> taken(steps.size(), true);
+  EXPECT_TRUE(runner.accessibleEditing()) << "the accessibility interface edits no text offscreen";
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    taken[i] = takes(steps[i], runner, leftOut);
-    if (!taken[i]) continue;
     if (const auto failed = runner.run(steps[i])) {
       // The first steps and the last ones; the seed replays them all.
       std::string log;
       for (std::size_t j = 0; j <= i; ++j) {
         if (j < 10 || j + 40 > i) {
-          log += "  " + std::to_string(j + 1) + ". " + (taken[j] ? "" : "(left out) ") +
-                 sorv::model::describe(steps[j]) + "\n";
+          log += "  " + std::to_string(j + 1) + ". " + sorv::model::describe(steps[j]) + "\n";
         }
         if (j == 10 && j + 40 <= i) log += "  …\n";
       }
@@ -371,7 +347,6 @@ TEST(SORV_MODEL_SUITE, RandomEditScriptsAgreeWithTheModel) {
   const std::uint64_t steps = fromEnvironment("SORV_MODEL_STEPS", kDefaultSteps);
   const std::uint64_t firstSeed = fromEnvironment("SORV_MODEL_SEED", 19);
   const auto start = std::chrono::steady_clock::now();
-  LeftOut leftOut;
   // A long run goes on past a failing script, to show what else fails.
   const std::uint64_t failuresShown = fromEnvironment("SORV_MODEL_FAILURES", 1);
   std::uint64_t done = 0;
@@ -379,7 +354,7 @@ TEST(SORV_MODEL_SUITE, RandomEditScriptsAgreeWithTheModel) {
   std::uint64_t failures = 0;
   for (std::uint64_t seed = firstSeed; done < steps && failures < failuresShown; ++seed, ++scripts) {
     const std::vector<Step> script = ScriptMaker(seed).script();
-    const std::size_t agreed = runScript(script, "seed " + std::to_string(seed), &leftOut);
+    const std::size_t agreed = runScript(script, "seed " + std::to_string(seed));
     if (agreed < script.size()) ++failures;
     const std::uint64_t before = done;
     done += std::min(script.size(), agreed + 1);
@@ -391,9 +366,6 @@ TEST(SORV_MODEL_SUITE, RandomEditScriptsAgreeWithTheModel) {
     }
   }
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  for (const auto& [what, count] : leftOut) {
-    std::printf("left out: %llu steps of %s\n", static_cast<unsigned long long>(count), what.c_str());
-  }
   std::printf("%llu steps in %llu scripts from seed %llu, %llu failed, %.1f s\n",
               static_cast<unsigned long long>(done), static_cast<unsigned long long>(scripts),
               static_cast<unsigned long long>(firstSeed), static_cast<unsigned long long>(failures), seconds);

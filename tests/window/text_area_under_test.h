@@ -54,6 +54,10 @@ class TextAreaUnderTest {
   virtual bool holdsBytes() const = 0;
   // The bytes a save writes; throws UnencodableCharacter when it refuses.
   virtual std::string cp932Text() = 0;
+  // The bytes it holds whatever a save would say, characters without a
+  // code left out: where a save is refused early, these still tell a kept
+  // byte from a character without a code that heldText shows alike.
+  virtual std::string heldBytes() = 0;
 
   // Told the model's items after every step that agreed, and at the start:
   // the places below are read against them.

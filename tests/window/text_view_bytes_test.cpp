@@ -9,7 +9,6 @@
 #include <string>
 
 #include "text_view/text_view.h"
-#include "text_view_not_yet.h"
 
 namespace {
 
@@ -83,7 +82,6 @@ TEST(TextViewBytes, WhatALoadHoldsASaveWritesBack) {
       QTest::keyClick(&view, Qt::Key_Backspace);
       const std::string erased = view.cp932Text();
       EXPECT_TRUE(erased == c.bytes) << "after a backspace: " << firstDifference(erased, c.bytes);
-      if (sorv::model::unsupportedByView(sorv::model::NotYet::UndoRedo)) continue;
       type(view, QStringLiteral("あ"));
       QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
       const std::string undone = view.cp932Text();

@@ -31,6 +31,8 @@ QString TextViewUnderTest::heldText() { return view_.textBetween({0, 0}, view_.t
 
 std::string TextViewUnderTest::cp932Text() { return view_.cp932Text(); }
 
+std::string TextViewUnderTest::heldBytes() { return view_.editedText().bytes().all(); }
+
 std::size_t TextViewUnderTest::bytesOf(const Item& item) {
   if (item.kind == Item::Kind::LineBreak) return 2;
   if (item.kind == Item::Kind::KeptByte) return 1;

@@ -31,6 +31,7 @@ class TextViewUnderTest : public TextAreaUnderTest {
   bool copiedForm() const override { return true; }
   bool holdsBytes() const override { return true; }
   std::string cp932Text() override;
+  std::string heldBytes() override;
   void index(const ItemUnits& units) override;
   std::size_t itemOf(const Pick& pick) override;
   void select(std::size_t anchor, bool anchorAfter, std::size_t caret, bool caretAfter) override;
