@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shared/char_code.h"
+#include "testkit/hex_text.h"
 #include "testkit/iconv_converter.h"
 
 namespace sorv {
@@ -38,17 +39,6 @@ class GlibcCp932 {
   testkit::IconvConverter decoder_{testkit::utf16Name(), "CP932"};
   testkit::IconvConverter encoder_{"CP932", testkit::utf16Name()};
 };
-
-std::string hex(const std::string& bytes) {
-  std::string text;
-  for (const char byte : bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    const auto b = static_cast<unsigned char>(byte);
-    text += kDigits[b >> 4];
-    text += kDigits[b & 0xF];
-  }
-  return text;
-}
 
 struct BothWaysCase {
   const char* description;
@@ -82,7 +72,7 @@ TEST(Cp932Codec, DecodesAndEncodesBothWays) {
     EXPECT_EQ(decoded.text, c.text);
     EXPECT_EQ(decoded.undecodable.count, 0u);
     EXPECT_EQ(decoded.undecodable.firstLine, 0u);
-    EXPECT_EQ(hex(encodeCp932(c.text)), hex(c.bytes));
+    EXPECT_EQ(testkit::hexText(encodeCp932(c.text)), testkit::hexText(c.bytes));
   }
 }
 
@@ -114,7 +104,7 @@ TEST(Cp932Codec, EveryCharacterComesBackOrTakesItsOtherCode) {
   std::u16string allText;
   std::string allBack;
   for (const std::string& character : characters) {
-    SCOPED_TRACE(hex(character));
+    SCOPED_TRACE(testkit::hexText(character));
     const DecodedText decoded = decodeCp932(character);
     ASSERT_EQ(decoded.text.size(), 1u);
     ASSERT_EQ(decoded.undecodable.count, 0u);
@@ -126,7 +116,7 @@ TEST(Cp932Codec, EveryCharacterComesBackOrTakesItsOtherCode) {
     if (back != character) {
       duplicates.insert(character);
       EXPECT_EQ(back.size(), 2u);
-      EXPECT_EQ(decodeCp932(back).text, decoded.text) << "other code " << hex(back);
+      EXPECT_EQ(decodeCp932(back).text, decoded.text) << "other code " << testkit::hexText(back);
     }
     allBytes += character;
     allText += decoded.text;
@@ -159,7 +149,7 @@ TEST(Cp932Codec, LookAlikesAreSavedAsTheWindowsCharacter) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
-    EXPECT_EQ(hex(encodeCp932(c.text)), hex(c.bytes));
+    EXPECT_EQ(testkit::hexText(encodeCp932(c.text)), testkit::hexText(c.bytes));
     EXPECT_EQ(decodeCp932(c.bytes).text, c.loaded);
   }
 }
@@ -219,7 +209,7 @@ TEST(Cp932Codec, UndecodableBytesBecomeStandInsThatEncodeBack) {
     EXPECT_EQ(decoded.text, c.text);
     EXPECT_EQ(decoded.undecodable.count, c.count);
     EXPECT_EQ(decoded.undecodable.firstLine, c.firstLine);
-    EXPECT_EQ(hex(encodeCp932(decoded.text)), hex(c.bytes));
+    EXPECT_EQ(testkit::hexText(encodeCp932(decoded.text)), testkit::hexText(c.bytes));
   }
 }
 
@@ -279,7 +269,7 @@ TEST(Cp932Codec, NeverJoinsAKeptLeadByteWithAnotherCharacter) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
     if (!c.bytes.empty()) {
-      EXPECT_EQ(hex(encodeCp932(c.text)), hex(c.bytes));
+      EXPECT_EQ(testkit::hexText(encodeCp932(c.text)), testkit::hexText(c.bytes));
       continue;
     }
     try {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "codec/cp932_codec.h"
+#include "testkit/hex_text.h"
 
 namespace sorv {
 namespace {
@@ -18,28 +19,17 @@ void expectSameReport(const std::string& bytes, const std::string& what) {
   EXPECT_EQ(found.firstLine, expected.firstLine) << what;
 }
 
-std::string hexOf(const std::string& bytes) {
-  std::string text;
-  for (const char byte : bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    const auto b = static_cast<unsigned char>(byte);
-    text += kDigits[b >> 4];
-    text += kDigits[b & 0xF];
-  }
-  return text;
-}
-
 // Every byte and every pair of bytes, at the end of a text and before a line
 // end, after a lone CR so that the line of the report counts: the scan
 // reports each as the decoding of the whole text does.
 TEST(Cp932Scan, ReportsEveryByteAndPairAsTheDecodingDoes) {
   for (unsigned first = 0; first < 256; ++first) {
     const std::string one(1, static_cast<char>(first));
-    expectSameReport("a\r" + one, "byte " + hexOf(one) + " at the end");
+    expectSameReport("a\r" + one, "byte " + testkit::hexText(one) + " at the end");
     for (unsigned second = 0; second < 256; ++second) {
       const std::string pair = one + static_cast<char>(second);
-      expectSameReport("a\r" + pair, "pair " + hexOf(pair) + " at the end");
-      expectSameReport("a\r" + pair + "\x82\xA0\r\n", "pair " + hexOf(pair) + " before a character");  // あ
+      expectSameReport("a\r" + pair, "pair " + testkit::hexText(pair) + " at the end");
+      expectSameReport("a\r" + pair + "\x82\xA0\r\n", "pair " + testkit::hexText(pair) + " before a character");  // あ
     }
   }
 }
@@ -86,7 +76,7 @@ TEST(Cp932Scan, ReportsRandomTextsAsTheDecodingDoes) {
   for (int text = 0; text < 5000; ++text) {
     std::string bytes;
     for (std::size_t i = length(random); i > 0; --i) bytes += static_cast<char>(alphabet[pick(random)]);
-    expectSameReport(bytes, hexOf(bytes));
+    expectSameReport(bytes, testkit::hexText(bytes));
   }
 }
 
