@@ -27,6 +27,11 @@ if [[ "${1:-}" == "--bench" ]]; then
   # measures beside ours.
   packages+=(libbenchmark-dev libx11-dev libxtst-dev libxdamage-dev l3afpad featherpad)
 fi
+if [[ "${1:-}" == "--pictures" ]]; then
+  # docs/make_pictures.sh: a window manager to frame the windows, keys sent
+  # through the X server, and the screen cut to a window.
+  packages+=(openbox xdotool imagemagick)
+fi
 
 missing=()
 for package in "${packages[@]}"; do
