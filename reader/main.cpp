@@ -2,38 +2,24 @@
 // each of its events to the handler of the same name. It keeps no modified
 // flag; its frame and Exit ask only before unsaved edits are dropped.
 #include <QApplication>
-#include <QIcon>
 #include <string>
 
 #include "start/application_setup.h"
 #include "start/default_key.h"
-#include "reader/document_state.h"
-#include "window/form.h"
 #include "start/program_start.h"
-#include "reader/reader_form.h"
 #include "reader/reader_handlers.h"
+#include "reader/reader_window.h"
+#include "reader/reader_form.h"
 
 namespace {
 
 int runReader(QApplication& app, const std::string& file) {
   using namespace sorv::reader;
-  using sorv::QtWindow;
 
   sorv::prepareApplication(app, QStringLiteral("sorvread"));
 
-  sorv::Form<DocumentState> form(kReaderForm, sorv::startupDefaultKey());
-  form.window().setWindowIcon(QIcon(QStringLiteral(":/sorvread.svg")));
-  form.on(&QtWindow::resized, Form_Resize);
-  form.on(&QtWindow::textChanged, Text1_Change);
-  form.on(&QtWindow::keyButtonClicked, Command1_Click);
-  form.onClose(Form_QueryUnload);
-  form.onCommand("IDSAVE", IDSAVE_Click);
-  form.onCommand("IDLOAD", IDLOAD_Click);
-  form.onCommand("IDKEY", IDKEY_Click);
-  form.onCommand("exit", exit_Click);
-  form.onSessionEnd(Form_SessionEnd);
-  form.onFileDropped(OpenFile);
-  form.load(Form_Load);
+  ReaderWindow form(kReaderForm, sorv::startupDefaultKey());
+  startReaderWindow(form);
 
   form.window().show();
   if (!file.empty()) form.openOnceRunning(OpenFile, file);

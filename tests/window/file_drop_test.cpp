@@ -18,12 +18,12 @@
 #include "shared/cipher_file.h"
 #include "editor/document_state.h"
 #include "editor/editor_form.h"
-#include "editor/editor_handlers.h"
+#include "editor/editor_window.h"
 #include "window/form.h"
 #include "window/file_name_text.h"
 #include "reader/document_state.h"
 #include "reader/reader_form.h"
-#include "reader/reader_handlers.h"
+#include "reader/reader_window.h"
 #include "testkit/file_bytes.h"
 #include "testkit/scratch_folder.h"
 #include "text_area_probe.h"
@@ -68,22 +68,21 @@ DropResult dropOn(QtWindow& window, const QMimeData& data, Qt::DropActions actio
 }
 
 
+// A program's window as its main starts it, shown.
 template <class State>
 class Program {
  public:
-  Program(const sorv::FormLayout& layout, void (*load)(State&, sorv::WindowOps&),
-          void (*open)(State&, sorv::WindowOps&, const std::string&))
+  Program(const sorv::FormLayout& layout, void (*start)(sorv::Form<State>&))
       : form(layout, QStringLiteral("quillbex")) {
-    form.onFileDropped(open);
-    form.load(load);
+    start(form);
     form.window().show();
   }
   sorv::Form<State> form;
 };
 
 std::unique_ptr<Program<sorv::editor::DocumentState>> editor() {
-  return std::make_unique<Program<sorv::editor::DocumentState>>(
-      sorv::editor::kEditorForm, sorv::editor::Form_Load, sorv::editor::OpenFile);
+  return std::make_unique<Program<sorv::editor::DocumentState>>(sorv::editor::kEditorForm,
+                                                                 sorv::editor::startEditorWindow);
 }
 
 TEST(FileDrop, OneLocalFileIsOpenedAnythingElseIsTheEditControlsOrRefused) {
@@ -162,8 +161,7 @@ TEST(FileDrop, TheReaderDeciphersADroppedFileWhateverItsName) {
   ScratchFolder folder;
   const std::string path = folder.file("note.txt");
   writeCipher(path);
-  Program<sorv::reader::DocumentState> program(sorv::reader::kReaderForm, sorv::reader::Form_Load,
-                                               sorv::reader::OpenFile);
+  Program<sorv::reader::DocumentState> program(sorv::reader::kReaderForm, sorv::reader::startReaderWindow);
   QtWindow& window = program.form.window();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   QMimeData data;
@@ -237,7 +235,6 @@ TEST(FileDrop, AFileNamedInCodePage932IsOpenedAndSavedByItsBytes) {
     dialog->selectFile(sorv::fileNameString(path.substr(folder.path().string().size() + 1)));
     static_cast<QDialog*>(dialog)->accept();
   });
-  program->form.onCommand("TSAVE", sorv::editor::TSAVE_Click);
   window.command("TSAVE")->trigger();
   EXPECT_EQ(sorv::testkit::readBytes(path), "\x90\x56\x82\xB5\x82\xA2\r\n");
   EXPECT_EQ(folder.listing(), "\x83\x74\x83\x48\x83\x8B\x83\x5F\n");

@@ -18,11 +18,13 @@
 #include "editor/document_state.h"
 #include "editor/editor_form.h"
 #include "editor/editor_handlers.h"
+#include "editor/editor_window.h"
 #include "window/form.h"
 #include "window/key_panel_frame.h"
 #include "reader/document_state.h"
 #include "reader/reader_form.h"
 #include "reader/reader_handlers.h"
+#include "reader/reader_window.h"
 #include "text_view/text_view.h"
 
 namespace {
@@ -117,11 +119,7 @@ void pressCtrlE(QtWindow& window) {
 class EditorExitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    using namespace sorv::editor;
-    form.on(&QtWindow::textChanged, Text1_Change);
-    form.onClose(Form_QueryUnload);
-    form.onCommand("exit", exit_Click);
-    form.load(Form_Load);
+    sorv::editor::startEditorWindow(form);
     form.window().show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form.window()));
     form.window().textArea()->setFocus();
@@ -169,10 +167,8 @@ TEST_F(EditorExitTest, ClosingTheModifiedEditorByItsFrameAsksToo) {
 
 TEST(ReaderExitTest, CtrlEEndsTheReaderAtOnceWithoutEdits) {
   using namespace sorv::reader;
-  sorv::Form<DocumentState> form(kReaderForm, QStringLiteral("quillbex"));
-  form.on(&QtWindow::textChanged, Text1_Change);
-  form.onCommand("exit", exit_Click);
-  form.load(Form_Load);
+  ReaderWindow form(kReaderForm, QStringLiteral("quillbex"));
+  startReaderWindow(form);
   form.window().show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form.window()));
   form.window().textArea()->setFocus();
