@@ -158,6 +158,32 @@ TEST(SavePaths, AKillAtAnyStepLeavesTheOldOrTheNewContentsAndNothingElse) {
   }
 }
 
+// A file replaced by another program after a KILL cut its save in place
+// short is no longer the file the copy belongs to: the next start leaves it
+// alone, keeps the copy and says where.
+TEST(SavePaths, TheNextStartKeepsTheCopyWhenTheFileIsNoLongerTheSame) {
+  const StateFolderScope state;
+  ScratchFolder folder;
+  const std::string path = folder.file("a.txt");
+  writeBytes(path, kOld);
+  fs::create_hard_link(path, folder.file("b.txt"));
+  ASSERT_EQ(saveInChild(path, newContents(), state.folder(), SaveStep::TargetWritten, false), "");
+  writeBytes(path + ".other", "another program's\r\n");
+  fs::rename(path + ".other", path);
+
+  const std::vector<std::string> problems = finishInterruptedSaves(state.folder());
+
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(readBytes(path), "another program's\r\n");
+  const std::string listing = state.listing();
+  ASSERT_EQ(listing.find(".record"), std::string::npos) << listing;
+  const std::string copy = state.folder() + "/" + listing.substr(0, listing.find('\n'));
+  EXPECT_TRUE(copy.ends_with(".copy")) << listing;
+  EXPECT_EQ(readBytes(copy), kOld);
+  EXPECT_NE(problems[0].find(copy), std::string::npos) << problems[0];
+  EXPECT_NE(problems[0].find(path), std::string::npos) << problems[0];
+}
+
 // A start while another program's save is under way leaves that save alone.
 TEST(SavePaths, TheNextStartLeavesASaveUnderWayAlone) {
   const StateFolderScope state;
