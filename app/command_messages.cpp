@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/save_messages.h"
+
 namespace sorv {
 namespace {
 
@@ -55,6 +57,10 @@ std::string grouped(std::uint64_t number) {
 std::optional<std::string> failureOf(const std::function<void()>& operation) {
   try {
     operation();
+  } catch (const UnsafeLink& error) {
+    return unsafeLinkMessage(error);
+  } catch (const SaveLeftCopy& error) {
+    return leftCopyMessage(error);
   } catch (const FileError& error) {
     return fileErrorMessage(error);
   } catch (const NotRegularFile& error) {
@@ -80,6 +86,9 @@ std::string fileErrorMessage(const FileError& error) {
       break;
     case FileError::Operation::KeepAttributes:
       what = "ファイルの拡張属性を引き継げないため、保存しませんでした。";
+      break;
+    case FileError::Operation::KeepOldCopy:
+      what = "書き込む前に元の内容の控えを作るフォルダーを使えないため、保存しませんでした。";
       break;
   }
   return what + "\r" + error.path() + "\r理由: " + error.reason();

@@ -12,7 +12,7 @@
 namespace sorv {
 
 // Runs `operation` and returns the message for the failure it throws
-// (FileError, NotRegularFile, FileTooLarge, LoadExceedsMemory or
+// (FileError, SaveLeftCopy, UnsafeLink, NotRegularFile, FileTooLarge, LoadExceedsMemory or
 // UnencodableCharacter), or nothing when it succeeded. Any other exception
 // passes through.
 std::optional<std::string> failureOf(const std::function<void()>& operation);

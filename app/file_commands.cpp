@@ -6,6 +6,7 @@
 
 #include "shared/cipher_file.h"
 #include "app/command_messages.h"
+#include "app/save_questions.h"
 #include "shared/text_file.h"
 
 namespace sorv {
@@ -20,23 +21,13 @@ std::string_view filterOf(FileCommand command) {
                                                                         : kCipherFilter;
 }
 
-// Whether a save may replace `chosen`: at once unless it is the file this
-// window last loaded or saved and another program changed it since; then
-// only when the user says so.
-bool mayReplace(WindowOps& window, const std::string& chosen, const std::optional<KnownFile>& known) {
-  if (!known || known->path != chosen) return true;
-  const std::optional<FileIdentity> now = currentIdentity(chosen);
-  if (!now || *now == known->identity) return true;
-  return window.showMessage(changedOnDiskQuestion(chosen), MessageStyle::OkCancel) == MessageButton::Ok;
-}
-
 // Runs the command's core operation on `chosen` and returns the identity of
 // the file it read or wrote. Throws FileError, NotRegularFile, FileTooLarge,
 // LoadExceedsMemory, UnencodableCharacter or WorkCancelled before anything
 // has changed.
 FileIdentity runOn(FileCommand command, WindowOps& window, const std::string& chosen, const CipherKey& key,
                    const std::optional<KnownFile>& known) {
-  if (isSave(command) && !mayReplace(window, chosen, known)) throw WorkCancelled();
+  if (isSave(command) && !confirmSave(window, chosen, known)) throw WorkCancelled();
   switch (command) {
     case FileCommand::TSAVE:
       return TextFileWriter::write(chosen, window.textToSave(chosen));

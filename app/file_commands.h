@@ -44,10 +44,10 @@ enum class CommandOutcome {
 // file held more than line breaks but not one token, as a plain text file does.
 //
 // `known` is the file the window last loaded or saved, which each command
-// that went through replaces with the file it read or wrote. A save about to
-// replace that file after another program changed it (its size, modification
-// time or inode differ) asks first; Cancel ends the command as if cancelled
-// while it ran.
+// that went through replaces with the file it read or wrote. A save asks
+// first where confirmSave says (that file changed by another program, or a
+// file no one may write while the saver is root); Cancel ends the command as
+// if cancelled while it ran.
 CommandOutcome runFileCommand(FileCommand command, WindowOps& window, std::string& path, const CipherKey& key,
                               std::optional<KnownFile>& known);
 

@@ -14,6 +14,7 @@ const char* verbOf(FileError::Operation operation) {
     case FileError::Operation::Write: return "cannot write";
     case FileError::Operation::CreateTemporary: return "cannot create a temporary file beside";
     case FileError::Operation::KeepAttributes: return "cannot keep the extended attributes of";
+    case FileError::Operation::KeepOldCopy: return "cannot keep a copy of the old contents in";
   }
   return "cannot use";
 }

@@ -17,6 +17,7 @@ class FileError : public std::runtime_error {
     Write,
     CreateTemporary,  // the new version of a saved file could not be made beside it
     KeepAttributes,   // the saved file's extended attributes could not be carried over
+    KeepOldCopy,      // no copy of the old contents could be kept in the state folder, for a save in place
   };
 
   FileError(std::string path, Operation operation, int errorNumber);

@@ -15,6 +15,7 @@ namespace sorv {
 enum class MessageStyle {
   InformationOk,  // information icon and an OK button
   OkCancel,       // OK and Cancel buttons, no icon
+  OkCancelDefaultCancel,  // OK and Cancel, Cancel the default: a question before something is lost
   WarningOk,      // warning icon and an OK button: a command that failed
 };
 

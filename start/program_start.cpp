@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/save_record.h"
+#include "shared/state_folder.h"
 #include "start/end_signals.h"
 
 namespace sorv {
@@ -105,6 +107,11 @@ int runProgram(int& argc, char** argv, const ProgramIdentity& program, const Win
   // the bytes as given, which QCoreApplication::arguments() would decode.
   const CommandLineRequest request = readCommandLine(argumentsOf(argc, argv), program);
   if (request.kind != CommandLineRequest::Kind::Run) return answer(request);
+  // A save that a KILL or a crash cut short left a temporary file or a file
+  // half written in place; finish it before anything is loaded.
+  for (const std::string& problem : finishInterruptedSaves(stateFolderPath())) {
+    std::cerr << program.name.toStdString() << ": " << problem << '\n';
+  }
   return run(app, request.file);
 }
 

@@ -266,12 +266,15 @@ TEST(AtomicSave, AnAttributeThatCannotBeKeptKeepsTheOldFile) {
   const auto folder = folderKeepingAttributes();
   if (!folder) GTEST_SKIP() << "no file system under /tmp, /work or /dev/shm keeps user.* attributes";
   fs::permissions(folder->path(), fs::perms::all);
-  // Anyone may write the file, but only its owner read it, and with it its
-  // user.* attributes.
+  // The saver owns the file and may write it, but not read it, and with it
+  // its user.* attributes. (Root reads anything: the save runs as nobody.)
   const std::string path = folder->file("write-only.txt");
   writeBytes(path, kOldContents);
   setAttribute(path, "user.note", "kept");
-  ::chmod(path.c_str(), 0622);
+  ::chmod(path.c_str(), 0200);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  }
   const std::string listing = folder->listing();
 
   const std::string result = runInChild(ChildLimits{.dropRoot = true}, [&]() -> std::string {

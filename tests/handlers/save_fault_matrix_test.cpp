@@ -12,6 +12,7 @@
 
 #include "child_process.h"
 #include "program_session.h"
+#include "state_folder_scope.h"
 
 namespace sorv::editor {
 namespace {
@@ -91,10 +92,12 @@ const FaultCase kFaults[] = {
      [](const fs::path& f) {
        writeBytes(f / "readonly.txt", kOld);
        fs::permissions(f / "readonly.txt", kReadOnly);
+       // Root's own saves over a read-only file ask first (see read_only_file_test).
+       if (::geteuid() == 0) (void)::chown((f / "readonly.txt").c_str(), 65534, 65534);
        return (f / "readonly.txt").string();
      },
-     {},
-     ::geteuid() == 0 ? "" : "Permission denied"},  // root may write any file
+     {.dropRoot = true},
+     "Permission denied"},
 };
 
 // Runs TSAVE and MSAVE of a large text for each case, in a child process with
@@ -146,18 +149,27 @@ TEST(SaveFaultMatrix, ASymbolicLinkStaysAndItsFileGetsTheText) {
   EXPECT_EQ(session.window.caption, session.folder.file("link.txt") + " - Sorvane");
 }
 
-// The save replaces the file under the saved name in one step; the other
-// names of a hard-linked file keep the previous version, so no name ever
-// shows a half-written file.
-TEST(SaveFaultMatrix, AHardLinkedFileIsReplacedUnderTheSavedNameOnly) {
+// A rename would split a hard-linked file; the save writes it in place, so
+// every name shows the new contents and the file keeps its inode.
+TEST(SaveFaultMatrix, AHardLinkedFileKeepsItsLinks) {
+  const testing::StateFolderScope state;
   EditorSession session;
   writeBytes(session.folder.file("a.txt"), kOld);
   fs::create_hard_link(session.folder.file("a.txt"), session.folder.file("b.txt"));
+  const auto inode = [&] {
+    struct stat info {};
+    ::stat(session.folder.file("a.txt").c_str(), &info);
+    return info.st_ino;
+  };
+  const ino_t before = inode();
   session.type("new");
   session.run(TSAVE_Click, "a.txt");
+  EXPECT_TRUE(session.window.messages.empty());
   EXPECT_EQ(readBytes(session.folder.file("a.txt")), "new\r\n");
-  EXPECT_EQ(readBytes(session.folder.file("b.txt")), kOld);
-  EXPECT_EQ(fs::hard_link_count(session.folder.file("b.txt")), 1u);
+  EXPECT_EQ(readBytes(session.folder.file("b.txt")), "new\r\n");
+  EXPECT_EQ(fs::hard_link_count(session.folder.file("b.txt")), 2u);
+  EXPECT_EQ(inode(), before);
+  EXPECT_EQ(state.listing(), "") << "the copy of the old contents was left";
 }
 
 }  // namespace

@@ -358,16 +358,21 @@ TEST_F(QtWindowTest, MessageBoxesHaveTheTitleIconAndButtonsOfTheirStyle) {
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton press;
     MessageButton expected;
+    QMessageBox::StandardButton defaultButton;  // what Return presses; NoButton where there is one button
   };
   const Case cases[] = {
       {MessageStyle::InformationOk, QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok,
-       MessageButton::Ok},
+       MessageButton::Ok, QMessageBox::NoButton},
       {MessageStyle::OkCancel, QMessageBox::NoIcon, QMessageBox::Ok | QMessageBox::Cancel,
-       QMessageBox::Ok, MessageButton::Ok},
+       QMessageBox::Ok, MessageButton::Ok, QMessageBox::Ok},
       {MessageStyle::OkCancel, QMessageBox::NoIcon, QMessageBox::Ok | QMessageBox::Cancel,
-       QMessageBox::Cancel, MessageButton::Cancel},
+       QMessageBox::Cancel, MessageButton::Cancel, QMessageBox::Ok},
+      {MessageStyle::OkCancelDefaultCancel, QMessageBox::NoIcon, QMessageBox::Ok | QMessageBox::Cancel,
+       QMessageBox::Ok, MessageButton::Ok, QMessageBox::Cancel},
+      {MessageStyle::OkCancelDefaultCancel, QMessageBox::NoIcon, QMessageBox::Ok | QMessageBox::Cancel,
+       QMessageBox::Cancel, MessageButton::Cancel, QMessageBox::Cancel},
       {MessageStyle::WarningOk, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok,
-       MessageButton::Ok},
+       MessageButton::Ok, QMessageBox::NoButton},
   };
   for (const auto& row : cases) {
     QString shownText;
@@ -378,6 +383,9 @@ TEST_F(QtWindowTest, MessageBoxesHaveTheTitleIconAndButtonsOfTheirStyle) {
       EXPECT_EQ(box->icon(), row.icon);
       EXPECT_EQ(box->standardButtons(), row.buttons);
       EXPECT_EQ(box->textFormat(), Qt::PlainText);
+      if (row.defaultButton != QMessageBox::NoButton) {
+        EXPECT_EQ(box->defaultButton(), box->button(row.defaultButton));
+      }
       shownText = box->text();
       box->button(row.press)->click();
     });
