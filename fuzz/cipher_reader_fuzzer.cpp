@@ -89,7 +89,7 @@ std::size_t countTokenEnds(std::string_view line) {
 void checkLineByLine(std::string_view bytes, const CipherKey& key, const std::string& text) {
   std::string joined;
   std::size_t position = 0;
-  forEachFileLine(bytes, [&](std::string_view line) {
+  for (const std::string_view line : cipherLines(bytes)) {
     const std::size_t tokens = countTokenEnds(line);
     const std::string piece =
         line.empty() ? std::string(kLineBreak) : CipherFileReader::decipher(line, rotatedKey(key, position));
@@ -106,7 +106,7 @@ void checkLineByLine(std::string_view bytes, const CipherKey& key, const std::st
                characterCount(body) <= tokens, counts);
     joined += piece;
     position = (position + tokens) % key.length;
-  });
+  }
   expectBytes("the whole file deciphers as its lines do one by one", joined, text);
 }
 
@@ -124,7 +124,7 @@ std::string swapHexCase(std::string_view bytes) {
 }
 
 bool endsWithLineEnd(std::string_view bytes) {
-  return bytes.ends_with('\r') || bytes.ends_with(kLineBreak);
+  return bytes.ends_with('\r') || bytes.ends_with('\n');
 }
 
 // Where a piece's end goes in `bytes`, picked by `pick`: half the time after
