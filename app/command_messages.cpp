@@ -142,6 +142,11 @@ std::string changedOnDiskQuestion(const std::string& path) {
          "\r上書きすると、その変更は失われます。保存しますか？";
 }
 
+std::string plainOverCipherQuestion(const std::string& path) {
+  return "暗号ファイルを平文で上書きしようとしています。\r" + path +
+         "\r保存すると、暗号にしていない文字がこのファイルに書き込まれます。保存しますか？";
+}
+
 std::string noCipherTokensMessage(const std::string& path) {
   return "このファイルには、暗号ファイルの文字（「q」で終わる16進数）がひとつもありません。\r" + path +
          "\r暗号ファイルではないようです。";

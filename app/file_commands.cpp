@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "shared/cipher_file.h"
+#include "shared/cipher_file_probe.h"
 #include "app/command_messages.h"
 #include "shared/text_file.h"
 
@@ -30,12 +31,22 @@ bool mayReplace(WindowOps& window, const std::string& chosen, const std::optiona
   return window.showMessage(changedOnDiskQuestion(chosen), MessageStyle::OkCancel) == MessageButton::Ok;
 }
 
+// Whether a plain text save may go to `chosen`: at once unless the file there
+// reads as a cipher file, whose text it would write in the clear (the reader
+// saving "secret.mqd" as text under its own name, say); then only when the
+// user says so.
+bool mayWritePlainOver(WindowOps& window, const std::string& chosen) {
+  if (!readsAsCipherFile(chosen)) return true;
+  return window.showMessage(plainOverCipherQuestion(chosen), MessageStyle::WarningOkCancel) == MessageButton::Ok;
+}
+
 // Runs the command's core operation on `chosen` and returns the identity of
 // the file it read or wrote. Throws FileError, NotRegularFile, FileTooLarge,
 // LoadExceedsMemory, UnencodableCharacter or WorkCancelled before anything
 // has changed.
 FileIdentity runOn(FileCommand command, WindowOps& window, const std::string& chosen, const CipherKey& key,
                    const std::optional<KnownFile>& known) {
+  if (command == FileCommand::TSAVE && !mayWritePlainOver(window, chosen)) throw WorkCancelled();
   if (isSave(command) && !mayReplace(window, chosen, known)) throw WorkCancelled();
   switch (command) {
     case FileCommand::TSAVE:

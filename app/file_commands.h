@@ -46,8 +46,9 @@ enum class CommandOutcome {
 // `known` is the file the window last loaded or saved, which each command
 // that went through replaces with the file it read or wrote. A save about to
 // replace that file after another program changed it (its size, modification
-// time or inode differ) asks first; Cancel ends the command as if cancelled
-// while it ran.
+// time or inode differ) asks first; so does a plain text save onto a file
+// that reads as a cipher file. Cancel ends the command as if cancelled while
+// it ran.
 CommandOutcome runFileCommand(FileCommand command, WindowOps& window, std::string& path, const CipherKey& key,
                               std::optional<KnownFile>& known);
 

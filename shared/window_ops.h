@@ -16,6 +16,8 @@ enum class MessageStyle {
   InformationOk,  // information icon and an OK button
   OkCancel,       // OK and Cancel buttons, no icon
   WarningOk,      // warning icon and an OK button: a command that failed
+  WarningOkCancel,  // warning icon, OK and Cancel buttons, Cancel the default:
+                    // a step that loses something unless the user says so
 };
 
 // The button that closed a message box; OK is 1, as the logic compares it.

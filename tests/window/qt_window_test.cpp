@@ -358,16 +358,21 @@ TEST_F(QtWindowTest, MessageBoxesHaveTheTitleIconAndButtonsOfTheirStyle) {
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton press;
     MessageButton expected;
+    QMessageBox::StandardButton byReturn;  // the default button, which Return presses; none set for one button
   };
   const Case cases[] = {
       {MessageStyle::InformationOk, QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok,
-       MessageButton::Ok},
+       MessageButton::Ok, QMessageBox::NoButton},
       {MessageStyle::OkCancel, QMessageBox::NoIcon, QMessageBox::Ok | QMessageBox::Cancel,
-       QMessageBox::Ok, MessageButton::Ok},
+       QMessageBox::Ok, MessageButton::Ok, QMessageBox::Ok},
       {MessageStyle::OkCancel, QMessageBox::NoIcon, QMessageBox::Ok | QMessageBox::Cancel,
-       QMessageBox::Cancel, MessageButton::Cancel},
+       QMessageBox::Cancel, MessageButton::Cancel, QMessageBox::Ok},
       {MessageStyle::WarningOk, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok,
-       MessageButton::Ok},
+       MessageButton::Ok, QMessageBox::NoButton},
+      {MessageStyle::WarningOkCancel, QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel,
+       QMessageBox::Ok, MessageButton::Ok, QMessageBox::Cancel},
+      {MessageStyle::WarningOkCancel, QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel,
+       QMessageBox::Cancel, MessageButton::Cancel, QMessageBox::Cancel},
   };
   for (const auto& row : cases) {
     QString shownText;
@@ -378,6 +383,7 @@ TEST_F(QtWindowTest, MessageBoxesHaveTheTitleIconAndButtonsOfTheirStyle) {
       EXPECT_EQ(box->icon(), row.icon);
       EXPECT_EQ(box->standardButtons(), row.buttons);
       EXPECT_EQ(box->textFormat(), Qt::PlainText);
+      EXPECT_EQ(box->defaultButton(), box->button(row.byReturn));
       shownText = box->text();
       box->button(row.press)->click();
     });
