@@ -31,10 +31,18 @@ bool holdsTwoByteCharacter(std::string_view typed) {
   return false;
 }
 
+// Bytes a typed key may not hold: C0 controls, DEL and 0x80 (U+0080).
+bool isKeyControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F || byte == 0x80;
+}
+
 // The key spelled by `typed`, which acceptKey must take or refuse exactly as
 // the rules for a typed key say. A lead byte that would pair with the byte
 // after it loses its high bit, so every input still yields a key to fuzz with
-// and single lead bytes (a lone 0x81 at the end, say) stay possible key codes.
+// and single lead bytes (a lone 0x81 at the end, say) stay possible key codes;
+// then a control byte flips its 0x40 bit and a space at either end becomes
+// "_", so that no refused key ends the run.
 bool deriveKey(std::string typed, CipherKey& key) {
   const auto raw = acceptKey(typed);
   if (typed.empty()) {
@@ -51,6 +59,25 @@ bool deriveKey(std::string typed, CipherKey& key) {
     for (std::size_t pos = 0; pos < typed.size(); ++pos) {
       if (characterLength(typed, pos) == 2) typed[pos] = static_cast<char>(typed[pos] & 0x7F);
     }
+  }
+  if (std::any_of(typed.begin(), typed.end(), isKeyControl)) {
+    const auto refused = acceptKey(typed);
+    expectTrue("a key holding a control character is refused as such",
+               std::holds_alternative<KeyRefusal>(refused) &&
+                   std::get<KeyRefusal>(refused) == KeyRefusal::ControlCharacter,
+               [&] { return hexBytes(typed); });
+    for (char& c : typed) {
+      if (isKeyControl(c)) c = static_cast<char>(c ^ 0x40);
+    }
+  }
+  if (typed.front() == ' ' || typed.back() == ' ') {
+    const auto refused = acceptKey(typed);
+    expectTrue("a key with a space at either end is refused as such",
+               std::holds_alternative<KeyRefusal>(refused) &&
+                   std::get<KeyRefusal>(refused) == KeyRefusal::SpaceAtEnd,
+               [&] { return hexBytes(typed); });
+    if (typed.front() == ' ') typed.front() = '_';
+    if (typed.back() == ' ') typed.back() = '_';
   }
   const auto accepted = acceptKey(typed);
   expectTrue("a key of 1 to 10 single-byte characters is accepted",

@@ -32,6 +32,12 @@ QString refusalReason(KeyRefusal refusal) {
       return QStringLiteral("１０文字を超えています");
     case KeyRefusal::TwoByteCharacter:
       return QStringLiteral("全角文字を含みます");
+    case KeyRefusal::ControlCharacter:
+      return QStringLiteral("制御文字を含みます");
+    case KeyRefusal::SpaceAtEnd:
+      return QStringLiteral("先頭か末尾が空白です");
+    case KeyRefusal::Unencodable:
+      return QStringLiteral("シフトJISで表せない文字を含みます");
   }
   return QStringLiteral("キーとして使えません");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,14 @@ using testkit::readBytes;
 using testkit::ScratchFolder;
 using testkit::writeBytes;
 
-CipherKey keyOf(const std::string& typed) { return std::get<CipherKey>(acceptKey(typed)); }
+// The key of `bytes`' codes, one a byte. The format takes any key codes;
+// which keys a user may type is acceptKey's concern, tested apart.
+CipherKey keyOf(const std::string& bytes) {
+  CipherKey key;
+  for (std::size_t i = 0; i < bytes.size(); ++i) key.codes[i] = static_cast<unsigned char>(bytes[i]);
+  key.length = static_cast<std::uint8_t>(bytes.size());
+  return key;
+}
 
 struct WriteCase {
   const char* description;

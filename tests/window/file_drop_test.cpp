@@ -26,6 +26,7 @@
 #include "reader/reader_handlers.h"
 #include "testkit/file_bytes.h"
 #include "testkit/scratch_folder.h"
+#include "message_catcher.h"
 #include "text_area_probe.h"
 
 namespace {
@@ -187,24 +188,7 @@ void whenModalOpens(std::function<void(QWidget*)> act) {
   });
 }
 
-// Closes every message box that opens while it lives and keeps its text, so
-// that a test which fails says what was shown instead of waiting for a click.
-class MessageCatcher {
- public:
-  MessageCatcher() {
-    timer_.callOnTimeout([this] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        texts << box->text();
-        box->reject();
-      }
-    });
-    timer_.start(10);
-  }
-  QStringList texts;
-
- private:
-  QTimer timer_;
-};
+using sorv::test::MessageCatcher;
 
 // A file archived on Windows: テスト.txt in a folder フォルダ, both named in
 // code page 932, as a file manager hands it over: percent escapes of its bytes.
