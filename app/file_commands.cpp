@@ -7,6 +7,7 @@
 #include "shared/cipher_file.h"
 #include "shared/cipher_file_probe.h"
 #include "app/command_messages.h"
+#include "app/shown_name.h"
 #include "shared/text_file.h"
 
 namespace sorv {
@@ -106,7 +107,7 @@ CommandOutcome runFileCommandOn(FileCommand command, WindowOps& window, std::str
     }
   }
   path = chosen;
-  window.setCaption(path + std::string(kCaptionSuffix));
+  window.setCaption(shownName(path) + std::string(kCaptionSuffix));
   return chosen.empty() ? CommandOutcome::NoFileChosen : CommandOutcome::Done;
 }
 
