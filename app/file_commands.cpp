@@ -41,6 +41,18 @@ bool mayWritePlainOver(WindowOps& window, const std::string& chosen) {
   return window.showMessage(plainOverCipherQuestion(chosen), MessageStyle::WarningOkCancel) == MessageButton::Ok;
 }
 
+// A save dialog starts in the folder of the file this window last loaded or
+// saved, with that file's name filled in while it is still the window's file
+// (not after 「新規作成」), so that saving back is a click and a name in any
+// encoding is saved back by its own bytes.
+void startSaveDialog(WindowOps& window, const std::string& path, const std::optional<KnownFile>& known) {
+  if (!known) return;
+  const std::size_t slash = known->path.rfind('/');
+  if (slash == std::string::npos) return;
+  const std::string folder = slash == 0 ? "/" : known->path.substr(0, slash);
+  window.setDialogStart(folder, path == known->path ? known->path.substr(slash + 1) : "");
+}
+
 // Runs the command's core operation on `chosen` and returns the identity of
 // the file it read or wrote. Throws FileError, NotRegularFile, FileTooLarge,
 // LoadExceedsMemory, UnencodableCharacter or WorkCancelled before anything
@@ -83,6 +95,7 @@ CommandOutcome runFileCommand(FileCommand command, WindowOps& window, std::strin
                               std::optional<KnownFile>& known) {
   window.setDialogFilter(filterOf(command));
   if (isSave(command)) {
+    startSaveDialog(window, path, known);
     window.showSaveDialog();
   } else {
     window.showOpenDialog();

@@ -33,7 +33,9 @@ enum class CommandOutcome {
   Cancelled,     // the user stopped it while it ran; nothing changed
 };
 
-// Sets the command's filter, shows the open or save dialog and runs the
+// Sets the command's filter, shows the open or save dialog (a save dialog
+// starting in the folder of `known`, with its name filled in while `path` is
+// that file) and runs the
 // command on the chosen file; then `path` is the chosen name and the caption
 // is that name followed by " - Sorvane". Choosing no file empties `path` and
 // touches no file. A command that fails shows a warning naming the file and

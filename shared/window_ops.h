@@ -60,6 +60,11 @@ class WindowOps {
   // "|", several patterns in one part by ";". The chosen name is a full path,
   // empty when the user chose none.
   virtual void setDialogFilter(std::string_view filter) = 0;
+  // Where the next dialog starts, for that dialog only: in `folder` (a full
+  // path; empty: where the last dialog was left) with `name` filled in (empty:
+  // none). Both are the file system's bytes, in any encoding; a name the user
+  // keeps comes back from dialogFileName() with exactly its bytes.
+  virtual void setDialogStart(std::string_view folder, std::string_view name) = 0;
   virtual void showOpenDialog() = 0;
   virtual void showSaveDialog() = 0;
   virtual std::string dialogFileName() const = 0;

@@ -235,6 +235,52 @@ TEST(FileDrop, AFileNamedInCodePage932IsOpenedAndSavedByItsBytes) {
   EXPECT_TRUE(messages.texts.first().contains(QString::fromStdString(shown))) << messages.texts.first().toStdString();
 }
 
+// The save dialog starts in the folder of the file the window holds, with its
+// name filled in as it reads; kept, that name saves back to the file's own
+// bytes, and a name typed over it is the one typed.
+TEST(FileDrop, TheSaveDialogOffersTheFilesOwnNameAndKeepsItsBytes) {
+  for (const bool keep : {true, false}) {
+    ScratchFolder folder;
+    const std::string path = folder.file("x\x83\x65\x83\x58\x83\x67.txt");  // xテスト.txt in code page 932
+    sorv::testkit::writeBytes(path, kText);
+    auto program = editor();
+    QtWindow& window = program->form.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"),
+                 "file://" + QByteArray::fromStdString(path).toPercentEncoding("/") + "\r\n");
+    MessageCatcher messages;
+    ASSERT_TRUE(dropOn(window, data).dropped);
+    ASSERT_EQ(window.text(), kText);
+
+    window.setText("\x90\x56\x82\xB5\x82\xA2\r\n");  // 新しい
+    QString offered;
+    QString startFolder;
+    whenModalOpens([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      startFolder = dialog->directory().absolutePath();
+      offered = dialog->selectedFiles().value(0);
+      if (!keep) dialog->selectFile(QStringLiteral("other.txt"));
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    program->form.onCommand("TSAVE", sorv::editor::TSAVE_Click);
+    window.command("TSAVE")->trigger();
+
+    const QString folderName = QString::fromStdString(folder.path().string());
+    EXPECT_EQ(startFolder, folderName) << keep;
+    EXPECT_EQ(offered, folderName + QStringLiteral("/xテスト.txt")) << keep;
+    if (keep) {
+      EXPECT_EQ(sorv::testkit::readBytes(path), "\x90\x56\x82\xB5\x82\xA2\r\n");
+      EXPECT_EQ(folder.listing(), "x\x83\x65\x83\x58\x83\x67.txt\n");
+    } else {
+      EXPECT_EQ(sorv::testkit::readBytes(path), kText);
+      EXPECT_EQ(sorv::testkit::readBytes(folder.file("other.txt")), "\x90\x56\x82\xB5\x82\xA2\r\n");
+    }
+    EXPECT_EQ(messages.texts, QStringList{}) << keep;
+  }
+}
+
 TEST(FileDrop, TheCaptionShowsANameInTheEncodingItIsIn) {
   auto program = editor();
   QtWindow& window = program->form.window();
