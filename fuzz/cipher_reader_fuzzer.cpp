@@ -41,8 +41,9 @@ bool isKeyControl(char c) {
 // the rules for a typed key say. A lead byte that would pair with the byte
 // after it loses its high bit, so every input still yields a key to fuzz with
 // and single lead bytes (a lone 0x81 at the end, say) stay possible key codes;
-// then a control byte flips its 0x40 bit and a space at either end becomes
-// "_", so that no refused key ends the run.
+// then a C0 control byte gains its 0x20 bit, DEL and 0x80 become "?", and a
+// space at either end becomes "0", so that no refused key ends the run. None
+// of these is a trail byte, so no new two-byte character is made.
 bool deriveKey(std::string typed, CipherKey& key) {
   const auto raw = acceptKey(typed);
   if (typed.empty()) {
@@ -67,7 +68,7 @@ bool deriveKey(std::string typed, CipherKey& key) {
                    std::get<KeyRefusal>(refused) == KeyRefusal::ControlCharacter,
                [&] { return hexBytes(typed); });
     for (char& c : typed) {
-      if (isKeyControl(c)) c = static_cast<char>(c ^ 0x40);
+      if (isKeyControl(c)) c = static_cast<unsigned char>(c) < 0x20 ? static_cast<char>(c | 0x20) : '?';
     }
   }
   if (typed.front() == ' ' || typed.back() == ' ') {
@@ -76,8 +77,8 @@ bool deriveKey(std::string typed, CipherKey& key) {
                std::holds_alternative<KeyRefusal>(refused) &&
                    std::get<KeyRefusal>(refused) == KeyRefusal::SpaceAtEnd,
                [&] { return hexBytes(typed); });
-    if (typed.front() == ' ') typed.front() = '_';
-    if (typed.back() == ' ') typed.back() = '_';
+    if (typed.front() == ' ') typed.front() = '0';
+    if (typed.back() == ' ') typed.back() = '0';
   }
   const auto accepted = acceptKey(typed);
   expectTrue("a key of 1 to 10 single-byte characters is accepted",
