@@ -1,5 +1,7 @@
 #include "app/command_messages.h"
 
+#include "app/shown_name.h"
+
 #include <cstdio>
 #include <optional>
 
@@ -91,7 +93,7 @@ std::string fileErrorMessage(const FileError& error) {
       what = "書き込む前に元の内容の控えを作るフォルダーを使えないため、保存しませんでした。";
       break;
   }
-  return what + "\r" + error.path() + "\r理由: " + error.reason();
+  return what + "\r" + shownName(error.path()) + "\r理由: " + error.reason();
 }
 
 std::string notRegularFileMessage(const NotRegularFile& error) {
@@ -105,7 +107,7 @@ std::string notRegularFileMessage(const NotRegularFile& error) {
   }
   const std::string what = error.save() ? "通常のファイルではないため、置き換えずに保存をやめました。"
                                         : "通常のファイルではないため読み込みませんでした。";
-  return what + "\r" + error.path() + "\r種類: " + kind;
+  return what + "\r" + shownName(error.path()) + "\r種類: " + kind;
 }
 
 std::string unencodableMessage(const UnencodableCharacter& error) {
@@ -134,25 +136,30 @@ std::string unencodableMessage(const UnencodableCharacter& error) {
 
 std::string tooLargeMessage(const FileTooLarge& error) {
   constexpr std::uint64_t kMegabyte = 1024 * 1024;
-  return "ファイルが大きすぎるため読み込みませんでした。\r" + error.path() + "\r大きさ: " +
+  return "ファイルが大きすぎるため読み込みませんでした。\r" + shownName(error.path()) + "\r大きさ: " +
          std::to_string((error.size() + kMegabyte - 1) / kMegabyte) + " MB（読み込めるのは " +
          std::to_string(error.largest() / kMegabyte) + " MB まで）";
 }
 
 std::string exceedsMemoryMessage(const LoadExceedsMemory& error) {
   constexpr std::uint64_t kMegabyte = 1024 * 1024;
-  return "メモリが足りなくなるため読み込みませんでした。\r" + error.path() + "\r行数: " + grouped(error.lines()) +
+  return "メモリが足りなくなるため読み込みませんでした。\r" + shownName(error.path()) + "\r行数: " + grouped(error.lines()) +
          " 行\r必要なメモリ: 約 " + grouped((error.needed() + kMegabyte - 1) / kMegabyte) +
          " MB（このコンピューターで読み込みに使えるのは " + grouped(error.budget() / kMegabyte) + " MB まで）";
 }
 
 std::string changedOnDiskQuestion(const std::string& path) {
-  return "このファイルは、読み込みか保存をした後に、ほかのプログラムで変更されています。\r" + path +
+  return "このファイルは、読み込みか保存をした後に、ほかのプログラムで変更されています。\r" + shownName(path) +
          "\r上書きすると、その変更は失われます。保存しますか？";
 }
 
+std::string plainOverCipherQuestion(const std::string& path) {
+  return "暗号ファイルを平文で上書きしようとしています。\r" + shownName(path) +
+         "\r保存すると、暗号にしていない文字がこのファイルに書き込まれます。保存しますか？";
+}
+
 std::string noCipherTokensMessage(const std::string& path) {
-  return "このファイルには、暗号ファイルの文字（「q」で終わる16進数）がひとつもありません。\r" + path +
+  return "このファイルには、暗号ファイルの文字（「q」で終わる16進数）がひとつもありません。\r" + shownName(path) +
          "\r暗号ファイルではないようです。";
 }
 

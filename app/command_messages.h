@@ -37,6 +37,10 @@ std::string notRegularFileMessage(const NotRegularFile& error);
 // since this window last loaded or saved it.
 std::string changedOnDiskQuestion(const std::string& path);
 
+// The question before a plain text save replaces `path`, which holds cipher
+// text: the save would write the deciphered text there in the clear.
+std::string plainOverCipherQuestion(const std::string& path);
+
 // A file loaded as a cipher file that holds bytes but no token of one.
 std::string noCipherTokensMessage(const std::string& path);
 

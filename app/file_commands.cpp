@@ -5,8 +5,10 @@
 #include <stdexcept>
 
 #include "shared/cipher_file.h"
+#include "shared/cipher_file_probe.h"
 #include "app/command_messages.h"
 #include "app/save_questions.h"
+#include "app/shown_name.h"
 #include "shared/text_file.h"
 
 namespace sorv {
@@ -21,12 +23,34 @@ std::string_view filterOf(FileCommand command) {
                                                                         : kCipherFilter;
 }
 
+// Whether a plain text save may go to `chosen`: at once unless the file there
+// reads as a cipher file, whose text it would write in the clear (the reader
+// saving "secret.mqd" as text under its own name, say); then only when the
+// user says so.
+bool mayWritePlainOver(WindowOps& window, const std::string& chosen) {
+  if (!readsAsCipherFile(chosen)) return true;
+  return window.showMessage(plainOverCipherQuestion(chosen), MessageStyle::WarningOkCancel) == MessageButton::Ok;
+}
+
+// A save dialog starts in the folder of the file this window last loaded or
+// saved, with that file's name filled in while it is still the window's file
+// (not after 「新規作成」), so that saving back is a click and a name in any
+// encoding is saved back by its own bytes.
+void startSaveDialog(WindowOps& window, const std::string& path, const std::optional<KnownFile>& known) {
+  if (!known) return;
+  const std::size_t slash = known->path.rfind('/');
+  if (slash == std::string::npos) return;
+  const std::string folder = slash == 0 ? "/" : known->path.substr(0, slash);
+  window.setDialogStart(folder, path == known->path ? known->path.substr(slash + 1) : "");
+}
+
 // Runs the command's core operation on `chosen` and returns the identity of
 // the file it read or wrote. Throws FileError, NotRegularFile, FileTooLarge,
 // LoadExceedsMemory, UnencodableCharacter or WorkCancelled before anything
 // has changed.
 FileIdentity runOn(FileCommand command, WindowOps& window, const std::string& chosen, const CipherKey& key,
                    const std::optional<KnownFile>& known) {
+  if (command == FileCommand::TSAVE && !mayWritePlainOver(window, chosen)) throw WorkCancelled();
   if (isSave(command) && !confirmSave(window, chosen, known)) throw WorkCancelled();
   switch (command) {
     case FileCommand::TSAVE:
@@ -62,6 +86,7 @@ CommandOutcome runFileCommand(FileCommand command, WindowOps& window, std::strin
                               std::optional<KnownFile>& known) {
   window.setDialogFilter(filterOf(command));
   if (isSave(command)) {
+    startSaveDialog(window, path, known);
     window.showSaveDialog();
   } else {
     window.showOpenDialog();
@@ -86,7 +111,7 @@ CommandOutcome runFileCommandOn(FileCommand command, WindowOps& window, std::str
     }
   }
   path = chosen;
-  window.setCaption(path + std::string(kCaptionSuffix));
+  window.setCaption(shownName(path) + std::string(kCaptionSuffix));
   return chosen.empty() ? CommandOutcome::NoFileChosen : CommandOutcome::Done;
 }
 

@@ -33,7 +33,9 @@ enum class CommandOutcome {
   Cancelled,     // the user stopped it while it ran; nothing changed
 };
 
-// Sets the command's filter, shows the open or save dialog and runs the
+// Sets the command's filter, shows the open or save dialog (a save dialog
+// starting in the folder of `known`, with its name filled in while `path` is
+// that file) and runs the
 // command on the chosen file; then `path` is the chosen name and the caption
 // is that name followed by " - Sorvane". Choosing no file empties `path` and
 // touches no file. A command that fails shows a warning naming the file and
@@ -46,8 +48,9 @@ enum class CommandOutcome {
 // `known` is the file the window last loaded or saved, which each command
 // that went through replaces with the file it read or wrote. A save asks
 // first where confirmSave says (that file changed by another program, or a
-// file no one may write while the saver is root); Cancel ends the command as
-// if cancelled while it ran.
+// file no one may write while the saver is root); so does a plain text save
+// onto a file that reads as a cipher file. Cancel ends the command as if
+// cancelled while it ran.
 CommandOutcome runFileCommand(FileCommand command, WindowOps& window, std::string& path, const CipherKey& key,
                               std::optional<KnownFile>& known);
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/file_commands.h"
+#include "app/key_refusal.h"
 #include "shared/key_panel.h"
 #include "app/unsaved_edits.h"
 
@@ -81,7 +82,7 @@ void exit_Click(DocumentState& state, WindowOps& window) {
 
 void IDKEY_Click(DocumentState&, WindowOps& window) { showKeyPanel(window); }
 
-void Command1_Click(DocumentState& state, WindowOps& window) { applyKey(window, state.key); }
+void Command1_Click(DocumentState& state, WindowOps& window) { applyTypedKey(window, state.key); }
 
 void TSAVE_Click(DocumentState& state, WindowOps& window) {
   save(FileCommand::TSAVE, state, window);

@@ -31,10 +31,19 @@ bool holdsTwoByteCharacter(std::string_view typed) {
   return false;
 }
 
+// Bytes a typed key may not hold: C0 controls, DEL and 0x80 (U+0080).
+bool isKeyControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F || byte == 0x80;
+}
+
 // The key spelled by `typed`, which acceptKey must take or refuse exactly as
 // the rules for a typed key say. A lead byte that would pair with the byte
 // after it loses its high bit, so every input still yields a key to fuzz with
-// and single lead bytes (a lone 0x81 at the end, say) stay possible key codes.
+// and single lead bytes (a lone 0x81 at the end, say) stay possible key codes;
+// then a C0 control byte gains its 0x20 bit, DEL and 0x80 become "?", and a
+// space at either end becomes "0", so that no refused key ends the run. None
+// of these is a trail byte, so no new two-byte character is made.
 bool deriveKey(std::string typed, CipherKey& key) {
   const auto raw = acceptKey(typed);
   if (typed.empty()) {
@@ -51,6 +60,25 @@ bool deriveKey(std::string typed, CipherKey& key) {
     for (std::size_t pos = 0; pos < typed.size(); ++pos) {
       if (characterLength(typed, pos) == 2) typed[pos] = static_cast<char>(typed[pos] & 0x7F);
     }
+  }
+  if (std::any_of(typed.begin(), typed.end(), isKeyControl)) {
+    const auto refused = acceptKey(typed);
+    expectTrue("a key holding a control character is refused as such",
+               std::holds_alternative<KeyRefusal>(refused) &&
+                   std::get<KeyRefusal>(refused) == KeyRefusal::ControlCharacter,
+               [&] { return hexBytes(typed); });
+    for (char& c : typed) {
+      if (isKeyControl(c)) c = static_cast<unsigned char>(c) < 0x20 ? static_cast<char>(c | 0x20) : '?';
+    }
+  }
+  if (typed.front() == ' ' || typed.back() == ' ') {
+    const auto refused = acceptKey(typed);
+    expectTrue("a key with a space at either end is refused as such",
+               std::holds_alternative<KeyRefusal>(refused) &&
+                   std::get<KeyRefusal>(refused) == KeyRefusal::SpaceAtEnd,
+               [&] { return hexBytes(typed); });
+    if (typed.front() == ' ') typed.front() = '0';
+    if (typed.back() == ' ') typed.back() = '0';
   }
   const auto accepted = acceptKey(typed);
   expectTrue("a key of 1 to 10 single-byte characters is accepted",
@@ -89,7 +117,7 @@ std::size_t countTokenEnds(std::string_view line) {
 void checkLineByLine(std::string_view bytes, const CipherKey& key, const std::string& text) {
   std::string joined;
   std::size_t position = 0;
-  forEachFileLine(bytes, [&](std::string_view line) {
+  for (const std::string_view line : cipherLines(bytes)) {
     const std::size_t tokens = countTokenEnds(line);
     const std::string piece =
         line.empty() ? std::string(kLineBreak) : CipherFileReader::decipher(line, rotatedKey(key, position));
@@ -106,7 +134,7 @@ void checkLineByLine(std::string_view bytes, const CipherKey& key, const std::st
                characterCount(body) <= tokens, counts);
     joined += piece;
     position = (position + tokens) % key.length;
-  });
+  }
   expectBytes("the whole file deciphers as its lines do one by one", joined, text);
 }
 
@@ -124,7 +152,7 @@ std::string swapHexCase(std::string_view bytes) {
 }
 
 bool endsWithLineEnd(std::string_view bytes) {
-  return bytes.ends_with('\r') || bytes.ends_with(kLineBreak);
+  return bytes.ends_with('\r') || bytes.ends_with('\n');
 }
 
 // Where a piece's end goes in `bytes`, picked by `pick`: half the time after

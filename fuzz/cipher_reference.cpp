@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "shared/char_code.h"
-#include "shared/text_lines.h"
 
 namespace sorv::fuzz {
 namespace {
@@ -39,10 +38,23 @@ std::int64_t tokenValue(std::string_view token) {
 
 }  // namespace
 
+std::vector<std::string_view> cipherLines(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t pos = 0; pos < bytes.size(); ++pos) {
+    if (bytes[pos] != '\r' && bytes[pos] != '\n') continue;
+    lines.push_back(bytes.substr(start, pos - start));
+    if (bytes[pos] == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n') ++pos;
+    start = pos + 1;
+  }
+  if (start < bytes.size()) lines.push_back(bytes.substr(start));
+  return lines;
+}
+
 std::string referenceDecipher(std::string_view bytes, const CipherKey& key) {
   std::string text;
   std::size_t position = 0;
-  forEachFileLine(bytes, [&](std::string_view line) {
+  for (const std::string_view line : cipherLines(bytes)) {
     std::string token;
     forEachCharacter(line, [&](std::string_view character) {
       if (character != "q") {
@@ -58,7 +70,7 @@ std::string referenceDecipher(std::string_view bytes, const CipherKey& key) {
       token.clear();
     });
     text += "\r\n";
-  });
+  }
   return text;
 }
 

@@ -5,13 +5,20 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shared/cipher_key.h"
 
 namespace sorv::fuzz {
 
+// The lines of a cipher file's `bytes`, without their ends: a line ends at
+// CR LF, at a lone CR, at a lone LF or at the end of the bytes, and bytes that
+// end with a line end give no empty last line. Cut byte by byte, since no
+// two-byte character of code page 932 holds a CR or an LF.
+std::vector<std::string_view> cipherLines(std::string_view bytes);
+
 // The text deciphered from a cipher file's `bytes` with `key`. Lines are cut
-// as forEachFileLine cuts them and characters as characterLength cuts them;
+// as cipherLines cuts them and characters as characterLength cuts them;
 // every character but the one-byte "q" goes into the token under way, and a
 // "q" deciphers it. Each line ends with CR LF and drops an unfinished token.
 std::string referenceDecipher(std::string_view bytes, const CipherKey& key);

@@ -1,6 +1,7 @@
 #include "reader/reader_handlers.h"
 
 #include "app/file_commands.h"
+#include "app/key_refusal.h"
 #include "shared/key_panel.h"
 #include "app/unsaved_edits.h"
 
@@ -53,7 +54,7 @@ void IDLOAD_Click(DocumentState& state, WindowOps& window) { load(state, window)
 
 void IDKEY_Click(DocumentState&, WindowOps& window) { showKeyPanel(window); }
 
-void Command1_Click(DocumentState& state, WindowOps& window) { applyKey(window, state.key); }
+void Command1_Click(DocumentState& state, WindowOps& window) { applyTypedKey(window, state.key); }
 
 void exit_Click(DocumentState& state, WindowOps& window) {
   if (mayDropEdits(state.unsaved, window)) window.endProgram();

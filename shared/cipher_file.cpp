@@ -94,7 +94,7 @@ class TokenValue {
 };
 
 // Deciphers a cipher file's bytes fed in pieces of any size, as if its lines
-// were cut by forEachFileLine and each read character by character, cut as
+// were cut at CR LF, CR or LF and each read character by character, cut as
 // characterLength cuts them: a token, a two-byte character, or a CR and the
 // LF after it may be split between two pieces.
 class Decipherer {
@@ -170,6 +170,11 @@ class Decipherer {
     } else if (byte == '\r') {
       endLine();
       afterCr_ = true;
+    } else if (byte == '\n') {
+      // The writer never writes LF alone, so one here is a CR LF that a
+      // version-control system or a Unix tool turned into LF: read as a line
+      // end, the file keeps its lines and the first character of each.
+      endLine();
     } else {
       token_.add(byte);
       atTokenStart_ = false;

@@ -25,7 +25,9 @@ class CipherFileWriter {
 class CipherFileReader {
  public:
   // The text deciphered from the file at `path` with `key`, every line followed
-  // by CR LF. A wrong key gives other characters, never an error. Malformed
+  // by CR LF. A line of the file ends at CR LF, CR or LF (a lone LF is never
+  // part of a token); the key position runs on across line ends. A wrong key
+  // gives other characters, never an error. Malformed
   // tokens still use up one key position each: a token of more than four
   // digits is read as a plain number (and so, like any value that is no
   // character, deciphers to kNoCharacter); digits stop at the first other

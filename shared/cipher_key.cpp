@@ -2,16 +2,26 @@
 
 namespace sorv {
 
+namespace {
+
+bool isControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F || byte == 0x80; }
+
+}  // namespace
+
 std::variant<CipherKey, KeyRefusal> acceptKey(std::string_view typed) {
-  CipherKey key;
-  std::size_t count = 0;
+  bool control = false;
   for (std::size_t pos = 0; pos < typed.size(); ++pos) {
     if (characterLength(typed, pos) == 2) return KeyRefusal::TwoByteCharacter;
-    if (count == kMaxKeyLength) return KeyRefusal::TooLong;
-    key.codes[count++] = codeOf(typed.substr(pos, 1));
+    control = control || isControl(static_cast<unsigned char>(typed[pos]));
   }
-  if (count == 0) return KeyRefusal::Empty;
-  key.length = static_cast<std::uint8_t>(count);
+  // Every character is one byte from here on.
+  if (control) return KeyRefusal::ControlCharacter;
+  if (typed.size() > kMaxKeyLength) return KeyRefusal::TooLong;
+  if (typed.empty()) return KeyRefusal::Empty;
+  if (typed.front() == ' ' || typed.back() == ' ') return KeyRefusal::SpaceAtEnd;
+  CipherKey key;
+  for (std::size_t pos = 0; pos < typed.size(); ++pos) key.codes[pos] = codeOf(typed.substr(pos, 1));
+  key.length = static_cast<std::uint8_t>(typed.size());
   return key;
 }
 

@@ -40,10 +40,18 @@ enum class KeyRefusal {
   TooLong,           // more than kMaxKeyLength characters
   TwoByteCharacter,  // a full-width character: its sum with a two-byte
                      // character of the text can leave the 16-bit range
+  ControlCharacter,  // a TAB, a line break or another control character,
+                     // which a pasted key carries unseen in the masked box
+  SpaceAtEnd,        // a space first or last, as a pasted key often has
+  Unencodable,       // a character code page 932 cannot hold (the key box
+                     // refused to give it; acceptKey never says this)
 };
 
 // The key spelled by `typed` (code page 932 bytes, as in the key box), or why
-// it is refused. Never throws.
+// it is refused. Where a key has several faults, the first of these names it:
+// a full-width character, a control character (bytes 0x00 to 0x1F, 0x7F and
+// 0x80, which reads as U+0080), more than ten characters, a space at either
+// end, no character. Never throws.
 std::variant<CipherKey, KeyRefusal> acceptKey(std::string_view typed);
 
 }  // namespace sorv

@@ -2,20 +2,19 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 
 namespace sorv {
 namespace {
 
-std::optional<CipherKey> typedKey(const WindowOps& window) {
+std::variant<CipherKey, KeyRefusal> typedKey(const WindowOps& window) {
   std::string typed;
   try {
     typed = window.keyBoxText();
   } catch (const UnencodableCharacter&) {
-    return std::nullopt;  // no such key can be written in a cipher file
+    return KeyRefusal::Unencodable;  // no such key can be written in a cipher file
   }
-  auto accepted = acceptKey(typed);
-  if (auto* key = std::get_if<CipherKey>(&accepted)) return *key;
-  return std::nullopt;
+  return acceptKey(typed);
 }
 
 }  // namespace
@@ -30,13 +29,15 @@ void showKeyPanel(WindowOps& window) {
   window.setPanelVisible(true);
 }
 
-void applyKey(WindowOps& window, CipherKey& key) {
-  if (auto accepted = typedKey(window)) {
-    key = *accepted;
-    hideKeyPanel(window);
-  } else {
+std::optional<KeyRefusal> applyKey(WindowOps& window, CipherKey& key) {
+  const auto accepted = typedKey(window);
+  if (const auto* refusal = std::get_if<KeyRefusal>(&accepted)) {
     window.setKeyBoxText("");
+    return *refusal;
   }
+  key = std::get<CipherKey>(accepted);
+  hideKeyPanel(window);
+  return std::nullopt;
 }
 
 void initKey(WindowOps& window, CipherKey& key) {

@@ -17,6 +17,8 @@ enum class MessageStyle {
   OkCancel,       // OK and Cancel buttons, no icon
   OkCancelDefaultCancel,  // OK and Cancel, Cancel the default: a question before something is lost
   WarningOk,      // warning icon and an OK button: a command that failed
+  WarningOkCancel,  // warning icon, OK and Cancel buttons, Cancel the default:
+                    // a step that loses something unless the user says so
 };
 
 // The button that closed a message box; OK is 1, as the logic compares it.
@@ -59,6 +61,11 @@ class WindowOps {
   // "|", several patterns in one part by ";". The chosen name is a full path,
   // empty when the user chose none.
   virtual void setDialogFilter(std::string_view filter) = 0;
+  // Where the next dialog starts, for that dialog only: in `folder` (a full
+  // path; empty: where the last dialog was left) with `name` filled in (empty:
+  // none). Both are the file system's bytes, in any encoding; a name the user
+  // keeps comes back from dialogFileName() with exactly its bytes.
+  virtual void setDialogStart(std::string_view folder, std::string_view name) = 0;
   virtual void showOpenDialog() = 0;
   virtual void showSaveDialog() = 0;
   virtual std::string dialogFileName() const = 0;

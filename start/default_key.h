@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace sorv {
 
@@ -10,6 +11,10 @@ struct DefaultKey {
   QString key;        // the key box's initial text
   QString complaint;  // why the setting was not used, naming the file; empty when it was or there
                       // was none
+  QStringList notes;  // one for each line read otherwise than it stands, naming the file and the
+                      // line: ignored (a section other than [General], an unknown setting, a line
+                      // that is none) or cut (a value with a comment character, quotes or control
+                      // characters)
 };
 
 // settings.conf in the folder "sorvane" of the user's configuration folder
@@ -23,7 +28,8 @@ QString settingsFilePath();
 // cannot hold included), gives kFallbackKey with a complaint.
 DefaultKey readDefaultKey(const QString& path);
 
-// readDefaultKey(settingsFilePath()), with any complaint written to standard error.
+// readDefaultKey(settingsFilePath()), with its notes and any complaint written
+// to standard error.
 QString startupDefaultKey();
 
 }  // namespace sorv

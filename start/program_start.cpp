@@ -83,6 +83,14 @@ int runProgram(int& argc, char** argv, const ProgramIdentity& program, const Win
   }
 
   if (const std::optional<QString> missing = missingDisplay(argc, argv)) {
+    // A wrong command line says so first, with its own status, as it does
+    // with a display: a script told "no display" would look for the fault in
+    // the wrong place. Qt's own options cannot be told apart here, and
+    // without a display they could not be used anyway.
+    if (early.kind == CommandLineRequest::Kind::UsageError) {
+      const QCoreApplication core(argc, argv);
+      return answer(readCommandLine(argumentsOf(argc, argv), program));
+    }
     std::cerr << program.name.toStdString() << ": " << missing->toStdString() << '\n';
     return kNoDisplayStatus;
   }

@@ -1,7 +1,9 @@
 #include "window/file_dialog.h"
 
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
+#include <utility>
 
 #include "window/dialog_filter.h"
 #include "window/file_name_text.h"
@@ -10,6 +12,11 @@ namespace sorv {
 
 void FileDialog::setFilter(std::string_view filter) {
   nameFilters_ = nameFiltersFromFilter(filter);
+}
+
+void FileDialog::setStart(std::string_view folder, std::string_view name) {
+  startFolder_ = folder;
+  startName_ = name;
 }
 
 void FileDialog::showOpen() { run(false); }
@@ -29,13 +36,29 @@ void FileDialog::run(bool save) {
   dialog_->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog_->setNameFilters(nameFilters_);
   if (!nameFilters_.isEmpty()) dialog_->selectNameFilter(nameFilters_.first());
-  dialog_->selectFile(QString());
+  const std::string folder = std::exchange(startFolder_, {});
+  const std::string name = std::exchange(startName_, {});
+  if (!folder.empty()) dialog_->setDirectory(fileNameString(folder));
+  const QString shownName = name.empty() ? QString() : readableText(name);
+  dialog_->selectFile(shownName);
+  // What the dialog gives back for the name as it was filled in.
+  // Measured against the folder asked for: where the dialog could not enter
+  // it (a folder named in code page 932, say), it shows another, and a name
+  // kept there is Qt's.
+  const QString kept = folder.empty() || name.empty()
+                           ? QString()
+                           : QFileInfo(QDir(fileNameString(folder)), shownName).absoluteFilePath();
 
   fileName_.clear();
   if (dialog_->exec() != QDialog::Accepted) return;
   const QStringList chosen = dialog_->selectedFiles();
   if (chosen.isEmpty() || chosen.first().isEmpty()) return;
-  fileName_ = fileNameBytes(QFileInfo(chosen.first()).absoluteFilePath());
+  const QString path = QFileInfo(chosen.first()).absoluteFilePath();
+  if (!kept.isEmpty() && path == kept) {
+    fileName_ = folder.ends_with('/') ? folder + name : folder + "/" + name;
+  } else {
+    fileName_ = fileNameBytes(path);
+  }
 }
 
 }  // namespace sorv

@@ -18,6 +18,12 @@ class FileDialog {
   // See nameFiltersFromFilter; the first filter is selected when shown.
   void setFilter(std::string_view filter);
 
+  // Where the next run starts, for that run only: in `folder` with `name`
+  // filled in, both the file system's bytes. The name shows as readableText
+  // shows it; kept as shown, it comes back as these bytes, which Qt's
+  // reading of a name that is not UTF-8 would not give.
+  void setStart(std::string_view folder, std::string_view name);
+
   // Each runs the dialog modally and keeps the chosen name. Open asks for an
   // existing file; save asks before replacing one.
   void showOpen();
@@ -35,6 +41,8 @@ class FileDialog {
   QPointer<QFileDialog> dialog_;
   QStringList nameFilters_;
   std::string fileName_;
+  std::string startFolder_;
+  std::string startName_;
 };
 
 }  // namespace sorv

@@ -66,13 +66,53 @@ bool isUtf8(std::string_view bytes) {
   return true;
 }
 
+void appendEscaped(QString& text, unsigned char byte) {
+  switch (byte) {
+    case '\t': text += QStringLiteral("\\t"); return;
+    case '\n': text += QStringLiteral("\\n"); return;
+    case '\r': text += QStringLiteral("\\r"); return;
+    default: text += QStringLiteral("\\x") + QString::number(byte, 16).toUpper().rightJustified(2, u'0');
+  }
+}
+
+bool isControl(char32_t codePoint) { return codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0); }
+
+// `part` as UTF-8, each byte that is no part of it and each control
+// character written as the escapes of its bytes: a C1 control such as U+0085
+// (NEL) breaks a line in some fonts and layouts, and the others draw nothing.
+QString readableUtf8(std::string_view part) {
+  QString text;
+  while (!part.empty()) {
+    const std::size_t length = utf8Length(part);
+    const std::string_view character = part.substr(0, length == 0 ? 1 : length);
+    const auto lead = static_cast<unsigned char>(character[0]);
+    const bool control = length == 1 ? isControl(lead)
+                                     : length == 2 && lead == 0xC2 &&
+                                           static_cast<unsigned char>(character[1]) < 0xA0;
+    if (length == 0 || control) {
+      for (const char byte : character) appendEscaped(text, static_cast<unsigned char>(byte));
+    } else {
+      text += fromUtf8(character);
+    }
+    part.remove_prefix(character.size());
+  }
+  return text;
+}
+
 QString readablePart(std::string_view part) {
-  if (isUtf8(part)) return fromUtf8(part);
+  if (isUtf8(part)) return readableUtf8(part);
   const DecodedText cp932 = decodeCp932(part);
-  if (cp932.undecodable.count == 0) return fromUtf16(cp932.text);
-  return decodeUtf8(part, [](QString& text, unsigned char byte) {
-    text += QStringLiteral("\\x") + QString::number(byte, 16).toUpper();
-  });
+  if (cp932.undecodable.count > 0) return readableUtf8(part);
+  // A control character of code page 932 is one byte of its own code.
+  QString text;
+  for (const QChar unit : fromUtf16(cp932.text)) {
+    if (isControl(unit.unicode())) {
+      appendEscaped(text, static_cast<unsigned char>(unit.unicode()));
+    } else {
+      text += unit;
+    }
+  }
+  return text;
 }
 
 }  // namespace

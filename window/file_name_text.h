@@ -20,7 +20,10 @@ std::string fileNameBytes(const QString& name);
 
 // A text holding file names, to be read by the user: each part between '/',
 // CR and LF as UTF-8 where it is UTF-8, else as code page 932 where it is
-// that, else as UTF-8 with each byte that is neither written as \xHH.
+// that, else as UTF-8 with each byte that is neither written as \xHH. A
+// control character in a part (TAB, ESC, DEL, U+0085 ...) is written as the
+// escapes of its bytes (\t, \x1B, \x7F, \xC2\x85); CR and LF end parts, so
+// a name must come with its own already escaped (see shownName).
 QString readableText(std::string_view bytes);
 
 }  // namespace sorv

@@ -38,6 +38,12 @@ MessageButton showMessageBox(QWidget* parent, std::string_view text, MessageStyl
       box.setIcon(QMessageBox::Warning);
       box.setStandardButtons(QMessageBox::Ok);
       break;
+    case MessageStyle::WarningOkCancel:
+      // Return pressed out of habit must not take the step.
+      box.setIcon(QMessageBox::Warning);
+      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+      box.setDefaultButton(QMessageBox::Cancel);
+      break;
   }
   return box.exec() == QMessageBox::Ok ? MessageButton::Ok : MessageButton::Cancel;
 }

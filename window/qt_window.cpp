@@ -150,6 +150,10 @@ void QtWindow::setKeyBoxText(std::string_view text) {
 
 void QtWindow::setDialogFilter(std::string_view filter) { commonDialog1_.setFilter(filter); }
 
+void QtWindow::setDialogStart(std::string_view folder, std::string_view name) {
+  commonDialog1_.setStart(folder, name);
+}
+
 void QtWindow::showOpenDialog() {
   QWidget* had = focusWidget();
   commonDialog1_.showOpen();

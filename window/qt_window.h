@@ -51,6 +51,7 @@ class QtWindow : public QMainWindow, public WindowOps {
   std::string keyBoxText() const override;
   void setKeyBoxText(std::string_view text) override;
   void setDialogFilter(std::string_view filter) override;
+  void setDialogStart(std::string_view folder, std::string_view name) override;
   void showOpenDialog() override;
   void showSaveDialog() override;
   std::string dialogFileName() const override;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "testkit/file_bytes.h"
 #include "testkit/scratch_folder.h"
@@ -16,7 +18,14 @@ using testkit::readBytes;
 using testkit::ScratchFolder;
 using testkit::writeBytes;
 
-CipherKey keyOf(const std::string& typed) { return std::get<CipherKey>(acceptKey(typed)); }
+// The key of `bytes`' codes, one a byte. The format takes any key codes;
+// which keys a user may type is acceptKey's concern, tested apart.
+CipherKey keyOf(const std::string& bytes) {
+  CipherKey key;
+  for (std::size_t i = 0; i < bytes.size(); ++i) key.codes[i] = static_cast<unsigned char>(bytes[i]);
+  key.length = static_cast<std::uint8_t>(bytes.size());
+  return key;
+}
 
 struct WriteCase {
   const char* description;
@@ -82,6 +91,11 @@ TEST(CipherFileReader, ReadsEveryTokenWithTheKeyInStep) {
       {"lead byte before CR stands alone", "41\x83\r42q", nul, "\r\nB\r\n"},
       {"lead byte at the end of the file", "41q\x83", nul, "A\r\n"},
       {"half-width katakana is no lead byte", "41\xB1q", nul, "A\r\n"},
+      // A lone LF ends a line as CR and CR LF do, and is never part of a token.
+      {"lines ended by lone LF", "41q\n42q\n", nul, "A\r\nB\r\n"},
+      {"LF inside a token drops its start", "4\n1q", nul, "\r\n\x01\r\n"},
+      {"LF then CR are two line ends", "41q\n\r42q", nul, "A\r\n\r\nB\r\n"},
+      {"lead byte before LF stands alone", "41\x83\n42q", nul, "\r\nB\r\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CipherFileReader::decipher(c.file, keyOf(c.key)), c.text) << c.description;
@@ -94,13 +108,48 @@ TEST(CipherFileReader, ReadsTheFileAtPath) {
   EXPECT_EQ(CipherFileReader::read(folder.file("in.mqd"), keyOf("quillbex")), "\x82\xA0\r\n");
 }
 
-// A file is read in pieces: a token, a CR LF, a lone CR and the byte after it,
+std::string withLineEnds(std::string bytes, std::string_view lineEnd) {
+  std::string converted;
+  for (std::size_t pos = 0; pos < bytes.size(); ++pos) {
+    if (bytes.compare(pos, 2, "\r\n") == 0) {
+      converted += lineEnd;
+      ++pos;
+    } else {
+      converted += bytes[pos];
+    }
+  }
+  return converted;
+}
+
+// A cipher file whose CR LF a Unix tool turned into LF, or an old Mac tool
+// into CR, reads as the file the writer wrote: the same lines, and the key in
+// step across them.
+TEST(CipherFileReader, ReadsLfAndCrFilesAsTheirCrLfTwins) {
+  const CipherKey key = keyOf("k3Y");
+  // 日本, an empty line, a line of ASCII, ア, and a last line without CR LF.
+  const std::string text = "\x93\xFA\x96\x7B\r\n\r\nab c\r\n\x83\x41\r\nz";
+  ScratchFolder folder;
+  const std::string written = folder.file("written.mqd");
+  CipherFileWriter::write(written, text, key);
+  const std::string crLf = readBytes(written);
+  ASSERT_EQ(crLf, "9465q96AEq\r\n\r\nBAqCDq53qBCq\r\n83ACq\r\nADq\r\n");
+  const std::string twin = CipherFileReader::read(written, key);
+  ASSERT_EQ(twin, text + "\r\n");
+  for (const std::string_view lineEnd : {"\n", "\r"}) {
+    const std::string path = folder.file("converted.mqd");
+    writeBytes(path, withLineEnds(crLf, lineEnd));
+    EXPECT_EQ(CipherFileReader::read(path, key), twin) << "lines ended by " << (lineEnd == "\n" ? "LF" : "CR");
+  }
+}
+
+// A file is read in pieces: a token, a CR LF, a lone CR or LF and the byte after it,
 // and a two-byte character may each be cut between two pieces, and must read as if it were whole. The
-// pattern's odd length (17) puts the boundaries of pieces of any power of two
+// pattern's odd length (21) puts the boundaries of pieces of any power of two
 // at each of its offsets; with the zero key its tokens read as distinct characters.
 TEST(CipherFileReader, ReadsALongFileAsItDeciphersItWhole) {
-  // あ, A, 11 after a lone CR, and 1 in a token holding ャ (0x83 "q").
-  const std::string pattern = "82A0q\r\n41q\rBq1\x83qq";
+  // あ, A, 11 after a lone CR, 1 in a token holding ャ (0x83 "q"), and C
+  // after a lone LF.
+  const std::string pattern = "82A0q\r\n41q\rBq1\x83qq\n43q";
   std::string file;
   while (file.size() < (std::size_t{4} << 20)) file += pattern;
   ScratchFolder folder;

@@ -19,7 +19,8 @@ TEST(AcceptKey, TakesUpToTenSingleByteCharacters) {
       {"one character", "k", {'k'}},
       {"exactly ten", "0123456789", {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}},
       {"half-width katakana", "\xB1\xB2\xB3", {0xB1, 0xB2, 0xB3}},  // ｱｲｳ
-      {"a space counts", " a", {' ', 'a'}},
+      {"a space inside counts", "a b", {'a', ' ', 'b'}},
+      {"the highest single bytes", "\x7E\xA0\xDF\xFF", {0x7E, 0xA0, 0xDF, 0xFF}},
   };
   for (const auto& c : cases) {
     const auto accepted = acceptKey(c.typed);
@@ -41,6 +42,18 @@ TEST(AcceptKey, RefusesAndSaysWhy) {
       {"eleven characters", "0123456789a", KeyRefusal::TooLong},
       {"a full-width character", "ab\x82\xA0", KeyRefusal::TwoByteCharacter},  // あ
       {"a full-width character past ten", "0123456789\x82\xA0", KeyRefusal::TwoByteCharacter},
+      {"a TAB", "ab\tc", KeyRefusal::ControlCharacter},
+      {"a trailing LF", "abc\n", KeyRefusal::ControlCharacter},
+      {"a CR first", "\rabc", KeyRefusal::ControlCharacter},
+      {"a NUL", std::string("a\0c", 3), KeyRefusal::ControlCharacter},
+      {"DEL", "ab\x7F", KeyRefusal::ControlCharacter},
+      {"0x80, which reads as U+0080", "ab\x80", KeyRefusal::ControlCharacter},
+      {"an ESC past ten", "0123456789a\x1B", KeyRefusal::ControlCharacter},
+      {"a trailing space", "abc ", KeyRefusal::SpaceAtEnd},
+      {"a leading space", " abc", KeyRefusal::SpaceAtEnd},
+      {"a space alone", " ", KeyRefusal::SpaceAtEnd},
+      {"eleven with a trailing space", "0123456789 ", KeyRefusal::TooLong},
+      {"a full-width character before a TAB", "\x82\xA0\t", KeyRefusal::TwoByteCharacter},
   };
   for (const auto& c : cases) {
     const auto refused = acceptKey(c.typed);

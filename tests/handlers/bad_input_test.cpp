@@ -76,9 +76,7 @@ TEST(BadInput, CipherLoadOfOddTokensSaysNothingAndKeepsTheKeyInStep) {
   };
   for (const auto& c : cases) {
     EditorSession session;
-    IDKEY_Click(session.state, session.window);
-    session.window.keyBox = std::string(1, '\0');
-    Command1_Click(session.state, session.window);
+    session.state.key = CipherKey{};  // the zero key, which no one can type
     writeBytes(session.folder.file("in.mqd"), c.file);
 
     session.run(MLOAD_Click, "in.mqd");
@@ -109,9 +107,7 @@ TEST(BadInput, CipherLoadOfAFileWithoutATokenSaysSo) {
   };
   for (const auto& c : cases) {
     EditorSession session;
-    IDKEY_Click(session.state, session.window);
-    session.window.keyBox = std::string(1, '\0');
-    Command1_Click(session.state, session.window);
+    session.state.key = CipherKey{};  // the zero key, which no one can type
     const std::string file = session.folder.file("notes.mqd");
     writeBytes(file, c.file);
 

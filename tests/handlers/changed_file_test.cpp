@@ -10,6 +10,7 @@
 #include <string>
 
 #include "editor/editor_handlers.h"
+#include "shared/cipher_file_probe.h"
 #include "program_session.h"
 #include "reader/reader_handlers.h"
 
@@ -107,8 +108,18 @@ TEST(ChangedFile, ASaveOverTheKnownFileAsksWhenAnotherProgramChangedIt) {
           const std::string outside = fs::exists(file) ? readBytes(file) : "";
           session.window.messages.clear();
           session.window.answers = {answer};
+          // A plain save over the cipher text MSAVE left there asks its own
+          // question first; OK to it lets this one come.
+          const bool overCipher = save == TSAVE_Click && readsAsCipherFile(file);
+          if (overCipher) session.window.answers.push_front(MessageButton::Ok);
 
           session.run(save, "memo.txt");
+
+          if (overCipher) {
+            ASSERT_FALSE(session.window.messages.empty()) << where;
+            EXPECT_NE(session.window.messages[0].text.find("暗号ファイルを平文で"), std::string::npos) << where;
+            session.window.messages.erase(session.window.messages.begin());
+          }
 
           if (!change.asks) {
             EXPECT_TRUE(session.window.messages.empty()) << where;

@@ -41,6 +41,8 @@ class RecordingWindow : public WindowOps {
   int textWidth = 0;
   int textHeight = 0;
   std::string filter;
+  std::string dialogFolder;  // where the last dialog started
+  std::string dialogName;    // the name it had filled in
   Dialog lastDialog = Dialog::None;
   std::vector<Message> messages;
   std::vector<std::string> fileWork;  // the file named by each load or save of the text
@@ -83,6 +85,10 @@ class RecordingWindow : public WindowOps {
   void setKeyBoxText(std::string_view text) override { keyBox = text; }
 
   void setDialogFilter(std::string_view text) override { filter = text; }
+  void setDialogStart(std::string_view folder, std::string_view name) override {
+    dialogFolder = folder;
+    dialogName = name;
+  }
   void showOpenDialog() override { lastDialog = Dialog::Open; }
   void showSaveDialog() override { lastDialog = Dialog::Save; }
   std::string dialogFileName() const override { return chosenFile; }

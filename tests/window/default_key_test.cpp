@@ -68,6 +68,45 @@ TEST(DefaultKeyTest, ReadsTheSettingOrFallsBackSayingWhy) {
   }
 }
 
+// Every line read otherwise than it stands is named in a note of its own:
+// the key it gives may not be the one the user wrote.
+TEST(DefaultKeyTest, EachLineIgnoredOrCutIsReported) {
+  const struct {
+    const char* what;
+    std::string file;
+    QString key;
+    QStringList notes;  // the line each note quotes and part of what it says, in order
+  } cases[] = {
+      {"a key in another section", "[keys]\ndefaultKey=abc\n", QStringLiteral("quillbex"),
+       {QStringLiteral("1 行目「[keys]」: [General] 以外の節"), QStringLiteral("2 行目「defaultKey=abc」: 節 [keys] の中")}},
+      {"back to [General]", "[keys]\nx=1\n[General]\ndefaultKey=abc\n", QStringLiteral("abc"),
+       {QStringLiteral("1 行目「[keys]」"), QStringLiteral("2 行目「x=1」")}},
+      {"a comment character in the value", "defaultKey=ab;cd\n", QStringLiteral("ab"),
+       {QStringLiteral("1 行目「defaultKey=ab;cd」: 値の「;」から後")}},
+      {"quotes", "defaultKey=\"abc\"\r\n", QStringLiteral("abc"),
+       {QStringLiteral("1 行目「defaultKey=\"abc\"」: 値の引用符")}},
+      {"a TAB", "defaultKey=ab\tc\n", QStringLiteral("quillbex"),
+       {QStringLiteral("1 行目「defaultKey=ab\\tc」: 値に制御文字")}},
+      {"an unknown setting and a line that is none", "; a comment\n\ndefaultkey=abc\nhello\n",
+       QStringLiteral("quillbex"),
+       {QStringLiteral("3 行目「defaultkey=abc」: 知らない設定 defaultkey"), QStringLiteral("4 行目「hello」: 「名前=値」")}},
+      {"a clean file", "# keys\n[General]\ndefaultKey = abc\n", QStringLiteral("abc"), {}},
+  };
+  for (const auto& row : cases) {
+    ScratchFolder folder;
+    const std::string path = folder.file("settings.conf");
+    sorv::testkit::writeBytes(path, row.file);
+    const sorv::DefaultKey found = sorv::readDefaultKey(QString::fromStdString(path));
+    EXPECT_EQ(found.key, row.key) << row.what;
+    ASSERT_EQ(found.notes.size(), row.notes.size()) << row.what << ": " << found.notes.join(u'|').toStdString();
+    for (qsizetype i = 0; i < row.notes.size(); ++i) {
+      EXPECT_TRUE(found.notes[i].contains(row.notes[i])) << row.what << ": " << found.notes[i].toStdString();
+      EXPECT_TRUE(found.notes[i].startsWith(QStringLiteral("設定ファイル ") + QString::fromStdString(path)))
+          << row.what;
+    }
+  }
+}
+
 TEST(DefaultKeyTest, AFolderInPlaceOfTheFileIsReported) {
   ScratchFolder folder;
   const std::string asFolder = folder.file("settings.conf");

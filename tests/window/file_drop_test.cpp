@@ -26,6 +26,7 @@
 #include "reader/reader_window.h"
 #include "testkit/file_bytes.h"
 #include "testkit/scratch_folder.h"
+#include "message_catcher.h"
 #include "text_area_probe.h"
 
 namespace {
@@ -185,24 +186,7 @@ void whenModalOpens(std::function<void(QWidget*)> act) {
   });
 }
 
-// Closes every message box that opens while it lives and keeps its text, so
-// that a test which fails says what was shown instead of waiting for a click.
-class MessageCatcher {
- public:
-  MessageCatcher() {
-    timer_.callOnTimeout([this] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        texts << box->text();
-        box->reject();
-      }
-    });
-    timer_.start(10);
-  }
-  QStringList texts;
-
- private:
-  QTimer timer_;
-};
+using sorv::test::MessageCatcher;
 
 // A file archived on Windows: テスト.txt in a folder フォルダ, both named in
 // code page 932, as a file manager hands it over: percent escapes of its bytes.
@@ -246,6 +230,52 @@ TEST(FileDrop, AFileNamedInCodePage932IsOpenedAndSavedByItsBytes) {
   EXPECT_TRUE(dropOn(window, data).dropped);
   ASSERT_EQ(messages.texts.size(), 1);
   EXPECT_TRUE(messages.texts.first().contains(QString::fromStdString(shown))) << messages.texts.first().toStdString();
+}
+
+// The save dialog starts in the folder of the file the window holds, with its
+// name filled in as it reads; kept, that name saves back to the file's own
+// bytes, and a name typed over it is the one typed.
+TEST(FileDrop, TheSaveDialogOffersTheFilesOwnNameAndKeepsItsBytes) {
+  for (const bool keep : {true, false}) {
+    ScratchFolder folder;
+    const std::string path = folder.file("x\x83\x65\x83\x58\x83\x67.txt");  // xテスト.txt in code page 932
+    sorv::testkit::writeBytes(path, kText);
+    auto program = editor();
+    QtWindow& window = program->form.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"),
+                 "file://" + QByteArray::fromStdString(path).toPercentEncoding("/") + "\r\n");
+    MessageCatcher messages;
+    ASSERT_TRUE(dropOn(window, data).dropped);
+    ASSERT_EQ(window.text(), kText);
+
+    window.setText("\x90\x56\x82\xB5\x82\xA2\r\n");  // 新しい
+    QString offered;
+    QString startFolder;
+    whenModalOpens([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      startFolder = dialog->directory().absolutePath();
+      offered = dialog->selectedFiles().value(0);
+      if (!keep) dialog->selectFile(QStringLiteral("other.txt"));
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    program->form.onCommand("TSAVE", sorv::editor::TSAVE_Click);
+    window.command("TSAVE")->trigger();
+
+    const QString folderName = QString::fromStdString(folder.path().string());
+    EXPECT_EQ(startFolder, folderName) << keep;
+    EXPECT_EQ(offered, folderName + QStringLiteral("/xテスト.txt")) << keep;
+    if (keep) {
+      EXPECT_EQ(sorv::testkit::readBytes(path), "\x90\x56\x82\xB5\x82\xA2\r\n");
+      EXPECT_EQ(folder.listing(), "x\x83\x65\x83\x58\x83\x67.txt\n");
+    } else {
+      EXPECT_EQ(sorv::testkit::readBytes(path), kText);
+      EXPECT_EQ(sorv::testkit::readBytes(folder.file("other.txt")), "\x90\x56\x82\xB5\x82\xA2\r\n");
+    }
+    EXPECT_EQ(messages.texts, QStringList{}) << keep;
+  }
 }
 
 TEST(FileDrop, TheCaptionShowsANameInTheEncodingItIsIn) {

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "window/key_box.h"
 #include "window/key_panel_frame.h"
 #include "window/qt_window.h"
+#include "message_catcher.h"
 #include "text_area_probe.h"
 #include "typed_keys.h"
 #include "wired_program.h"
@@ -74,6 +76,7 @@ TEST(KeyPanelKeyboard, ReturnPressesTheButtonAndTheKeyboardGoesWhereTheAnswerLea
       chooseChangeKey(window);
       ASSERT_EQ(QApplication::focusWidget(), box) << which;
 
+      sorv::test::MessageCatcher messages;
       if (*c.typed == '\0') {
         typeKey(window, Qt::Key_Backspace);
       } else {
@@ -85,8 +88,13 @@ TEST(KeyPanelKeyboard, ReturnPressesTheButtonAndTheKeyboardGoesWhereTheAnswerLea
         case Press::Click: QTest::mouseClick(window.keyPanel()->button(), Qt::LeftButton); break;
       }
       QCoreApplication::processEvents();
+      // A refused key says why in a box, which the catcher closes.
+      if (!c.accepted) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.texts.isEmpty(); }, 5000)) << which << ": no message";
+      }
 
       if (c.accepted) {
+        EXPECT_TRUE(messages.texts.isEmpty()) << which;
         EXPECT_EQ(wired->key(), sorv::test::keyOf(c.typed)) << which;
         EXPECT_FALSE(window.keyPanel()->isVisible()) << which;
         EXPECT_EQ(QApplication::focusWidget(), window.textArea()) << which;
@@ -101,6 +109,51 @@ TEST(KeyPanelKeyboard, ReturnPressesTheButtonAndTheKeyboardGoesWhereTheAnswerLea
         EXPECT_EQ(box->text(), QStringLiteral("z")) << which;
         EXPECT_EQ(sorv::test::shownText(*window.textArea()), kText) << which;
       }
+    }
+  }
+}
+
+// A refused key says why, then leaves the panel open with the box empty and
+// the old key in force. Keys that hold what the masked box hides arrive by
+// paste, as they do from a password manager or a mail.
+TEST(KeyPanelKeyboard, ARefusedKeySaysWhyAndKeepsTheOldKey) {
+  const struct {
+    const char* what;
+    QString pasted;
+    const char* reason;  // how the message begins
+  } cases[] = {
+      {"eleven characters", QStringLiteral("k1234567890"), "キーが１０文字を超えています。"},
+      {"a full-width letter", QStringLiteral("ab\uFF43"), "キーに半角でない文字（全角文字）が含まれています。"},
+      {"a character Shift-JIS cannot hold", QStringLiteral("ab\u00E9"),
+       "キーに半角でない文字（シフトJISで表せない文字）が含まれています。"},
+      {"a TAB", QStringLiteral("ab\tcd"), "キーに制御文字（タブや改行など）が含まれています。"},
+      {"an escape character", QStringLiteral("ab\x1B" "cd"), "キーに制御文字（タブや改行など）が含まれています。"},
+      {"a trailing space", QStringLiteral("abcd "), "キーの先頭か末尾に空白があります。"},
+      {"a leading space", QStringLiteral(" abcd"), "キーの先頭か末尾に空白があります。"},
+      {"nothing", QString(), "キーが入力されていません。"},
+  };
+  for (const std::string program : sorv::test::kPrograms) {
+    for (const auto& c : cases) {
+      const std::string which = program + ": " + c.what;
+      auto wired = started(program);
+      QtWindow& window = wired->window();
+      sorv::KeyBox* box = window.keyPanel()->keyBox();
+      chooseChangeKey(window);
+      QApplication::clipboard()->setText(c.pasted);
+      box->selectAll();
+      box->paste();
+      ASSERT_EQ(box->text(), c.pasted) << which << ": the box holds what was pasted";
+      sorv::test::MessageCatcher messages;
+
+      QTest::mouseClick(window.keyPanel()->button(), Qt::LeftButton);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.texts.isEmpty(); }, 5000)) << which << ": no message";
+      EXPECT_EQ(messages.texts.size(), 1) << which;
+
+      EXPECT_TRUE(messages.texts[0].startsWith(QString::fromUtf8(c.reason))) << which << ": " << messages.texts[0].toStdString();
+      EXPECT_TRUE(messages.texts[0].contains(QStringLiteral("キーは変更していません"))) << which;
+      EXPECT_EQ(box->text(), QString()) << which;
+      EXPECT_TRUE(window.keyPanel()->isVisible()) << which;
+      EXPECT_EQ(wired->key(), sorv::test::keyOf("quillbex")) << which;
     }
   }
 }

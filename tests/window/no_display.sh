@@ -2,7 +2,7 @@
 # no_display.sh SORVANE SORVREAD VERSION: with no display at all, --version
 # and --help answer on standard output and exit 0; anything else prints one
 # line on standard error that says what is missing and exits non-zero,
-# without a core dump.
+# without a core dump; a wrong command line exits 2, as the manual pages say.
 set -u
 sorvane=$1 sorvread=$2 version=$3
 out=$(mktemp) err=$(mktemp)
@@ -39,6 +39,14 @@ for program in "$sorvane" "$sorvread"; do
   run 0 "$program" --help
   expect "$out" "Usage: .*$name \[options\] \[FILE\]"
   [ -s "$err" ] && { echo "$name --help wrote to standard error:" >&2; cat "$err" >&2; failed=1; }
+
+  # A wrong command line is a usage error (2) with or without a display.
+  for arguments in "--bogus" "a.txt b.txt"; do
+    # shellcheck disable=SC2086 # two arguments in one string
+    run 2 "$program" $arguments
+    [ -s "$out" ] && { echo "$name $arguments wrote to standard output" >&2; failed=1; }
+    expect "$err" "$name"
+  done
 
   for arguments in "" "memo.mqd"; do
     # shellcheck disable=SC2086 # no argument at all when empty

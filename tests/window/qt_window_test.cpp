@@ -351,6 +351,31 @@ TEST_F(QtWindowTest, TheCaptionIsShownAsGivenEvenWithQtsModifiedMark) {
   }
 }
 
+// Names reach the caption and messages with CR and LF already escaped; any
+// other control character of a name, in whichever encoding, is escaped here.
+TEST_F(QtWindowTest, ControlCharactersOfANameShowEscaped) {
+  const struct {
+    const char* description;
+    std::string caption;
+    QString shown;
+  } cases[] = {
+      {"TAB and ESC in UTF-8", "/tmp/a\tb\x1B.txt - Sorvane", QStringLiteral("/tmp/a\\tb\\x1B.txt - Sorvane")},
+      {"NEL, a C1 control, in UTF-8", "/tmp/a\xC2\x85" "b.txt", QStringLiteral("/tmp/a\\xC2\\x85b.txt")},
+      {"DEL and NUL-free C0 in Shift-JIS", "/tmp/\x83\x65\x7F\x01.txt",  // テ
+       QStringLiteral("/tmp/テ\\x7F\\x01.txt")},
+      {"a byte that is neither, and a TAB", "/tmp/\x81 \t.txt", QStringLiteral("/tmp/\\x81 \\t.txt")},
+      {"printable names stay", "/tmp/メモ\xC2\xA0.txt", QStringLiteral("/tmp/メモ\u00A0.txt")},
+  };
+  for (const auto& c : cases) {
+    window.setCaption(c.caption);
+    EXPECT_EQ(window.windowHandle()->title(), c.shown) << c.description;
+  }
+  QString shownText;
+  whenModalOpens([&](QWidget* modal) { shownText = qobject_cast<QMessageBox*>(modal)->text(); });
+  window.showMessage("開けませんでした。\r/tmp/a\tb\x1B.txt\r理由: x", MessageStyle::WarningOk);
+  EXPECT_EQ(shownText, QStringLiteral("開けませんでした。\n/tmp/a\\tb\\x1B.txt\n理由: x"));
+}
+
 TEST_F(QtWindowTest, MessageBoxesHaveTheTitleIconAndButtonsOfTheirStyle) {
   struct Case {
     MessageStyle style;
@@ -373,6 +398,10 @@ TEST_F(QtWindowTest, MessageBoxesHaveTheTitleIconAndButtonsOfTheirStyle) {
        QMessageBox::Cancel, MessageButton::Cancel, QMessageBox::Cancel},
       {MessageStyle::WarningOk, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok,
        MessageButton::Ok, QMessageBox::NoButton},
+      {MessageStyle::WarningOkCancel, QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel,
+       QMessageBox::Ok, MessageButton::Ok, QMessageBox::Cancel},
+      {MessageStyle::WarningOkCancel, QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel,
+       QMessageBox::Cancel, MessageButton::Cancel, QMessageBox::Cancel},
   };
   for (const auto& row : cases) {
     QString shownText;
