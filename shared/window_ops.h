@@ -14,7 +14,10 @@ namespace sorv {
 // The kinds of message box the logic shows.
 enum class MessageStyle {
   InformationOk,  // information icon and an OK button
-  OkCancel,       // OK and Cancel buttons, no icon
+  OkCancel,       // OK and Cancel buttons, no icon, OK the default button
+  // OK and Cancel buttons, no icon, Cancel the default button: for a question
+  // whose OK throws work away, so that Return, like Escape, keeps it.
+  OkCancelKeeping,
   WarningOk,      // warning icon and an OK button: a command that failed
 };
 

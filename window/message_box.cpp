@@ -29,6 +29,11 @@ MessageButton showMessageBox(QWidget* parent, std::string_view text, MessageStyl
       box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
       box.setDefaultButton(QMessageBox::Ok);
       break;
+    case MessageStyle::OkCancelKeeping:
+      box.setIcon(QMessageBox::NoIcon);
+      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+      box.setDefaultButton(QMessageBox::Cancel);
+      break;
     case MessageStyle::WarningOk:
       box.setIcon(QMessageBox::Warning);
       box.setStandardButtons(QMessageBox::Ok);

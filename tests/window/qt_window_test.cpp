@@ -356,18 +356,23 @@ TEST_F(QtWindowTest, MessageBoxesHaveTheTitleIconAndButtonsOfTheirStyle) {
     MessageStyle style;
     QMessageBox::Icon icon;
     QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton;  // NoButton: a box of one button, which Qt picks
     QMessageBox::StandardButton press;
     MessageButton expected;
   };
   const Case cases[] = {
-      {MessageStyle::InformationOk, QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok,
-       MessageButton::Ok},
-      {MessageStyle::OkCancel, QMessageBox::NoIcon, QMessageBox::Ok | QMessageBox::Cancel,
+      {MessageStyle::InformationOk, QMessageBox::Information, QMessageBox::Ok, QMessageBox::NoButton,
        QMessageBox::Ok, MessageButton::Ok},
-      {MessageStyle::OkCancel, QMessageBox::NoIcon, QMessageBox::Ok | QMessageBox::Cancel,
+      {MessageStyle::OkCancel, QMessageBox::NoIcon, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
+       QMessageBox::Ok, MessageButton::Ok},
+      {MessageStyle::OkCancel, QMessageBox::NoIcon, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
        QMessageBox::Cancel, MessageButton::Cancel},
-      {MessageStyle::WarningOk, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok,
-       MessageButton::Ok},
+      {MessageStyle::OkCancelKeeping, QMessageBox::NoIcon, QMessageBox::Ok | QMessageBox::Cancel,
+       QMessageBox::Cancel, QMessageBox::Ok, MessageButton::Ok},
+      {MessageStyle::OkCancelKeeping, QMessageBox::NoIcon, QMessageBox::Ok | QMessageBox::Cancel,
+       QMessageBox::Cancel, QMessageBox::Cancel, MessageButton::Cancel},
+      {MessageStyle::WarningOk, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::NoButton,
+       QMessageBox::Ok, MessageButton::Ok},
   };
   for (const auto& row : cases) {
     QString shownText;
@@ -377,6 +382,9 @@ TEST_F(QtWindowTest, MessageBoxesHaveTheTitleIconAndButtonsOfTheirStyle) {
       EXPECT_EQ(box->windowTitle(), QStringLiteral("Sorvane"));
       EXPECT_EQ(box->icon(), row.icon);
       EXPECT_EQ(box->standardButtons(), row.buttons);
+      if (row.defaultButton != QMessageBox::NoButton) {
+        EXPECT_EQ(box->defaultButton(), box->button(row.defaultButton));
+      }
       EXPECT_EQ(box->textFormat(), Qt::PlainText);
       shownText = box->text();
       box->button(row.press)->click();
