@@ -100,7 +100,7 @@ UndecodableBytes QtWindow::setLoadedText(std::string_view text, std::string_view
   // machine is refused with its figures and the view stays as it was; the
   // one reading that counts also finds what forms no character.
   const Cp932Scan scan = scanCp932(text);
-  refuseLoadBeyond(textViewCountsOf(text, scan), fileName, loadBudget(physicalMemoryBytes()));
+  refuseLoadBeyond(textViewCountsOf(text, scan), fileName, loadBudget(currentMemoryLimits()));
   return text1_->setCp932Text(text, scan);
 }
 
