@@ -42,6 +42,7 @@ TEST(MemoryLimits, ReadsTheValueOfACgroupMemoryFile) {
 // The limits lowered in a child are found, each against what the process
 // already uses of it.
 TEST(MemoryLimits, AChildFindsTheAddressSpaceAndDataLimitsItRunsUnder) {
+  if (sorv::testing::kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer maps beyond any address-space limit";
   const std::string result = sorv::testing::runInChild({}, [] {
     constexpr rlim_t kAddressSpace = rlim_t{6} << 30;
     constexpr rlim_t kData = rlim_t{5} << 30;
