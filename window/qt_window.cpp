@@ -52,6 +52,11 @@ QtWindow::QtWindow(const FormLayout& form, const QString& keyBoxText, QWidget* p
   buildMenuBar(*menuBar(), form.menu);
 
   connect(text1_, &TextView::contentsChanged, this, &QtWindow::textChanged);
+  connect(text1_, &TextView::memoryExhausted, this, [this] {
+    showMessage("メモリが足りなくなったため、この操作を取りやめました。\r"
+                "貼り付けや元に戻す操作は、もっと小さな範囲に分けて行ってください。",
+                MessageStyle::WarningOk);
+  });
   connect(frame1_->button(), &QPushButton::clicked, this, &QtWindow::keyButtonPressed);
   // Tab is a character of the text, so Ctrl+Tab and Ctrl+Shift+Tab lead
   // between the text and the panel's controls. Belonging to the panel, they
