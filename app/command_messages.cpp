@@ -71,6 +71,8 @@ std::optional<std::string> failureOf(const std::function<void()>& operation) {
     return tooLargeMessage(error);
   } catch (const LoadExceedsMemory& error) {
     return exceedsMemoryMessage(error);
+  } catch (const MemoryExhausted& error) {
+    return memoryExhaustedMessage(error);
   } catch (const UnencodableCharacter& error) {
     return unencodableMessage(error);
   }
@@ -146,6 +148,13 @@ std::string exceedsMemoryMessage(const LoadExceedsMemory& error) {
   return "メモリが足りなくなるため読み込みませんでした。\r" + shownName(error.path()) + "\r行数: " + grouped(error.lines()) +
          " 行\r必要なメモリ: 約 " + grouped((error.needed() + kMegabyte - 1) / kMegabyte) +
          " MB（このコンピューターで読み込みに使えるのは " + grouped(error.budget() / kMegabyte) + " MB まで）";
+}
+
+std::string memoryExhaustedMessage(const MemoryExhausted& error) {
+  if (error.save()) {
+    return "メモリが足りなくなったため保存しませんでした。\r" + error.path() + "\rファイルは元のままです。";
+  }
+  return "メモリが足りなくなったため読み込みませんでした。\r" + error.path() + "\r開いている文章は元のままです。";
 }
 
 std::string changedOnDiskQuestion(const std::string& path) {

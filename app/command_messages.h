@@ -7,13 +7,14 @@
 #include <string>
 
 #include "shared/file_error.h"
+#include "shared/memory_exhausted.h"
 #include "shared/window_ops.h"
 
 namespace sorv {
 
 // Runs `operation` and returns the message for the failure it throws
-// (FileError, SaveLeftCopy, UnsafeLink, NotRegularFile, FileTooLarge, LoadExceedsMemory or
-// UnencodableCharacter), or nothing when it succeeded. Any other exception
+// (FileError, SaveLeftCopy, UnsafeLink, NotRegularFile, FileTooLarge, LoadExceedsMemory,
+// MemoryExhausted or UnencodableCharacter), or nothing when it succeeded. Any other exception
 // passes through.
 std::optional<std::string> failureOf(const std::function<void()>& operation);
 
@@ -29,6 +30,10 @@ std::string tooLargeMessage(const FileTooLarge& error);
 // A file whose text would need more memory than a load may take: its lines,
 // what it would need and what a load may take.
 std::string exceedsMemoryMessage(const LoadExceedsMemory& error);
+
+// A load or save that ran out of memory, and that the text and the file are
+// as they were.
+std::string memoryExhaustedMessage(const MemoryExhausted& error);
 
 // A pipe, device or socket that a load would not read or a save would not replace.
 std::string notRegularFileMessage(const NotRegularFile& error);

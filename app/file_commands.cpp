@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 #include <stdexcept>
 
 #include "shared/cipher_file.h"
@@ -9,6 +10,7 @@
 #include "app/command_messages.h"
 #include "app/save_questions.h"
 #include "app/shown_name.h"
+#include "shared/memory_exhausted.h"
 #include "shared/text_file.h"
 
 namespace sorv {
@@ -48,7 +50,7 @@ void startSaveDialog(WindowOps& window, const std::string& path, const std::opti
 // the file it read or wrote. Throws FileError, NotRegularFile, FileTooLarge,
 // LoadExceedsMemory, UnencodableCharacter or WorkCancelled before anything
 // has changed.
-FileIdentity runOn(FileCommand command, WindowOps& window, const std::string& chosen, const CipherKey& key,
+FileIdentity runCoreOn(FileCommand command, WindowOps& window, const std::string& chosen, const CipherKey& key,
                    const std::optional<KnownFile>& known) {
   if (command == FileCommand::TSAVE && !mayWritePlainOver(window, chosen)) throw WorkCancelled();
   if (isSave(command) && !confirmSave(window, chosen, known)) throw WorkCancelled();
@@ -78,6 +80,21 @@ FileIdentity runOn(FileCommand command, WindowOps& window, const std::string& ch
     }
   }
   throw std::logic_error("unknown file command");
+}
+
+// runCoreOn, with an allocation that failed on the way turned into
+// MemoryExhausted: the load's or save's buffers are freed by then, the writer
+// has removed its temporary file, and the program goes on.
+FileIdentity runOn(FileCommand command, WindowOps& window, const std::string& chosen, const CipherKey& key,
+                   const std::optional<KnownFile>& known) {
+  try {
+    return runCoreOn(command, window, chosen, key, known);
+  } catch (const std::bad_alloc&) {
+    throw MemoryExhausted(chosen, isSave(command));
+  } catch (const std::length_error&) {
+    // What a container throws for a size beyond any it can hold.
+    throw MemoryExhausted(chosen, isSave(command));
+  }
 }
 
 }  // namespace

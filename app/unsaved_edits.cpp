@@ -3,7 +3,7 @@
 namespace sorv {
 
 bool mayDropEdits(bool unsaved, WindowOps& window) {
-  return !unsaved || window.showMessage(kUnsavedEditsQuestion, MessageStyle::OkCancel) == MessageButton::Ok;
+  return !unsaved || window.showMessage(kUnsavedEditsQuestion, MessageStyle::OkCancelDefaultCancel) == MessageButton::Ok;
 }
 
 }  // namespace sorv

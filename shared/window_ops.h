@@ -14,8 +14,10 @@ namespace sorv {
 // The kinds of message box the logic shows.
 enum class MessageStyle {
   InformationOk,  // information icon and an OK button
-  OkCancel,       // OK and Cancel buttons, no icon
-  OkCancelDefaultCancel,  // OK and Cancel, Cancel the default: a question before something is lost
+  OkCancel,       // OK and Cancel buttons, no icon, OK the default button
+  // OK and Cancel buttons, no icon, Cancel the default button: for a question
+  // whose OK throws work away, so that Return, like Escape, keeps it.
+  OkCancelDefaultCancel,
   WarningOk,      // warning icon and an OK button: a command that failed
   WarningOkCancel,  // warning icon, OK and Cancel buttons, Cancel the default:
                     // a step that loses something unless the user says so

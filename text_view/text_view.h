@@ -118,8 +118,16 @@ class TextView : public QAbstractScrollArea {
   void replaced(sorv::TextPoint from, sorv::TextPoint erasedTo, sorv::TextPoint insertedTo);
   // The caret or the selection may have moved.
   void caretMoved();
+  // An edit, a paste, an undo or a copy asked for more memory than the
+  // process could have and was given up; what it had built is freed.
+  void memoryExhausted();
 
  protected:
+  // Every event of the view and of its viewport, with an allocation that fails
+  // in its handling (a paste or an undo of a huge text, a copy of one) given
+  // up and reported by memoryExhausted instead of ending the program.
+  bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

@@ -1,7 +1,5 @@
 #include "text_view/text_view_memory.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
 
@@ -24,17 +22,13 @@ std::uint64_t textViewLoadBytes(const TextViewCounts& counts) {
   return 2 * counts.bytes + counts.breaks * kTextViewBytesPerBreak + chunks * kTextViewBytesPerChunk;
 }
 
-std::uint64_t loadBudget(std::uint64_t physicalBytes) {
+std::uint64_t loadBudget(const MemoryLimits& limits) {
   // A machine that does not say what it has gets the cap.
-  if (physicalBytes == 0) return kLargestLoadBudget;
-  return std::min(physicalBytes / 2, kLargestLoadBudget);
-}
-
-std::uint64_t physicalMemoryBytes() {
-  const long pages = ::sysconf(_SC_PHYS_PAGES);
-  const long pageSize = ::sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0) return 0;
-  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+  std::uint64_t budget = limits.physical == 0 ? kLargestLoadBudget : std::min(limits.physical / 2, kLargestLoadBudget);
+  for (const MemoryCeiling& ceiling : limits.ceilings) {
+    budget = std::min(budget, roomUnder(ceiling) / kRoomShareDenominator * kRoomShareNumerator);
+  }
+  return budget;
 }
 
 void refuseLoadBeyond(std::string_view text, std::string_view path, std::uint64_t budget) {

@@ -8,6 +8,7 @@
 
 #include "codec/cp932_scan.h"
 #include "shared/load_exceeds_memory.h"
+#include "shared/memory_limits.h"
 
 namespace sorv {
 
@@ -48,14 +49,17 @@ std::uint64_t textViewLoadBytes(const TextViewCounts& counts);
 // for a machine that has the memory but other work beside the editor.
 inline constexpr std::uint64_t kLargestLoadBudget = std::uint64_t{1536} << 20;
 
-// The most a load may take on a machine with `physicalBytes` of memory: half
-// of it, and never more than kLargestLoadBudget; the cap when `physicalBytes` is 0
-// (unknown).
-std::uint64_t loadBudget(std::uint64_t physicalBytes);
+// The share of the room left under a limit (an address-space, data or cgroup
+// limit) that a load may take: the rest is for what the program does beside
+// it, painting the loaded text and the first edits to it.
+inline constexpr std::uint64_t kRoomShareNumerator = 3;
+inline constexpr std::uint64_t kRoomShareDenominator = 4;
 
-// The physical memory of this machine, in bytes (sysconf); 0 when the
-// system does not tell.
-std::uint64_t physicalMemoryBytes();
+// The most a load may take under `limits`: half of the physical memory, and
+// never more than kLargestLoadBudget (the cap when the physical memory is
+// unknown), nor more than kRoomShareNumerator / kRoomShareDenominator of the
+// room left under any of its ceilings.
+std::uint64_t loadBudget(const MemoryLimits& limits);
 
 // Throws LoadExceedsMemory, naming `path`, the lines and both figures, when a
 // load of `text` would take more than `budget` bytes.

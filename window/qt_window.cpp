@@ -16,6 +16,7 @@
 #include "window/qt_strings.h"
 #include "window/file_drop_filter.h"
 #include "window/form_font.h"
+#include "window/input_during_load.h"
 #include "window/key_box.h"
 #include "window/key_panel_frame.h"
 #include "window/menu_builder.h"
@@ -52,6 +53,11 @@ QtWindow::QtWindow(const FormLayout& form, const QString& keyBoxText, QWidget* p
   buildMenuBar(*menuBar(), form.menu);
 
   connect(text1_, &TextView::contentsChanged, this, &QtWindow::textChanged);
+  connect(text1_, &TextView::memoryExhausted, this, [this] {
+    showMessage("メモリが足りなくなったため、この操作を取りやめました。\r"
+                "貼り付けや元に戻す操作は、もっと小さな範囲に分けて行ってください。",
+                MessageStyle::WarningOk);
+  });
   connect(frame1_->button(), &QPushButton::clicked, this, &QtWindow::keyButtonPressed);
   // Tab is a character of the text, so Ctrl+Tab and Ctrl+Shift+Tab lead
   // between the text and the panel's controls. Belonging to the panel, they
@@ -96,12 +102,22 @@ UndecodableBytes QtWindow::setText(std::string_view text) { return text1_->setCp
 std::string QtWindow::textToSave(std::string_view) { return text1_->cp932Text(); }
 
 UndecodableBytes QtWindow::setLoadedText(std::string_view text, std::string_view fileName) {
-  // Counted before the view takes anything, so a text too large for this
-  // machine is refused with its figures and the view stays as it was; the
-  // one reading that counts also finds what forms no character.
-  const Cp932Scan scan = scanCp932(text);
-  refuseLoadBeyond(textViewCountsOf(text, scan), fileName, loadBudget(physicalMemoryBytes()));
-  return text1_->setCp932Text(text, scan);
+  // The load ran in this handler and the window did not answer meanwhile:
+  // what the user typed or clicked then waits in the queue, and would land
+  // in the loaded text (at its start) the moment the handler returns.
+  try {
+    // Counted before the view takes anything, so a text too large for this
+    // machine is refused with its figures and the view stays as it was; the
+    // one reading that counts also finds what forms no character.
+    const Cp932Scan scan = scanCp932(text);
+    refuseLoadBeyond(textViewCountsOf(text, scan), fileName, loadBudget(currentMemoryLimits()));
+    const UndecodableBytes undecodable = text1_->setCp932Text(text, scan);
+    dropInputQueuedFor(*this);
+    return undecodable;
+  } catch (...) {
+    dropInputQueuedFor(*this);
+    throw;
+  }
 }
 
 void QtWindow::setTextSize(int width, int height) { text1_->resize(width, height); }

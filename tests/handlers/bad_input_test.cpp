@@ -152,7 +152,7 @@ TEST(BadInput, AnOversizedFileIsRefusedBeforeItIsRead) {
     EXPECT_EQ(session.state.path, "無題");
     // The question about the typed text comes first, then the refusal.
     ASSERT_EQ(session.window.messages.size(), 2u);
-    EXPECT_EQ(session.window.messages[0].style, MessageStyle::OkCancel);
+    EXPECT_EQ(session.window.messages[0].style, MessageStyle::OkCancelDefaultCancel);
     EXPECT_NE(session.window.messages[1].text.find("1024 MB"), std::string::npos)
         << session.window.messages[1].text;
   }

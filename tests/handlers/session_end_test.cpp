@@ -52,7 +52,7 @@ void check(const SessionCase& c, const char* program, State& state, RecordingWin
   ASSERT_EQ(window.messages.size(), c.asks ? 1u : 0u) << where;
   if (c.asks) {
     EXPECT_EQ(window.messages[0].text, kUnsavedEditsQuestion) << where;
-    EXPECT_EQ(window.messages[0].style, MessageStyle::OkCancel) << where;
+    EXPECT_EQ(window.messages[0].style, MessageStyle::OkCancelDefaultCancel) << where;
   }
   window.messages.clear();
   window.answers = {MessageButton::Cancel};

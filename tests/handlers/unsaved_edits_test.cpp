@@ -149,7 +149,7 @@ TEST(UnsavedEdits, TheEditorAsksBeforeNewOrALoadReplacesThemAndCancelChangesNoth
         }
         ASSERT_FALSE(session.window.messages.empty()) << where;
         EXPECT_EQ(session.window.messages[0].text, kQuestion) << where;
-        EXPECT_EQ(session.window.messages[0].style, MessageStyle::OkCancel) << where;
+        EXPECT_EQ(session.window.messages[0].style, MessageStyle::OkCancelDefaultCancel) << where;
         if (answer == MessageButton::Ok) {
           EXPECT_EQ(session.window.messages.size(), 1u) << where;
           EXPECT_EQ(session.window.textArea, command.textAfter) << where;
@@ -248,7 +248,7 @@ TEST(UnsavedEdits, TheReaderAsksBeforeALoadExitOrCloseDropsThem) {
         EXPECT_EQ(asked, history.unsaved) << where;
         if (asked) {
           EXPECT_EQ(session.window.messages[0].text, kQuestion) << where;
-          EXPECT_EQ(session.window.messages[0].style, MessageStyle::OkCancel) << where;
+          EXPECT_EQ(session.window.messages[0].style, MessageStyle::OkCancelDefaultCancel) << where;
         }
         const bool goesAhead = !asked || answer == MessageButton::Ok;
         if (command.query) {

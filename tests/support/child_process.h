@@ -13,6 +13,20 @@
 
 namespace sorv::testing {
 
+// AddressSanitizer reserves terabytes of address space as it starts, so a
+// check under an address-space limit cannot run in a build with it.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kUnderAddressSanitizer = true;
+#else
+inline constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 struct ChildLimits {
   bool dropRoot = false;              // become nobody (65534) if running as root
   rlim_t fileSizeLimit = RLIM_INFINITY;  // RLIMIT_FSIZE: a full disk, as the writer sees it

@@ -85,4 +85,32 @@ TEST(TextViewMemory, ALoadBeyondTheBudgetIsRefusedWithItsFigures) {
   }
 }
 
+// The budget is the least of half the physical memory, the cap, and three
+// quarters of the room left under each limit; figures in MiB.
+TEST(TextViewMemory, TheBudgetIsTheLeastOfPhysicalMemoryTheCapAndTheRoomUnderEachLimit) {
+  constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
+  const struct {
+    const char* description;
+    sorv::MemoryLimits limits;
+    std::uint64_t budget;  // in MiB
+  } cases[] = {
+      {"physical memory unknown: the cap", {0, {}}, 1536},
+      {"a small machine: half of it", {2048 * MiB, {}}, 1024},
+      {"a large machine: the cap", {64 * 1024 * MiB, {}}, 1536},
+      {"ulimit -v 500000 with 300 MiB mapped",
+       {16 * 1024 * MiB, {{"RLIMIT_AS", 500000 * 1024, 300 * MiB}}}, 141},
+      {"a data limit beside a wider address-space limit",
+       {16 * 1024 * MiB, {{"RLIMIT_AS", 4096 * MiB, 400 * MiB}, {"RLIMIT_DATA", 1000 * MiB, 200 * MiB}}}, 600},
+      {"a cgroup of 500 MiB with 100 MiB used",
+       {16 * 1024 * MiB, {{"memory.max", 500 * MiB, 100 * MiB}}}, 300},
+      {"memory.high below memory.max",
+       {16 * 1024 * MiB, {{"memory.max", 2000 * MiB, 100 * MiB}, {"memory.high", 900 * MiB, 100 * MiB}}}, 600},
+      {"a limit above the cap leaves the cap", {16 * 1024 * MiB, {{"RLIMIT_AS", 64 * 1024 * MiB, 0}}}, 1536},
+      {"a limit already passed: nothing", {16 * 1024 * MiB, {{"memory.high", 100 * MiB, 150 * MiB}}}, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sorv::loadBudget(c.limits) / MiB, c.budget) << c.description;
+  }
+}
+
 }  // namespace

@@ -7,9 +7,12 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFontInfo>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
@@ -421,6 +424,45 @@ TEST_F(QtWindowTest, MessageBoxesHaveTheTitleIconAndButtonsOfTheirStyle) {
     EXPECT_EQ(window.showMessage("内容が変更されています。\r終了しますか？ <b>", row.style),
               row.expected);
     EXPECT_EQ(shownText, QStringLiteral("内容が変更されています。\n終了しますか？ <b>"));
+  }
+}
+
+// A load runs in its handler, so what the user types or clicks meanwhile
+// waits in the queue: posted here before the load ends, it must not reach
+// the loaded text; input after the load is taken as ever.
+TEST_F(QtWindowTest, InputQueuedWhileALoadRunsIsDroppedNotTypedIntoTheLoadedText) {
+  const std::string loaded = "loaded\r\nsecond\r\n";
+  struct Queued {
+    const char* description;
+    std::function<QEvent*()> make;
+    QObject* (*target)(QtWindow&);
+  };
+  const Queued queued[] = {
+      {"a key", [] { return new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, u"x"_qs); },
+       [](QtWindow& w) -> QObject* { return w.textArea(); }},
+      {"an input method's committed text",
+       [] {
+         auto* event = new QInputMethodEvent;
+         event->setCommitString(u"y"_qs);
+         return event;
+       },
+       [](QtWindow& w) -> QObject* { return w.textArea(); }},
+      {"a click on the second line",
+       [] {
+         return new QMouseEvent(QEvent::MouseButtonPress, QPointF(40, 30), QPointF(40, 30), Qt::LeftButton,
+                                Qt::LeftButton, Qt::NoModifier);
+       },
+       [](QtWindow& w) -> QObject* { return w.textArea()->viewport(); }},
+  };
+  for (const auto& event : queued) {
+    window.setText("before");
+    text1()->setFocus();
+    QCoreApplication::postEvent(event.target(window), event.make());
+    window.setLoadedText(loaded, "/tmp/loaded.txt");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.text(), loaded) << event.description;
+    QTest::keyClick(text1(), Qt::Key_Z);
+    EXPECT_EQ(window.text(), "z" + loaded) << event.description << ": the caret stays at the start";
   }
 }
 

@@ -51,6 +51,24 @@ struct Answerer {
   }
 };
 
+// Types `key` into the next message box, as a user who answers it from the
+// keyboard does, and records its text.
+struct KeyAnswerer {
+  QString question;
+
+  void answerNext(Qt::Key key) {
+    question.clear();
+    QTimer::singleShot(0, [this, key] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      question = box->text();
+      QTest::keyClick(box, key);
+      // A key the box ignores would leave it open and the test hanging.
+      if (box->isVisible()) box->reject();
+    });
+  }
+};
+
 template <class State>
 void showAndType(sorv::Form<State>& form, const char* typed) {
   form.window().show();
@@ -120,3 +138,27 @@ TEST(UnsavedEditsWindow, TheReadersFrameAndExitAskAfterEditsAndCancelKeepsTheWin
 }
 
 }  // namespace
+
+TEST(UnsavedEditsWindow, ReturnOrEscapeOnTheQuestionKeepsTheTextWhileReturnOnTheExitQuestionEnds) {
+  using namespace sorv::editor;
+  sorv::Form<DocumentState> form(kEditorForm, QStringLiteral("quillbex"));
+  form.on(&QtWindow::textChanged, Text1_Change);
+  form.onCommand("IDNEW", IDNEW_Click);
+  form.onCommand("exit", exit_Click);
+  form.load(Form_Load);
+  showAndType(form, "memo");
+
+  KeyAnswerer answerer;
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+    answerer.answerNext(key);
+    form.window().command("IDNEW")->trigger();
+    EXPECT_EQ(answerer.question, kQuestion) << key;
+    EXPECT_EQ(form.window().text(), "memo") << key;
+  }
+
+  // The exit question keeps OK as its default: Return there ends the program.
+  answerer.answerNext(Qt::Key_Return);
+  form.window().command("exit")->trigger();
+  EXPECT_EQ(answerer.question, QStringLiteral("内容が変更されています。\n終了しますか？"));
+  EXPECT_FALSE(form.window().isVisible());
+}
