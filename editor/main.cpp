@@ -10,6 +10,8 @@
 #include "editor/editor_form.h"
 #include "editor/editor_handlers.h"
 #include "window/form.h"
+#include "app/file_commands.h"
+#include "app/journal_messages.h"
 #include "start/program_start.h"
 
 namespace {
@@ -36,10 +38,16 @@ int runEditor(QApplication& app, const std::string& file) {
   form.onCommand("IDVER", IDVER_Click);
   form.onSessionEnd(Form_SessionEnd);
   form.onFileDropped(OpenFile);
+  form.keepJournal({"sorvane", std::string(kUntitled), std::string(sorv::kCaptionSuffix), sorv::recoveryQuestion,
+                    sorv::recoveryFailureOf});
   form.load(Form_Load);
 
   form.window().show();
-  if (!file.empty()) form.openOnceRunning(OpenFile, file);
+  if (file.empty()) {
+    form.offerLeftWorkOnceRunning();
+  } else {
+    form.openOnceRunning(OpenFile, file);
+  }
   return QApplication::exec();
 }
 

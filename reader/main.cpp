@@ -9,6 +9,8 @@
 #include "start/default_key.h"
 #include "reader/document_state.h"
 #include "window/form.h"
+#include "app/file_commands.h"
+#include "app/journal_messages.h"
 #include "start/program_start.h"
 #include "reader/reader_form.h"
 #include "reader/reader_handlers.h"
@@ -33,10 +35,16 @@ int runReader(QApplication& app, const std::string& file) {
   form.onCommand("exit", exit_Click);
   form.onSessionEnd(Form_SessionEnd);
   form.onFileDropped(OpenFile);
+  form.keepJournal({"sorvread", std::string(), std::string(sorv::kCaptionSuffix), sorv::recoveryQuestion,
+                    sorv::recoveryFailureOf});
   form.load(Form_Load);
 
   form.window().show();
-  if (!file.empty()) form.openOnceRunning(OpenFile, file);
+  if (file.empty()) {
+    form.offerLeftWorkOnceRunning();
+  } else {
+    form.openOnceRunning(OpenFile, file);
+  }
   return QApplication::exec();
 }
 
