@@ -3,7 +3,9 @@
 # display of the caller (an Xvfb of its own), starts PROGRAM on a new text
 # (KIND "new"), a plain text file ("plain") or a cipher file WRITER writes
 # ("cipher"), types a few words at the end of the text, waits until TYPED
-# finds them in the journal, and ends the program with SIGNAL (KILL, SEGV).
+# finds them in the journal, and ends the program with SIGNAL (KILL, SEGV);
+# TERM is sent as soon as the words are in the text, before the journal's
+# own write, which the orderly end must then make.
 # A restart (on the same file, or bare for a new text) must offer the work
 # back; Return takes it, and the text area, copied out with Ctrl+A Ctrl+C and
 # read by CLIPBOARD, must hold the base followed by the words. A cipher file's
@@ -75,15 +77,31 @@ wait_for shown "$first"
 xdotool windowfocus --sync "$(window_of "$first")"
 xdotool key --delay 30 ctrl+End
 xdotool type --delay 30 "$words"
-wait_for journal_holds
+if [ "$signal" = TERM ]; then
+  # The orderly end writes out what the journal still holds, however soon
+  # after the typing it comes: wait only until the words are in the text.
+  xdotool key ctrl+a ctrl+c
+  in_text() { "$clipboard" | grep -qF "$words"; }
+  wait_for in_text
+  kill -TERM "$pid"
+  wait "$pid"
+  status=$?
+  pid=
+  [ "$status" = 143 ] || fail "TERM ended the program with $status"
+  journal_holds || fail "TERM left no journal holding the words"
+else
+  wait_for journal_holds
+fi
 [ "$(stat -c %a "$journals")" = 700 ] || fail "the journal folder is not 0700"
 for journal in "$journals"/*.journal; do
   [ "$(stat -c %a "$journal")" = 600 ] || fail "$journal is not 0600"
   if [ "$kind" = cipher ] && grep -qF 'typed' "$journal"; then fail "the cipher file's journal holds the words in the clear"; fi
 done
-kill "-$signal" "$pid"
-wait "$pid" 2>/dev/null
-pid=
+if [ -n "$pid" ]; then
+  kill "-$signal" "$pid"
+  wait "$pid" 2>/dev/null
+  pid=
+fi
 
 start
 wait_for asked
