@@ -122,7 +122,7 @@ CommandOutcome runFileCommandOn(FileCommand command, WindowOps& window, std::str
         window.showMessage(*failure, MessageStyle::WarningOk);
         return CommandOutcome::Failed;
       }
-      known = KnownFile{chosen, identity};
+      known = KnownFile{chosen, identity, command == FileCommand::MSAVE || command == FileCommand::MLOAD};
     } catch (const WorkCancelled&) {
       return CommandOutcome::Cancelled;
     }

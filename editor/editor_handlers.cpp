@@ -49,7 +49,11 @@ void Form_Resize(DocumentState&, WindowOps& window) {
 }
 
 bool Form_QueryUnload(DocumentState& state, WindowOps& window) {
-  return state.endingWithSession || mayEnd(state, window);
+  if (state.endingWithSession) return true;
+  if (!mayEnd(state, window)) return false;
+  // The user gave the edits up: nothing is left to recover.
+  state.unsaved = false;
+  return true;
 }
 
 bool Form_SessionEnd(DocumentState& state, WindowOps& window, const std::function<bool()>& mayAsk) {
@@ -77,7 +81,9 @@ void IDVER_Click(DocumentState&, WindowOps& window) {
 }
 
 void exit_Click(DocumentState& state, WindowOps& window) {
-  if (mayEnd(state, window)) window.endProgram();
+  if (!mayEnd(state, window)) return;
+  state.unsaved = false;
+  window.endProgram();
 }
 
 void IDKEY_Click(DocumentState&, WindowOps& window) { showKeyPanel(window); }

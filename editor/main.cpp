@@ -6,6 +6,8 @@
 #include "start/application_setup.h"
 #include "start/default_key.h"
 #include "editor/editor_form.h"
+#include "app/file_commands.h"
+#include "app/journal_messages.h"
 #include "start/program_start.h"
 #include "editor/editor_handlers.h"
 #include "editor/editor_window.h"
@@ -18,10 +20,16 @@ int runEditor(QApplication& app, const std::string& file) {
   sorv::prepareApplication(app, QStringLiteral("sorvane"));
 
   EditorWindow form(kEditorForm, sorv::startupDefaultKey());
+  form.keepJournal({"sorvane", std::string(kUntitled), std::string(sorv::kCaptionSuffix), sorv::recoveryQuestion,
+                    sorv::recoveryFailureOf});
   startEditorWindow(form);
 
   form.window().show();
-  if (!file.empty()) form.openOnceRunning(OpenFile, file);
+  if (file.empty()) {
+    form.offerLeftWorkOnceRunning();
+  } else {
+    form.openOnceRunning(OpenFile, file);
+  }
   return QApplication::exec();
 }
 

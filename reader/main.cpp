@@ -6,6 +6,8 @@
 
 #include "start/application_setup.h"
 #include "start/default_key.h"
+#include "app/file_commands.h"
+#include "app/journal_messages.h"
 #include "start/program_start.h"
 #include "reader/reader_handlers.h"
 #include "reader/reader_window.h"
@@ -19,10 +21,16 @@ int runReader(QApplication& app, const std::string& file) {
   sorv::prepareApplication(app, QStringLiteral("sorvread"));
 
   ReaderWindow form(kReaderForm, sorv::startupDefaultKey());
+  form.keepJournal({"sorvread", std::string(), std::string(sorv::kCaptionSuffix), sorv::recoveryQuestion,
+                    sorv::recoveryFailureOf});
   startReaderWindow(form);
 
   form.window().show();
-  if (!file.empty()) form.openOnceRunning(OpenFile, file);
+  if (file.empty()) {
+    form.offerLeftWorkOnceRunning();
+  } else {
+    form.openOnceRunning(OpenFile, file);
+  }
   return QApplication::exec();
 }
 

@@ -30,7 +30,11 @@ void Form_Resize(DocumentState&, WindowOps& window) {
 }
 
 bool Form_QueryUnload(DocumentState& state, WindowOps& window) {
-  return state.endingWithSession || mayDropEdits(state.unsaved, window);
+  if (state.endingWithSession) return true;
+  if (!mayDropEdits(state.unsaved, window)) return false;
+  // The user gave the edits up: nothing is left to recover.
+  state.unsaved = false;
+  return true;
 }
 
 bool Form_SessionEnd(DocumentState& state, WindowOps& window, const std::function<bool()>& mayAsk) {
@@ -57,7 +61,9 @@ void IDKEY_Click(DocumentState&, WindowOps& window) { showKeyPanel(window); }
 void Command1_Click(DocumentState& state, WindowOps& window) { applyTypedKey(window, state.key); }
 
 void exit_Click(DocumentState& state, WindowOps& window) {
-  if (mayDropEdits(state.unsaved, window)) window.endProgram();
+  if (!mayDropEdits(state.unsaved, window)) return;
+  state.unsaved = false;
+  window.endProgram();
 }
 
 void OpenFile(DocumentState& state, WindowOps& window, const std::string& fileName) { load(state, window, &fileName); }

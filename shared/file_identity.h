@@ -34,6 +34,8 @@ std::optional<FileIdentity> currentIdentity(const std::string& path);
 struct KnownFile {
   std::string path;
   FileIdentity identity;
+  // Whether it is a cipher file, read or written with the key in force.
+  bool ciphered = false;
 };
 
 }  // namespace sorv

@@ -132,10 +132,17 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
   prepareClipboardAndMouse();
 }
 
-void TextView::setText(ChunkedText text) {
+void TextView::setEditedText(EditedText text) {
+  replaceWhole(std::move(text));
+  emit contentsChanged();
+}
+
+void TextView::setText(ChunkedText text) { replaceWhole(EditedText(std::move(text))); }
+
+void TextView::replaceWhole(EditedText text) {
   const TextPoint oldEnd = textEnd();
   emit aboutToReplace({}, oldEnd);
-  text_ = EditedText(std::move(text));
+  text_ = std::move(text);
   history_ = EditHistory();
   caret_ = anchor_ = top_ = {};
   laid_.clear();

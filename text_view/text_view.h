@@ -38,6 +38,9 @@ class TextView : public QAbstractScrollArea {
 
   // Takes the text; the caret goes to its start and the history starts afresh.
   void setText(ChunkedText text);
+  // The same with a text that may hold characters without a code, seams and
+  // kept bytes (one made again from a journal); emits contentsChanged.
+  void setEditedText(EditedText text);
   // The bytes, and with the characters without a code and the seams beside them.
   const ChunkedText& text() const { return text_.bytes(); }
   const EditedText& editedText() const { return text_; }
@@ -304,6 +307,8 @@ class TextView : public QAbstractScrollArea {
   template <typename Apply>
   void changeText(TextPoint from, TextPoint to, TextPoint insertedEnd, bool breaks, Apply&& apply);
   void undoOrRedo(bool undo);
+  // Takes `text` whole: the caret at its start, a fresh history.
+  void replaceWhole(EditedText text);
   void typeText(const QString& text);
   // `text` (CR LF, CR, LF, U+2028 and U+2029 each a line break) as bytes
   // with CR LF line breaks, the characters code page 932 has no code for

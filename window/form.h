@@ -10,10 +10,12 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "window/form_layout.h"
+#include "window/journal_keeper.h"
 #include "window/qt_window.h"
 
 namespace sorv {
@@ -32,19 +34,23 @@ class Form {
 
   // Runs `handler` on every emission of the window's `event`.
   void on(void (QtWindow::*event)(), Handler handler) {
-    QObject::connect(&window_, event, &window_, [this, handler] { handler(state_, window_); });
+    QObject::connect(&window_, event, &window_, [this, handler] { run([&] { handler(state_, window_); }); });
   }
 
   // Runs `handler` when the menu command `name` is chosen; throws
   // std::invalid_argument when there is no such command.
   void onCommand(std::string_view name, Handler handler) {
     QObject::connect(window_.command(name), &QAction::triggered, &window_,
-                     [this, handler] { handler(state_, window_); });
+                     [this, handler] { run([&] { handler(state_, window_); }); });
   }
 
   // Asks `query` whether a close by the window's frame may go ahead.
   void onClose(Query query) {
-    window_.setCloseQuery([this, query] { return query(state_, window_); });
+    window_.setCloseQuery([this, query] {
+      bool mayClose = false;
+      run([&] { mayClose = query(state_, window_); });
+      return mayClose;
+    });
   }
 
   // Asks `query` whether the program may end with the desktop session, when
@@ -55,7 +61,10 @@ class Form {
         qApp, &QGuiApplication::commitDataRequest, &window_,
         [this, query](QSessionManager& manager) {
           bool interacting = false;
-          const bool mayEnd = query(state_, window_, [&] { return interacting = manager.allowsInteraction(); });
+          bool mayEnd = false;
+          run([&] { mayEnd = query(state_, window_, [&] { return interacting = manager.allowsInteraction(); }); });
+          // The session may end the program without another word.
+          if (keeper_) keeper_->flush();
           if (!mayEnd) {
             manager.cancel();
           } else if (interacting) {
@@ -69,27 +78,73 @@ class Form {
   // dialog names a file: a full path in the file system's bytes.
   void onFileDropped(FileHandler handler) {
     QObject::connect(&window_, &QtWindow::fileDropped, &window_, [this, handler](const QByteArray& path) {
-      handler(state_, window_, path.toStdString());
+      run([&] { handler(state_, window_, path.toStdString()); });
     });
   }
 
   // Runs `handler` now: the start-up, once every control exists.
-  void load(Handler handler) { handler(state_, window_); }
+  void load(Handler handler) {
+    run([&] { handler(state_, window_); });
+  }
 
   // Runs `handler` on `fileName` as soon as the event loop starts, after the
   // window has been shown, so that a warning has the window behind it.
   void openOnceRunning(FileHandler handler, std::string fileName) {
     QTimer::singleShot(0, &window_, [this, handler, fileName = std::move(fileName)] {
-      handler(state_, window_, fileName);
+      run([&] { handler(state_, window_, fileName); });
     });
+  }
+
+  // Journals the window's unsaved edits under the user's state folder, and
+  // offers back those of a file it loads when a journal of it was left
+  // behind.
+  void keepJournal(JournalTexts texts) {
+    texts_ = texts;
+    keeper_ = std::make_unique<JournalKeeper>(window_.textArea(), std::move(texts));
+  }
+  // Offers back, once the event loop runs, the newest work this program
+  // left behind, if any.
+  void offerLeftWorkOnceRunning() {
+    QTimer::singleShot(0, &window_, [this] { recover(nullptr); });
   }
 
   QtWindow& window() { return window_; }
   const State& state() const { return state_; }
 
  private:
+  // Runs a handler between the journal's brackets.
+  template <class Call>
+  void run(Call&& call) {
+    if (!keeper_) return call();
+    keeper_->handlerStarting();
+    call();
+    keeper_->handlerEnded(state_.unsaved, state_.knownFile, state_.path, state_.key);
+    if (keeper_->loadedFile()) recover(&state_.path);
+  }
+
+  // Offers back work left in a journal (of the file at `path`, or any), and
+  // takes it as the window's unsaved text when the user agrees.
+  void recover(const std::string* path) {
+    if (!keeper_) return;
+    const std::string loaded = path ? *path : std::string();
+    const auto recovered = keeper_->offer(window_, state_.key, path ? &loaded : nullptr);
+    if (!recovered) return;
+    if (recovered->base) {
+      state_.path = recovered->base->path;
+      state_.knownFile = recovered->base;
+    } else {
+      state_.path = texts_.untitled;
+    }
+    state_.unsaved = true;
+    window_.setCaption(state_.path + texts_.captionSuffix);
+  }
+
   State state_{};  // outlives the window, whose last events still reach it
   QtWindow window_;
+  JournalTexts texts_;
+  // Declared last, so it goes before the window: its last flush reads the
+  // text area.
+  std::unique_ptr<JournalKeeper> keeper_;
 };
 
 }  // namespace sorv

@@ -97,6 +97,10 @@ TEST(EditorExit, AsksOnlyWhenTheTextWasModified) {
       EXPECT_EQ(session.window.messages[0].text, "内容が変更されています。\r終了しますか？");
       EXPECT_EQ(session.window.messages[0].style, MessageStyle::OkCancel);
       EXPECT_EQ(session.window.ended, answer == MessageButton::Ok) << c.description;
+      // Edits given up with the user's leave are not kept for recovery.
+      if (answer == MessageButton::Ok) {
+        EXPECT_FALSE(session.state.unsaved) << c.description;
+      }
       EXPECT_EQ(session.window.textArea, text) << c.description;
       EXPECT_EQ(session.window.caption, caption) << c.description;
       EXPECT_EQ(session.state.modified, modified) << c.description;
@@ -112,8 +116,10 @@ TEST(EditorExit, ClosingByTheFrameAsksTheSameQuestion) {
   session.type("x");
   session.window.answers = {MessageButton::Cancel};
   EXPECT_FALSE(Form_QueryUnload(session.state, session.window));
+  EXPECT_TRUE(session.state.unsaved) << "kept, journal and all";
   session.window.answers = {MessageButton::Ok};
   EXPECT_TRUE(Form_QueryUnload(session.state, session.window));
+  EXPECT_FALSE(session.state.unsaved) << "given up with the user's leave: nothing to recover";
   EXPECT_EQ(session.window.messages.size(), 2u);
   EXPECT_FALSE(session.window.ended) << "the frame closes the window itself";
 }

@@ -57,9 +57,16 @@ void check(const SessionCase& c, const char* program, State& state, RecordingWin
   window.messages.clear();
   window.answers = {MessageButton::Cancel};
   if (mayEnd) {
-    // The session's quit closes the window: one question is enough.
+    // The session's quit closes the window: one question is enough. Edits
+    // the user could not be asked about stay unsaved, so that the window's
+    // journal keeps them.
+    const bool unsaved = state.unsaved;
     EXPECT_TRUE(queryUnload(state, window)) << where;
     EXPECT_TRUE(window.messages.empty()) << where;
+    EXPECT_EQ(state.unsaved, unsaved) << where;
+    if (c.edited && !c.leaveToAsk) {
+      EXPECT_TRUE(state.unsaved) << where;
+    }
   } else {
     // The logout was cancelled: the window still asks before it closes.
     EXPECT_FALSE(queryUnload(state, window)) << where;

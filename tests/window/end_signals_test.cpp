@@ -30,6 +30,9 @@ constexpr std::size_t kLineBytes = 29;  // as save_under_signal writes each line
 class Child {
  public:
   explicit Child(std::vector<std::string> arguments) {
+    // A state folder of the tests' own: no journal of the user's is offered
+    // to these programs, and none of theirs is left to the user.
+    static const ScratchFolder state;
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("pipe");
     pid_ = ::fork();
@@ -39,6 +42,7 @@ class Child {
       ::close(out[0]);
       ::close(out[1]);
       ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
       std::vector<char*> argv;
       for (auto& argument : arguments) argv.push_back(argument.data());
       argv.push_back(nullptr);

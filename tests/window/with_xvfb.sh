@@ -9,7 +9,12 @@ numberfile=$(mktemp)
 # (xwininfo) are such clients, coming and going while the program starts.
 Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$numberfile" 2>/dev/null &
 server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$numberfile"' EXIT
+# The programs journal unsaved edits in the user's state folder, and offer
+# back at start-up what they find there: a folder of the run's own keeps the
+# user's journals out of the tests and the tests' out of the user's.
+XDG_STATE_HOME=$(mktemp -d)
+export XDG_STATE_HOME
+trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$numberfile"; rm -rf "$XDG_STATE_HOME"' EXIT
 
 tries=0
 until [ -s "$numberfile" ] && grep -q '^[0-9][0-9]*$' "$numberfile"; do
