@@ -62,4 +62,16 @@ class EditHistory {
   bool groupStarted_ = false;
 };
 
+// The edits recorded while it lives are one step (beginGroup to endGroup).
+class EditGroup {
+ public:
+  explicit EditGroup(EditHistory& history) : history_(history) { history_.beginGroup(); }
+  ~EditGroup() { history_.endGroup(); }
+  EditGroup(const EditGroup&) = delete;
+  EditGroup& operator=(const EditGroup&) = delete;
+
+ private:
+  EditHistory& history_;
+};
+
 }  // namespace sorv

@@ -136,6 +136,7 @@ void TextView::setText(ChunkedText text) {
   const TextPoint oldEnd = textEnd();
   emit aboutToReplace({}, oldEnd);
   text_ = EditedText(std::move(text));
+  ++changes_;
   history_ = EditHistory();
   caret_ = anchor_ = top_ = {};
   laid_.clear();
@@ -250,6 +251,7 @@ void TextView::undoOrRedo(bool undo) {
   const TextPoint oldEnd = textEnd();
   emit aboutToReplace({}, oldEnd);
   caret_ = anchor_ = apply();
+  ++changes_;
   laid_.clear();
   longLinePieces_.clear();
   top_ = std::min(top_, textEnd());
@@ -956,6 +958,7 @@ void TextView::changeText(TextPoint fromPoint, TextPoint toPoint, TextPoint inse
   const TextPoint topBefore = top_;
 
   const TextPoint caret = apply();
+  ++changes_;
 
   const bool linesMoved = !oneLine || text.lineCount() != linesBefore;
   bool sameRows = false;

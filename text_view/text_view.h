@@ -24,11 +24,14 @@
 #include "text_model/edited_text.h"
 #include "text_model/uncoded_characters.h"
 
+class QDrag;
 class QMenu;
 class QMimeData;
 class QPainter;
 
 namespace sorv {
+
+class DropOutcome;
 
 class TextView : public QAbstractScrollArea {
   Q_OBJECT
@@ -166,6 +169,19 @@ class TextView : public QAbstractScrollArea {
   void focusOutEvent(QFocusEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
 
+  // The platform's run of `drag`, apart so that a test can stand in for the
+  // program at the other end. It never deletes the drag: on X11 the target
+  // asks for the text after the drop, and Qt frees the drag once the target
+  // has finished with it.
+  virtual Qt::DropAction execDrag(QDrag* drag);
+  // Whether the program a drag went to tells how its drop ended (X11's
+  // XdndFinished), so that a move waits for it before taking the text away.
+  virtual bool toldHowDropsEnd() const;
+  // What the program the last drag out went to did with it, once it says
+  // so: only a move it made takes the text from here, and only if the text
+  // has not changed since.
+  void dropEnded(Qt::DropAction done);
+
  private:
   // Keys of the clipboard and the menu; true when `event` was one.
   bool clipboardKey(QKeyEvent* event);
@@ -209,6 +225,18 @@ class TextView : public QAbstractScrollArea {
   QPointF doubleClickedAt_;
   QBasicTimer scrollTimer_;
   bool draggingOut_ = false;    // a drag of this view's selection is on
+  bool droppedHere_ = false;    // and this view took its drop
+  // A drag to another program that proposed a move, until it says how it ended.
+  struct MovedOut {
+    TextPoint from;
+    TextPoint to;
+    std::uint64_t changes = 0;  // changes_ when it left
+  };
+  std::optional<MovedOut> movedOut_;
+  // Counts the changes of the text, so that a place kept from before a change
+  // is known to be stale.
+  std::uint64_t changes_ = 0;
+  DropOutcome* dropOutcome_ = nullptr;
   std::optional<TextPoint> dropAt_;
   QBasicTimer blinkTimer_;
   bool caretShown_ = true;
