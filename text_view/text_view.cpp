@@ -650,14 +650,14 @@ void TextView::keyPressEvent(QKeyEvent* event) {
       if (from != to) {
         replace(from, to, {});
       } else if (caret_ > TextPoint{}) {
-        replace(itemBefore(caret_), caret_, {});
+        replace(itemBefore(caret_), caret_, {}, EditHistory::Kind::Backspaced);
       }
       return;
     case Qt::Key_Delete:
       if (from != to) {
         replace(from, to, {});
       } else if (caret_ < textEnd()) {
-        replace(caret_, itemAfter(caret_), {});
+        replace(caret_, itemAfter(caret_), {}, EditHistory::Kind::Deleted);
       }
       return;
     case Qt::Key_Return:
@@ -929,10 +929,11 @@ void TextView::replace(TextPoint from, TextPoint to, TextSpan inserted, EditHist
 
   const TextPoint insertedEnd = pointAfter(from, inserted.bytes.size(), inserted.uncoded);
   const bool breaks = inserted.bytes.find("\r\n") != std::string::npos;
+  const TextPoint caretBefore = caret_;
   changeText(from, to, insertedEnd, breaks, [&] {
     Edit edit = text_.replace(from, to, std::move(inserted));
     const TextPoint caret = pointAfter(from, edit.inserted.bytes.size(), edit.inserted.uncoded);
-    history_.record(std::move(edit), kind);
+    history_.record(std::move(edit), kind, caretBefore);
     return caret;
   });
 }

@@ -85,9 +85,10 @@ class TextView : public QAbstractScrollArea {
   // `keepCaret` stays where it was, moved along with the text after it.
   void writeText(TextPoint from, TextPoint to, const QString& text, bool keepCaret = false);
 
-  // Undo takes back one step: a run of typing, or what one key, paste,
-  // input method commit or writeText did. The caret goes where the history
-  // says, after what the step restored or made.
+  // Undo takes back one step: a run of typing, of Backspaces or of Deletes,
+  // or what one other key, paste, input method commit, drag or writeText
+  // did. Undo puts the caret where the user had it before the step; redo
+  // puts it after what the step made.
   bool canUndo() const;
   bool canRedo() const;
   void undo();
