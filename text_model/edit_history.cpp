@@ -73,6 +73,11 @@ void EditHistory::record(Edit edit, Kind kind, std::optional<TextPoint> caretBef
     run.bytes += edit.inserted.bytes;
     return;
   }
+  if (kind == Kind::Continued && done_ > 0 && done_ == steps_.size() && clean_ != done_) {
+    steps_[done_ - 1].edits.push_back(std::move(edit));
+    steps_[done_ - 1].run = Kind::Other;
+    return;
+  }
   const bool erasing = (kind == Kind::Backspaced || kind == Kind::Deleted) && edit.inserted.empty() &&
                        !edit.erased.empty();
   if (erasing && joinsErasing(edit, kind)) {

@@ -17,6 +17,9 @@ class EditHistory {
     Typed,       // characters typed at the caret: runs of them are one step
     Backspaced,  // the item before the caret erased: runs of them are one step
     Deleted,     // the item after the caret erased: runs of them are one step
+    // Goes on with the step before it, if nothing came between: an input
+    // method's commit after the erase of the selection it composed over.
+    Continued,
     Other,
   };
 

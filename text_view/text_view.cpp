@@ -582,6 +582,13 @@ TextPoint TextView::posAt(QPointF point) {
 }
 
 void TextView::keyPressEvent(QKeyEvent* event) {
+  // A key the input method let through ends composing where it was, before
+  // it moves the caret or edits; a modifier alone is no such key.
+  const int pressed = event->key();
+  if (pressed != Qt::Key_Shift && pressed != Qt::Key_Control && pressed != Qt::Key_Alt && pressed != Qt::Key_Meta &&
+      pressed != Qt::Key_AltGr && pressed != Qt::Key_unknown) {
+    commitPreedit();
+  }
   if (clipboardKey(event)) return;
   if (wordKey(event)) return;
   const bool select = event->modifiers() & Qt::ShiftModifier;
@@ -696,11 +703,30 @@ void TextView::scrollContentsBy(int, int) {
   tellInputMethod(Qt::ImCursorRectangle);
 }
 
+void TextView::commitPreedit() {
+  if (preedit_.isEmpty()) return;
+  QGuiApplication::inputMethod()->commit();
+  if (preedit_.isEmpty()) return;
+  // The input method kept it: it becomes text here, and the input method
+  // forgets it, so that it is not committed again elsewhere.
+  QInputMethodEvent commit;
+  commit.setCommitString(preedit_);
+  inputMethodEvent(&commit);
+  QGuiApplication::inputMethod()->reset();
+}
+
 void TextView::inputMethodEvent(QInputMethodEvent* event) {
   // The piece laid out with the old preedit goes; the commit is an edit of
   // the text without it.
   std::erase_if(laid_, [](const auto& entry) { return entry.second->preeditAt >= 0; });
+  const bool composingStarts = preedit_.isEmpty() && !event->preeditString().isEmpty();
   preedit_.clear();
+  if (composingStarts && event->commitString().isEmpty() && event->replacementLength() == 0 && hasSelection()) {
+    // Composing over a selection replaces it, as typing does: it goes now,
+    // and the commit to come is the same step.
+    replace(std::min(caret_, anchor_), std::max(caret_, anchor_), {});
+    erasedForComposing_ = changes_;
+  }
   if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
     TextPoint from = std::min(caret_, anchor_);
     TextPoint to = std::max(caret_, anchor_);
@@ -721,8 +747,11 @@ void TextView::inputMethodEvent(QInputMethodEvent* event) {
       from = unitAt(first);
       to = std::max(from, unitAt(last));
     }
-    replace(from, to, encodeInput(event->commitString()));
+    const bool continues = erasedForComposing_ == changes_;
+    replace(from, to, encodeInput(event->commitString()),
+            continues ? EditHistory::Kind::Continued : EditHistory::Kind::Other);
   }
+  if (event->preeditString().isEmpty()) erasedForComposing_.reset();
   preedit_ = event->preeditString();
   preeditPos_ = caret_;
   preeditCursor_ = static_cast<int>(preedit_.size());

@@ -303,6 +303,10 @@ class TextView : public QAbstractScrollArea {
   std::optional<qreal> pieceTop(std::size_t line, std::size_t piece);
   Surrounding surrounding();
   void forgetPreeditPiece();
+  // Ends composing where it began, as text: what the input method commits
+  // when asked, or else the preedit as it stands, the input method then
+  // told to start afresh. For a click or a key that moves the caret.
+  void commitPreedit();
   void tellInputMethod(Qt::InputMethodQueries queries = Qt::ImQueryAll);
   // The place at the point `point` of the viewport.
   TextPoint posAt(QPointF point);
@@ -343,6 +347,9 @@ class TextView : public QAbstractScrollArea {
   qreal goalX_ = -1;     // where Up and Down aim
   QString preedit_;
   TextPoint preeditPos_;  // the caret when composing began
+  // changes_ after composing erased the selection it began over: the commit
+  // that follows it at once is the same step of the history.
+  std::optional<std::uint64_t> erasedForComposing_;
   int preeditCursor_ = 0;       // the caret inside the preedit
   bool preeditCursorShown_ = true;
   QList<QTextLayout::FormatRange> preeditFormats_;  // relative to the preedit

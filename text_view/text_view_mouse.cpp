@@ -60,7 +60,7 @@ void TextView::prepareClipboardAndMouse() {
 
 void TextView::mousePressEvent(QMouseEvent* event) {
   // A click ends composing where it was, as the text it has become.
-  if (!preedit_.isEmpty()) QGuiApplication::inputMethod()->commit();
+  commitPreedit();
   restartBlinking();
   const TextPoint pos = pointAt(event->position());
   if (event->button() == Qt::MiddleButton) {
