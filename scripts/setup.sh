@@ -11,6 +11,8 @@ packages=(
   xvfb xauth x11-utils qt6-translations-l10n
   # The keyboard tests press their keys through the X server's XTEST extension.
   libxcb-xtest0-dev
+  # Drags between two windows are tested under a window manager.
+  openbox
   # Japanese typed through an input method: fcitx5 with Mozc, its Qt 6 module,
   # and the session bus they talk over.
   fcitx5 fcitx5-mozc fcitx5-frontend-qt6 dbus-daemon

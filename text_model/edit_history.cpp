@@ -12,17 +12,18 @@ bool holdsBreak(const TextSpan& span) { return span.bytes.find_first_of("\r\n") 
 
 }  // namespace
 
-void EditHistory::startStep() {
+void EditHistory::startStep(std::optional<TextPoint> caretBefore) {
   steps_.resize(done_);
   if (clean_ && *clean_ > done_) clean_.reset();
   steps_.emplace_back();
+  steps_.back().caretBefore = caretBefore;
   ++done_;
 }
 
 bool EditHistory::joinsTyping(const Edit& edit) const {
   if (done_ == 0 || clean_ == done_ || done_ < steps_.size()) return false;
   const Step& last = steps_[done_ - 1];
-  if (!last.typing) return false;
+  if (last.run != Kind::Typed) return false;
   const Edit& before = last.edits.back();
   // A typed edit that took a seam out where it wrote is no longer a plain
   // insertion: undoing the run must put the seam back.
@@ -36,11 +37,22 @@ bool EditHistory::joinsTyping(const Edit& edit) const {
          edit.at == pointAfter(before.at, before.inserted.bytes.size(), before.inserted.uncoded);
 }
 
-void EditHistory::record(Edit edit, Kind kind) {
+bool EditHistory::joinsErasing(const Edit& edit, Kind kind) const {
+  if (done_ == 0 || clean_ == done_ || done_ < steps_.size()) return false;
+  const Step& last = steps_[done_ - 1];
+  if (last.run != kind || !edit.inserted.empty()) return false;
+  // Each erase stays an edit of its own in the step, with the seams and
+  // holds it took and left, so the run is undone exactly, last first.
+  const Edit& before = last.edits.back();
+  if (kind == Kind::Deleted) return edit.at == before.at;
+  return pointAfter(edit.at, edit.erased.bytes.size(), edit.erased.uncoded) == before.at;
+}
+
+void EditHistory::record(Edit edit, Kind kind, std::optional<TextPoint> caretBefore) {
   if (edit.erased.empty() && edit.inserted.empty()) return;
   if (groupDepth_ > 0) {
     if (!groupStarted_) {
-      startStep();
+      startStep(caretBefore);
       groupStarted_ = true;
     }
     steps_[done_ - 1].edits.push_back(std::move(edit));
@@ -61,9 +73,20 @@ void EditHistory::record(Edit edit, Kind kind) {
     run.bytes += edit.inserted.bytes;
     return;
   }
-  startStep();
+  if (kind == Kind::Continued && done_ > 0 && done_ == steps_.size() && clean_ != done_) {
+    steps_[done_ - 1].edits.push_back(std::move(edit));
+    steps_[done_ - 1].run = Kind::Other;
+    return;
+  }
+  const bool erasing = (kind == Kind::Backspaced || kind == Kind::Deleted) && edit.inserted.empty() &&
+                       !edit.erased.empty();
+  if (erasing && joinsErasing(edit, kind)) {
+    steps_[done_ - 1].edits.push_back(std::move(edit));
+    return;
+  }
+  startStep(caretBefore);
   steps_.back().edits.push_back(std::move(edit));
-  steps_.back().typing = typed;
+  steps_.back().run = typed ? Kind::Typed : erasing ? kind : Kind::Other;
 }
 
 void EditHistory::beginGroup() {
@@ -80,7 +103,7 @@ std::optional<TextPoint> EditHistory::undo(EditedText& text) {
   const Step& step = steps_[--done_];
   TextPoint caret;
   for (auto edit = step.edits.rbegin(); edit != step.edits.rend(); ++edit) caret = text.undo(*edit);
-  return caret;
+  return step.caretBefore.value_or(caret);
 }
 
 std::optional<TextPoint> EditHistory::redo(EditedText& text) {

@@ -143,6 +143,7 @@ void TextView::replaceWhole(EditedText text) {
   const TextPoint oldEnd = textEnd();
   emit aboutToReplace({}, oldEnd);
   text_ = std::move(text);
+  ++changes_;
   history_ = EditHistory();
   caret_ = anchor_ = top_ = {};
   laid_.clear();
@@ -257,6 +258,7 @@ void TextView::undoOrRedo(bool undo) {
   const TextPoint oldEnd = textEnd();
   emit aboutToReplace({}, oldEnd);
   caret_ = anchor_ = apply();
+  ++changes_;
   laid_.clear();
   longLinePieces_.clear();
   top_ = std::min(top_, textEnd());
@@ -587,6 +589,13 @@ TextPoint TextView::posAt(QPointF point) {
 }
 
 void TextView::keyPressEvent(QKeyEvent* event) {
+  // A key the input method let through ends composing where it was, before
+  // it moves the caret or edits; a modifier alone is no such key.
+  const int pressed = event->key();
+  if (pressed != Qt::Key_Shift && pressed != Qt::Key_Control && pressed != Qt::Key_Alt && pressed != Qt::Key_Meta &&
+      pressed != Qt::Key_AltGr && pressed != Qt::Key_unknown) {
+    commitPreedit();
+  }
   if (clipboardKey(event)) return;
   if (wordKey(event)) return;
   const bool select = event->modifiers() & Qt::ShiftModifier;
@@ -655,14 +664,14 @@ void TextView::keyPressEvent(QKeyEvent* event) {
       if (from != to) {
         replace(from, to, {});
       } else if (caret_ > TextPoint{}) {
-        replace(itemBefore(caret_), caret_, {});
+        replace(itemBefore(caret_), caret_, {}, EditHistory::Kind::Backspaced);
       }
       return;
     case Qt::Key_Delete:
       if (from != to) {
         replace(from, to, {});
       } else if (caret_ < textEnd()) {
-        replace(caret_, itemAfter(caret_), {});
+        replace(caret_, itemAfter(caret_), {}, EditHistory::Kind::Deleted);
       }
       return;
     case Qt::Key_Return:
@@ -701,11 +710,30 @@ void TextView::scrollContentsBy(int, int) {
   tellInputMethod(Qt::ImCursorRectangle);
 }
 
+void TextView::commitPreedit() {
+  if (preedit_.isEmpty()) return;
+  QGuiApplication::inputMethod()->commit();
+  if (preedit_.isEmpty()) return;
+  // The input method kept it: it becomes text here, and the input method
+  // forgets it, so that it is not committed again elsewhere.
+  QInputMethodEvent commit;
+  commit.setCommitString(preedit_);
+  inputMethodEvent(&commit);
+  QGuiApplication::inputMethod()->reset();
+}
+
 void TextView::inputMethodEvent(QInputMethodEvent* event) {
   // The piece laid out with the old preedit goes; the commit is an edit of
   // the text without it.
   std::erase_if(laid_, [](const auto& entry) { return entry.second->preeditAt >= 0; });
+  const bool composingStarts = preedit_.isEmpty() && !event->preeditString().isEmpty();
   preedit_.clear();
+  if (composingStarts && event->commitString().isEmpty() && event->replacementLength() == 0 && hasSelection()) {
+    // Composing over a selection replaces it, as typing does: it goes now,
+    // and the commit to come is the same step.
+    replace(std::min(caret_, anchor_), std::max(caret_, anchor_), {});
+    erasedForComposing_ = changes_;
+  }
   if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
     TextPoint from = std::min(caret_, anchor_);
     TextPoint to = std::max(caret_, anchor_);
@@ -726,8 +754,11 @@ void TextView::inputMethodEvent(QInputMethodEvent* event) {
       from = unitAt(first);
       to = std::max(from, unitAt(last));
     }
-    replace(from, to, encodeInput(event->commitString()));
+    const bool continues = erasedForComposing_ == changes_;
+    replace(from, to, encodeInput(event->commitString()),
+            continues ? EditHistory::Kind::Continued : EditHistory::Kind::Other);
   }
+  if (event->preeditString().isEmpty()) erasedForComposing_.reset();
   preedit_ = event->preeditString();
   preeditPos_ = caret_;
   preeditCursor_ = static_cast<int>(preedit_.size());
@@ -934,10 +965,11 @@ void TextView::replace(TextPoint from, TextPoint to, TextSpan inserted, EditHist
 
   const TextPoint insertedEnd = pointAfter(from, inserted.bytes.size(), inserted.uncoded);
   const bool breaks = inserted.bytes.find("\r\n") != std::string::npos;
+  const TextPoint caretBefore = caret_;
   changeText(from, to, insertedEnd, breaks, [&] {
     Edit edit = text_.replace(from, to, std::move(inserted));
     const TextPoint caret = pointAfter(from, edit.inserted.bytes.size(), edit.inserted.uncoded);
-    history_.record(std::move(edit), kind);
+    history_.record(std::move(edit), kind, caretBefore);
     return caret;
   });
 }
@@ -963,6 +995,7 @@ void TextView::changeText(TextPoint fromPoint, TextPoint toPoint, TextPoint inse
   const TextPoint topBefore = top_;
 
   const TextPoint caret = apply();
+  ++changes_;
 
   const bool linesMoved = !oneLine || text.lineCount() != linesBefore;
   bool sameRows = false;

@@ -24,11 +24,14 @@
 #include "text_model/edited_text.h"
 #include "text_model/uncoded_characters.h"
 
+class QDrag;
 class QMenu;
 class QMimeData;
 class QPainter;
 
 namespace sorv {
+
+class DropOutcome;
 
 class TextView : public QAbstractScrollArea {
   Q_OBJECT
@@ -85,9 +88,10 @@ class TextView : public QAbstractScrollArea {
   // `keepCaret` stays where it was, moved along with the text after it.
   void writeText(TextPoint from, TextPoint to, const QString& text, bool keepCaret = false);
 
-  // Undo takes back one step: a run of typing, or what one key, paste,
-  // input method commit or writeText did. The caret goes where the history
-  // says, after what the step restored or made.
+  // Undo takes back one step: a run of typing, of Backspaces or of Deletes,
+  // or what one other key, paste, input method commit, drag or writeText
+  // did. Undo puts the caret where the user had it before the step; redo
+  // puts it after what the step made.
   bool canUndo() const;
   bool canRedo() const;
   void undo();
@@ -177,6 +181,19 @@ class TextView : public QAbstractScrollArea {
   void focusOutEvent(QFocusEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
 
+  // The platform's run of `drag`, apart so that a test can stand in for the
+  // program at the other end. It never deletes the drag: on X11 the target
+  // asks for the text after the drop, and Qt frees the drag once the target
+  // has finished with it.
+  virtual Qt::DropAction execDrag(QDrag* drag);
+  // Whether the program a drag went to tells how its drop ended (X11's
+  // XdndFinished), so that a move waits for it before taking the text away.
+  virtual bool toldHowDropsEnd() const;
+  // What the program the last drag out went to did with it, once it says
+  // so: only a move it made takes the text from here, and only if the text
+  // has not changed since.
+  void dropEnded(Qt::DropAction done);
+
  private:
   // Keys of the clipboard and the menu; true when `event` was one.
   bool clipboardKey(QKeyEvent* event);
@@ -220,6 +237,18 @@ class TextView : public QAbstractScrollArea {
   QPointF doubleClickedAt_;
   QBasicTimer scrollTimer_;
   bool draggingOut_ = false;    // a drag of this view's selection is on
+  bool droppedHere_ = false;    // and this view took its drop
+  // A drag to another program that proposed a move, until it says how it ended.
+  struct MovedOut {
+    TextPoint from;
+    TextPoint to;
+    std::uint64_t changes = 0;  // changes_ when it left
+  };
+  std::optional<MovedOut> movedOut_;
+  // Counts the changes of the text, so that a place kept from before a change
+  // is known to be stale.
+  std::uint64_t changes_ = 0;
+  DropOutcome* dropOutcome_ = nullptr;
   std::optional<TextPoint> dropAt_;
   QBasicTimer blinkTimer_;
   bool caretShown_ = true;
@@ -285,6 +314,10 @@ class TextView : public QAbstractScrollArea {
   std::optional<qreal> pieceTop(std::size_t line, std::size_t piece);
   Surrounding surrounding();
   void forgetPreeditPiece();
+  // Ends composing where it began, as text: what the input method commits
+  // when asked, or else the preedit as it stands, the input method then
+  // told to start afresh. For a click or a key that moves the caret.
+  void commitPreedit();
   void tellInputMethod(Qt::InputMethodQueries queries = Qt::ImQueryAll);
   // The place at the point `point` of the viewport.
   TextPoint posAt(QPointF point);
@@ -327,6 +360,9 @@ class TextView : public QAbstractScrollArea {
   qreal goalX_ = -1;     // where Up and Down aim
   QString preedit_;
   TextPoint preeditPos_;  // the caret when composing began
+  // changes_ after composing erased the selection it began over: the commit
+  // that follows it at once is the same step of the history.
+  std::optional<std::uint64_t> erasedForComposing_;
   int preeditCursor_ = 0;       // the caret inside the preedit
   bool preeditCursorShown_ = true;
   QList<QTextLayout::FormatRange> preeditFormats_;  // relative to the preedit

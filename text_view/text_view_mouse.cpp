@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "text_view/text_view.h"
+#include "text_view/drop_outcome.h"
 
 namespace sorv {
 namespace {
@@ -52,12 +53,14 @@ bool written(TextView& view, TextPoint from, TextPoint to, const QString& text) 
 void TextView::prepareClipboardAndMouse() {
   // The viewport takes the drops, so that a filter on it sees files first.
   viewport()->setAcceptDrops(true);
+  dropOutcome_ = new DropOutcome(this);
+  connect(dropOutcome_, &DropOutcome::finished, this, &TextView::dropEnded);
   connect(QGuiApplication::styleHints(), &QStyleHints::cursorFlashTimeChanged, this, &TextView::restartBlinking);
 }
 
 void TextView::mousePressEvent(QMouseEvent* event) {
   // A click ends composing where it was, as the text it has become.
-  if (!preedit_.isEmpty()) QGuiApplication::inputMethod()->commit();
+  commitPreedit();
   restartBlinking();
   const TextPoint pos = pointAt(event->position());
   if (event->button() == Qt::MiddleButton) {
@@ -208,20 +211,38 @@ void TextView::startDrag() {
   const auto [from, to] = ordered(caret(), anchor());
   auto* data = new QMimeData;
   data->setText(textBetween(from, to));
-  QPointer<QDrag> drag = new QDrag(this);
+  auto* drag = new QDrag(this);
   drag->setMimeData(data);
+  const QPointer<QDrag> watched = drag;
+  movedOut_.reset();
   draggingOut_ = true;
-  const std::size_t sizeBefore = text().size();
-  const Qt::DropAction done = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+  droppedHere_ = false;
+  const std::uint64_t changesBefore = changes_;
+  const Qt::DropAction done = execDrag(drag);
   draggingOut_ = false;
-  if (drag == nullptr) return;
-  // Moved to another program: the text goes from here. A move within the
-  // view was made by the drop; a view changed meanwhile is left alone.
-  if (done == Qt::MoveAction && drag->target() != viewport() && drag->target() != this &&
-      text().size() == sizeBefore) {
-    writeText(from, to, {});
-  }
-  drag->deleteLater();
+  if (done != Qt::MoveAction || watched == nullptr) return;
+  // A move within the view was made by the drop.
+  if (droppedHere_) return;
+  movedOut_ = MovedOut{from, to, changesBefore};
+  // Another program reads the text only now, and may still refuse it.
+  if (watched->target() == nullptr && toldHowDropsEnd()) return;
+  // Another widget of this program has taken it already, or the platform
+  // says no more than this.
+  dropEnded(Qt::MoveAction);
+}
+
+Qt::DropAction TextView::execDrag(QDrag* drag) { return drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction); }
+
+bool TextView::toldHowDropsEnd() const { return dropOutcome_ != nullptr && dropOutcome_->listening(); }
+
+void TextView::dropEnded(Qt::DropAction done) {
+  if (!movedOut_ || draggingOut_) return;
+  const MovedOut moved = *movedOut_;
+  movedOut_.reset();
+  // A text changed since may no longer hold what was dragged where it was:
+  // it stays, and the text is at worst in both places.
+  if (done != Qt::MoveAction || moved.changes != changes_) return;
+  writeText(moved.from, moved.to, {});
 }
 
 void TextView::dragEnterEvent(QDragEnterEvent* event) {
@@ -274,6 +295,8 @@ void TextView::dropEvent(QDropEvent* event) {
     return;
   }
   if (move) {
+    // Written and erased, the move is one step of the history.
+    const EditGroup group(history_);
     // The text is written at the drop first and erased from its place only
     // once written, so a drop the view refuses loses nothing.
     if (!written(*this, at, at, dropped)) {
@@ -296,6 +319,7 @@ void TextView::dropEvent(QDropEvent* event) {
   }
   event->acceptProposedAction();
   if (move) event->setDropAction(Qt::MoveAction);
+  droppedHere_ = draggingOut_;
   setFocus(Qt::MouseFocusReason);
 }
 

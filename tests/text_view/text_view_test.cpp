@@ -231,6 +231,69 @@ TEST(TextViewInputMethod, CaretToldIsInsideThePreedit) {
   EXPECT_EQ(view->text().all(), "ab");
 }
 
+void compose(TextView& view, const QString& preedit) {
+  QInputMethodEvent composing(preedit, {});
+  QCoreApplication::sendEvent(&view, &composing);
+}
+
+void commitText(TextView& view, const QString& text) {
+  QInputMethodEvent commit;
+  commit.setCommitString(text);
+  QCoreApplication::sendEvent(&view, &commit);
+}
+
+// A click elsewhere while composing makes the preedit text where it was,
+// whether or not the input method commits it when asked (offscreen none
+// does), and the caret goes where the click was.
+TEST(TextViewInputMethod, AClickWhileComposingCommitsWhereItWas) {
+  auto view = shownWith("abc def", 3);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  compose(*view, QStringLiteral("にほん"));
+  view->viewport()->repaint();
+  const std::size_t e = 5;
+  QPoint at;
+  for (int y = 2; y < view->viewport()->height() && at.isNull(); y += 3) {
+    for (int x = 0; x < view->viewport()->width() && at.isNull(); ++x) {
+      if (view->pointAt(QPointF(x, y)).byte == e) at = {x, y};
+    }
+  }
+  ASSERT_FALSE(at.isNull());
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  const std::string committed = encodeCp932(u"にほん", RawBytes::Refuse);
+  EXPECT_EQ(view->text().all(), "abc" + committed + " def");
+  // On the "e", now behind the committed text.
+  EXPECT_EQ(view->caret().byte, e + committed.size());
+  // Nothing is left composing: a later commit does not bring it back.
+  commitText(*view, QString());
+  EXPECT_EQ(view->text().all(), "abc" + committed + " def");
+}
+
+// So does a key that moves the caret, which then moves from the end of what
+// was committed.
+TEST(TextViewInputMethod, AKeyWhileComposingCommitsWhereItWas) {
+  auto view = shownWith("abc def", 3);
+  compose(*view, QStringLiteral("にほん"));
+  QTest::keyClick(view.get(), Qt::Key_Left);
+  EXPECT_EQ(view->text().all(), "abc" + encodeCp932(u"にほん", RawBytes::Refuse) + " def");
+  EXPECT_EQ(view->caret().byte, 3u + 4u);  // before ん
+}
+
+// Composing over a selection takes the selection away at once, and the
+// commit is the same undo step as its erase.
+TEST(TextViewInputMethod, ComposingOverASelectionReplacesIt) {
+  auto view = shownWith("abc def", 7);
+  view->setSelection({4, 0}, {7, 0});
+  compose(*view, QStringLiteral("に"));
+  EXPECT_EQ(view->text().all(), "abc ");
+  EXPECT_FALSE(view->hasSelection());
+  compose(*view, QStringLiteral("にほ"));
+  commitText(*view, QStringLiteral("二歩"));
+  EXPECT_EQ(view->text().all(), "abc " + encodeCp932(u"二歩", RawBytes::Refuse));
+  view->undo();
+  EXPECT_EQ(view->text().all(), "abc def");
+  EXPECT_FALSE(view->canUndo());
+}
+
 struct Replacement {
   const char* name;
   std::string text;
