@@ -37,6 +37,9 @@ for command in debootstrap git; do
 done
 
 target=$(mktemp -d "${TMPDIR:-/var/tmp}/sorvane-$release.XXXXXX")
+# The chroot's root folder: mktemp makes it 0700, which would shut out every
+# user but root (the input method test runs as nobody, man-db as man).
+chmod 755 "$target"
 mounted=()
 finish() {
   local status=$?
