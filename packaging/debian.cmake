@@ -35,11 +35,22 @@ set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
 # The Qt libraries come from dpkg-shlibdeps. The linker cannot see the SVG
-# image plugin that draws the icons (shipped by libqt6svg6 on Debian 12) nor
-# the font the form names; without Qt's Japanese texts the standard buttons
-# of the dialogs are in English, which is a poorer program but still one.
+# image plugin that draws the icons nor the font the form names; without Qt's
+# Japanese texts the standard buttons of the dialogs are in English, which is
+# a poorer program but still one. The plugin's package is the one that holds
+# the plugin of the Qt built against: libqt6svg6 on Debian 12, a package of
+# its own on Debian 13.
+find_package(Qt6QSvgPlugin CONFIG REQUIRED PATHS ${Qt6Gui_DIR} NO_DEFAULT_PATH)
+get_target_property(sorv_svg_plugin Qt6::QSvgPlugin LOCATION)
+execute_process(COMMAND dpkg-query -S ${sorv_svg_plugin}
+                OUTPUT_VARIABLE sorv_svg_plugin_owner ERROR_VARIABLE sorv_svg_plugin_error
+                RESULT_VARIABLE sorv_svg_plugin_status)
+if(NOT sorv_svg_plugin_status EQUAL 0 OR NOT sorv_svg_plugin_owner MATCHES "^([^:, ]+)")
+  message(FATAL_ERROR "No Debian package holds Qt's SVG image plugin ${sorv_svg_plugin}, "
+                      "which the package must depend on: ${sorv_svg_plugin_error}")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, fonts-ipafont-gothic")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CMAKE_MATCH_1}, fonts-ipafont-gothic")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fcitx5-mozc | ibus-mozc")
 

@@ -2,16 +2,29 @@
 # Sets up, builds and runs every test: first the suite as built for use, then
 # the suite again under AddressSanitizer and UndefinedBehaviorSanitizer
 # (clang, halting on the first error) together with short runs of the fuzzers.
+# With --first-stage it stops after the first, and installs no clang for the
+# second.
 set -euo pipefail
+
+case "${1:-}" in
+  "") first_stage_only=0 ;;
+  --first-stage) first_stage_only=1 ;;
+  *) echo "usage: $0 [--first-stage]" >&2; exit 2 ;;
+esac
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
-"$root/scripts/setup.sh"
+if ((first_stage_only)); then
+  "$root/scripts/setup.sh" --without-clang
+else
+  "$root/scripts/setup.sh"
+fi
 
 echo "== Build and test"
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORV_WERROR=ON
 cmake --build "$root/build" -j "$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+if ((first_stage_only)); then exit 0; fi
 
 echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer, and fuzz"
 cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -32,7 +32,11 @@ TABLE
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for package in libqt6svg6 fonts-ipafont-gothic libqt6widgets6; do
+# Qt 6's SVG image plugin lies in libqt6svg6 on Debian 12, in a package of its
+# own on Debian 13: the one dpkg says holds it here.
+svg_plugin=$(dpkg-query -S '*/qt6/plugins/imageformats/libqsvg.so' | sed -n '1s/:.*//p')
+[ -n "$svg_plugin" ] || { echo "no package holds Qt 6's SVG image plugin"; exit 1; }
+for package in "$svg_plugin" fonts-ipafont-gothic libqt6widgets6; do
   case ", $depends," in
     *", $package"[\ ,]*) ;;
     *) echo "Depends lacks $package"; status=1 ;;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "qt_string_literal.h"
 #include "shown_view.h"
 #include "text_view/text_view.h"
 
@@ -53,18 +54,18 @@ const std::string kMixed = "a\x82 b\r\nc\rd";
 INSTANTIATE_TEST_SUITE_P(
     Keys, TextViewClipboardKeys,
     testing::Values(
-        ClipboardCase{"CopyKeptByteCrLfAndLoneCr", kMixed, 0, 9, Qt::CTRL | Qt::Key_C, u"old"_qs,
+        ClipboardCase{"CopyKeptByteCrLfAndLoneCr", kMixed, 0, 9, Qt::CTRL | Qt::Key_C, u"old"_qt,
                       QString::fromUtf16(u"a\uFFFD b\nc\uFFFDd"), kMixed},
-        ClipboardCase{"CopyByControlInsert", kMixed, 3, 7, Qt::CTRL | Qt::Key_Insert, u"old"_qs, u"b\nc"_qs, kMixed},
-        ClipboardCase{"CopyNothingSelectedLeavesTheClipboard", kMixed, 3, 3, Qt::CTRL | Qt::Key_C, u"old"_qs,
-                      u"old"_qs, kMixed},
-        ClipboardCase{"CutCrLf", kMixed, 3, 7, Qt::CTRL | Qt::Key_X, u"old"_qs, u"b\nc"_qs, "a\x82 \rd"},
-        ClipboardCase{"CutLoneCrByShiftDelete", kMixed, 7, 8, Qt::SHIFT | Qt::Key_Delete, u"old"_qs,
+        ClipboardCase{"CopyByControlInsert", kMixed, 3, 7, Qt::CTRL | Qt::Key_Insert, u"old"_qt, u"b\nc"_qt, kMixed},
+        ClipboardCase{"CopyNothingSelectedLeavesTheClipboard", kMixed, 3, 3, Qt::CTRL | Qt::Key_C, u"old"_qt,
+                      u"old"_qt, kMixed},
+        ClipboardCase{"CutCrLf", kMixed, 3, 7, Qt::CTRL | Qt::Key_X, u"old"_qt, u"b\nc"_qt, "a\x82 \rd"},
+        ClipboardCase{"CutLoneCrByShiftDelete", kMixed, 7, 8, Qt::SHIFT | Qt::Key_Delete, u"old"_qt,
                       QString::fromUtf16(u"\uFFFD"), "a\x82 b\r\ncd"},
-        ClipboardCase{"CutNothingSelectedLeavesBoth", kMixed, 3, 3, Qt::CTRL | Qt::Key_X, u"old"_qs, u"old"_qs,
+        ClipboardCase{"CutNothingSelectedLeavesBoth", kMixed, 3, 3, Qt::CTRL | Qt::Key_X, u"old"_qt, u"old"_qt,
                       kMixed},
-        ClipboardCase{"PasteEveryLineBreakAsCrLf", "ab", 1, 1, Qt::CTRL | Qt::Key_V, u"x\ny\rz\r\nw"_qs,
-                      u"x\ny\rz\r\nw"_qs, "ax\r\ny\r\nz\r\nwb"},
+        ClipboardCase{"PasteEveryLineBreakAsCrLf", "ab", 1, 1, Qt::CTRL | Qt::Key_V, u"x\ny\rz\r\nw"_qt,
+                      u"x\ny\rz\r\nw"_qt, "ax\r\ny\r\nz\r\nwb"},
         ClipboardCase{"PasteOverTheSelectionByShiftInsert", kMixed, 0, 1, Qt::SHIFT | Qt::Key_Insert,
                       QString::fromUtf16(u"\u3042"), QString::fromUtf16(u"\u3042"), "\x82\xA0\x82 b\r\nc\rd"}),  // あ for a
     [](const testing::TestParamInfo<ClipboardCase>& info) { return std::string(info.param.name); });
@@ -91,7 +92,7 @@ TEST_P(TextViewClipboardUncoded, ActOnTheSelectionEitherWayRound) {
   // a, é and 😀 (neither has a code), b: both stand at byte 1.
   view->writeText({1, 0}, {1, 0}, QString::fromUtf16(u"\u00E9\U0001F600"));
   view->setSelection(c.anchor, c.caret);
-  QGuiApplication::clipboard()->setText(u"x"_qs);
+  QGuiApplication::clipboard()->setText(u"x"_qt);
   QTest::keyClick(view.get(), c.key.key(), c.key.keyboardModifiers());
   EXPECT_EQ(QGuiApplication::clipboard()->text(), c.clipboardAfter);
   EXPECT_EQ(view->textBetween({}, view->textEnd()), c.textAfter);
@@ -106,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                     QString::fromUtf16(u"a\u00E9\U0001F600b")},
         UncodedCase{"CutSelectedBackward", {1, 1}, {1, 0}, Qt::CTRL | Qt::Key_X, QString::fromUtf16(u"\u00E9"),
                     QString::fromUtf16(u"a\U0001F600b")},
-        UncodedCase{"PasteOverSelectedBackward", {1, 2}, {1, 0}, Qt::CTRL | Qt::Key_V, u"x"_qs, u"axb"_qs}),
+        UncodedCase{"PasteOverSelectedBackward", {1, 2}, {1, 0}, Qt::CTRL | Qt::Key_V, u"x"_qt, u"axb"_qt}),
     [](const testing::TestParamInfo<UncodedCase>& info) { return std::string(info.param.name); });
 
 // ---- The context menu
@@ -133,8 +134,8 @@ TEST(TextViewContextMenu, HoldsTheStandardItemsOnWhenTheyAct) {
   ASSERT_NE(menu, nullptr);
   QStringList captions;
   for (QAction* action : menu->actions()) captions << action->text().section(u'\t', 0, 0);
-  EXPECT_EQ(captions, (QStringList{u"元に戻す(&U)"_qs, u"やり直す(&R)"_qs, {}, u"切り取り(&T)"_qs, u"コピー(&C)"_qs,
-                                   u"貼り付け(&P)"_qs, u"削除"_qs, {}, u"すべてを選択"_qs}));
+  EXPECT_EQ(captions, (QStringList{u"元に戻す(&U)"_qt, u"やり直す(&R)"_qt, {}, u"切り取り(&T)"_qt, u"コピー(&C)"_qt,
+                                   u"貼り付け(&P)"_qt, u"削除"_qt, {}, u"すべてを選択"_qt}));
   EXPECT_FALSE(item(menu, "edit-cut")->isEnabled());
   EXPECT_FALSE(item(menu, "edit-copy")->isEnabled());
   EXPECT_FALSE(item(menu, "edit-paste")->isEnabled());
@@ -143,7 +144,7 @@ TEST(TextViewContextMenu, HoldsTheStandardItemsOnWhenTheyAct) {
   delete menu;
 
   view->setSelection({0, 0}, {1, 0});
-  QGuiApplication::clipboard()->setText(u"x"_qs);
+  QGuiApplication::clipboard()->setText(u"x"_qt);
   menu = openMenu(*view, {5, 5});
   ASSERT_NE(menu, nullptr);
   for (const char* name : {"edit-cut", "edit-copy", "edit-paste", "edit-delete", "select-all"}) {
@@ -176,7 +177,7 @@ TEST_P(TextViewMenuItems, ActOnTheView) {
   const MenuCase& c = GetParam();
   auto view = shownView(kMixed);
   view->setSelection({c.anchor, 0}, {c.caret, 0});
-  QGuiApplication::clipboard()->setText(u"z\nz"_qs);
+  QGuiApplication::clipboard()->setText(u"z\nz"_qt);
   QMenu* menu = openMenu(*view, {5, 5});
   ASSERT_NE(menu, nullptr);
   item(menu, c.item)->trigger();
@@ -189,11 +190,11 @@ TEST_P(TextViewMenuItems, ActOnTheView) {
 INSTANTIATE_TEST_SUITE_P(
     Items, TextViewMenuItems,
     testing::Values(MenuCase{"Cut", "edit-cut", 1, 4, QString::fromUtf16(u"\uFFFD b"), "a\r\nc\rd", {1, 1}},
-                    MenuCase{"Copy", "edit-copy", 4, 9, u"\nc\uFFFDd"_qs,
+                    MenuCase{"Copy", "edit-copy", 4, 9, u"\nc\uFFFDd"_qt,
                              kMixed, {4, 9}},
-                    MenuCase{"Paste", "edit-paste", 7, 8, u"z\nz"_qs, "a\x82 b\r\ncz\r\nzd", {11, 11}},
-                    MenuCase{"Delete", "edit-delete", 3, 7, u"z\nz"_qs, "a\x82 \rd", {3, 3}},
-                    MenuCase{"SelectAll", "select-all", 2, 2, u"z\nz"_qs, kMixed, {0, 9}}),
+                    MenuCase{"Paste", "edit-paste", 7, 8, u"z\nz"_qt, "a\x82 b\r\ncz\r\nzd", {11, 11}},
+                    MenuCase{"Delete", "edit-delete", 3, 7, u"z\nz"_qt, "a\x82 \rd", {3, 3}},
+                    MenuCase{"SelectAll", "select-all", 2, 2, u"z\nz"_qt, kMixed, {0, 9}}),
     [](const testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
 
 // Select All takes the characters without a code at the text's end too, and

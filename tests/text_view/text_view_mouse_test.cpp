@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "qt_string_literal.h"
 #include "shown_view.h"
 #include "text_view/text_view.h"
 #include "window/file_drop_filter.h"
@@ -146,7 +147,7 @@ TEST_P(TextViewMouseUncoded, LandsAmongThemAsShown) {
   const QPoint at = pointOfPlace(*view, c.at);
   if (c.act == UncodedMouseCase::Act::Drop) {
     QMimeData data;
-    data.setText(u"x"_qs);
+    data.setText(u"x"_qt);
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view->viewport(), &enter);
     QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -218,7 +219,7 @@ TEST_P(TextViewDrops, WriteTextAndLeaveFilesToTheFilter) {
   EXPECT_EQ(opened.count(), c.filesOpened);
 }
 
-const QList<QUrl> kOneFile{QUrl::fromLocalFile(u"/tmp/a.txt"_qs)};
+const QList<QUrl> kOneFile{QUrl::fromLocalFile(u"/tmp/a.txt"_qt)};
 
 INSTANTIATE_TEST_SUITE_P(
     Drops, TextViewDrops,
@@ -228,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
         // taken, and the seam between them is for a save to refuse.
         DropCase{"TextBesideAKeptByte", "\x82 x", 1, QString::fromUtf16(u"\uFF61"), {}, "\x82\xA1 x", true, 0},
         DropCase{"OneLocalFile", "ab\r\ncd", 5, {}, kOneFile, "ab\r\ncd", true, 1},
-        DropCase{"FileWithItsNameAsText", "ab\r\ncd", 5, u"/tmp/a.txt"_qs, kOneFile, "ab\r\ncd", true, 1}),
+        DropCase{"FileWithItsNameAsText", "ab\r\ncd", 5, u"/tmp/a.txt"_qt, kOneFile, "ab\r\ncd", true, 1}),
     [](const testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
