@@ -16,13 +16,15 @@ apt_offers() {
 }
 
 bench=0
+pictures=0
 clang=1
 for argument in "$@"; do
   case "$argument" in
     --bench) bench=1 ;;
+    --pictures) pictures=1 ;;
     # The first stage of the tests alone builds with the default compiler only.
     --without-clang) clang=0 ;;
-    *) echo "usage: $0 [--bench] [--without-clang]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--bench] [--pictures] [--without-clang]" >&2; exit 2 ;;
   esac
 done
 
@@ -59,8 +61,9 @@ packages=(
   xvfb xauth x11-utils qt6-translations-l10n
   # The keyboard tests press their keys through the X server's XTEST extension.
   libxcb-xtest0-dev
-  # Drags between two windows are tested under a window manager.
-  openbox
+  # Drags between two windows are tested under a window manager; the
+  # recovery tests type into the real programs and find their windows.
+  openbox xdotool
   # Japanese typed through an input method: fcitx5 with Mozc, its Qt 6 module,
   # and the session bus they talk over.
   fcitx5 fcitx5-mozc fcitx5-frontend-qt6 dbus-daemon
@@ -77,10 +80,9 @@ if ((bench)); then
   # measures beside ours.
   packages+=(libbenchmark-dev libx11-dev libxtst-dev libxdamage-dev l3afpad featherpad)
 fi
-if [[ "${1:-}" == "--pictures" ]]; then
-  # docs/make_pictures.sh: a window manager to frame the windows, keys sent
-  # through the X server, and the screen cut to a window.
-  packages+=(openbox xdotool imagemagick)
+if ((pictures)); then
+  # docs/make_pictures.sh cuts the screen to a window.
+  packages+=(imagemagick)
 fi
 
 missing=()
