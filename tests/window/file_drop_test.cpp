@@ -261,7 +261,6 @@ TEST(FileDrop, TheSaveDialogOffersTheFilesOwnNameAndKeepsItsBytes) {
       if (!keep) dialog->selectFile(QStringLiteral("other.txt"));
       static_cast<QDialog*>(dialog)->accept();
     });
-    program->form.onCommand("TSAVE", sorv::editor::TSAVE_Click);
     window.command("TSAVE")->trigger();
 
     const QString folderName = QString::fromStdString(folder.path().string());
