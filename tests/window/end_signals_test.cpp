@@ -76,6 +76,7 @@ class Child {
   }
 
   void signal(int number) { ::kill(pid_, number); }
+  pid_t pid() const { return pid_; }
 
   // The wait status once the program has ended; -1 when it has not within 60 s.
   int wait() {
@@ -98,8 +99,21 @@ class Child {
   bool reaped_ = false;
 };
 
-bool holdsTemporaryFile(const ScratchFolder& folder) {
-  return folder.listing().find(".sorvane-save-") != std::string::npos;
+// Whether process `pid` has a file open in `folder`: the save's new file,
+// which has no name there until it is complete.
+bool writesInto(pid_t pid, const ScratchFolder& folder) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  const std::string prefix = folder.path().string() + "/";
+  DIR* listing = ::opendir(fds.c_str());
+  if (listing == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = ::readdir(listing)) {
+    char target[4096];
+    const ssize_t length = ::readlink((fds + "/" + entry->d_name).c_str(), target, sizeof target);
+    if (length > 0 && std::string(target, static_cast<std::size_t>(length)).rfind(prefix, 0) == 0) found = true;
+  }
+  ::closedir(listing);
+  return found;
 }
 
 std::string describe(int status) {
@@ -118,7 +132,7 @@ off_t sizeOf(const std::string& path) {
 // When during the save the signal comes.
 enum class Moment {
   AsTheSaveStarts,   // while the text is encoded, with the progress dialog's events running
-  DuringTheWrite,    // once the temporary file exists beside the target
+  DuringTheWrite,    // once the new file is open in the target's folder
 };
 
 TEST(EndSignals, ASaveUnderWayCompletesAndLeavesNoTemporaryFile) {
@@ -130,10 +144,10 @@ TEST(EndSignals, ASaveUnderWayCompletesAndLeavesNoTemporaryFile) {
     ASSERT_TRUE(child.waitForLine("saving")) << where;
     if (moment == Moment::DuringTheWrite) {
       const auto until = std::chrono::steady_clock::now() + 60s;
-      while (!holdsTemporaryFile(folder) && sizeOf(target) < 0 && std::chrono::steady_clock::now() < until) {
+      while (!writesInto(child.pid(), folder) && sizeOf(target) < 0 && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(200us);
       }
-      ASSERT_TRUE(holdsTemporaryFile(folder)) << "the write was missed; the target " << sizeOf(target);
+      ASSERT_LT(sizeOf(target), 0) << "the write was missed: the target is there already";
     }
     child.signal(SIGTERM);
     const int status = child.wait();
