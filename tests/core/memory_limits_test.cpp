@@ -53,7 +53,8 @@ TEST(MemoryLimits, AChildFindsTheAddressSpaceAndDataLimitsItRunsUnder) {
     }
     const sorv::MemoryLimits limits = sorv::currentMemoryLimits();
     std::string wrong;
-    for (const auto& [what, limit] : {std::pair{"RLIMIT_AS", kAddressSpace}, std::pair{"RLIMIT_DATA", kData}}) {
+    for (const auto& [name, limit] : {std::pair{"RLIMIT_AS", kAddressSpace}, std::pair{"RLIMIT_DATA", kData}}) {
+      const std::string what = name;  // clang 14 lets no lambda capture a structured binding
       const auto found = std::find_if(limits.ceilings.begin(), limits.ceilings.end(),
                                       [&](const sorv::MemoryCeiling& c) { return c.what == what; });
       if (found == limits.ceilings.end()) {
