@@ -76,7 +76,7 @@ TEST(TextViewDragOut, TheTextLivesUntilThePlatformLetsTheDragGo) {
   ASSERT_FALSE(view->drag.isNull());
   runDeferredDeletes();
   ASSERT_FALSE(view->drag.isNull()) << "the drag was deleted before the target could read it";
-  EXPECT_EQ(view->drag->mimeData()->text(), u"two"_qs);
+  EXPECT_EQ(view->drag->mimeData()->text(), QStringLiteral("two"));
   delete view->drag;
 }
 
@@ -101,7 +101,7 @@ TEST_P(TextViewDragOutEnds, TakesTheTextAwayOnlyWhenTheTargetMovedIt) {
   dragSelection(*view, 4, 7);
   if (c.typedBeforeTheEnd) {
     view->setSelection(view->textEnd(), view->textEnd());
-    QTest::keyClicks(view.get(), u"!"_qs);
+    QTest::keyClicks(view.get(), QStringLiteral("!"));
   }
   if (c.ended) view->dropEnded(*c.ended);
   EXPECT_EQ(view->text().all(), c.bytesAfter);

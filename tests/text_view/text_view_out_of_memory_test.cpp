@@ -40,7 +40,7 @@ TEST(TextViewOutOfMemory, APasteOrCopyBeyondTheAddressSpaceIsGivenUpAndReported)
       // 64 Mi characters of UTF-16: their code page 932 copy does not fit in 16 MiB.
       {"paste", "kept", QString(64 * 1024 * 1024, u'a'), Qt::CTRL | Qt::Key_V},
       // 48 MiB selected: the clipboard's UTF-16 of it needs 96 MiB.
-      {"copy", std::string(48 * kMiB, 'b'), u"old"_qs, Qt::CTRL | Qt::Key_C},
+      {"copy", std::string(48 * kMiB, 'b'), QStringLiteral("old"), Qt::CTRL | Qt::Key_C},
   };
   for (const auto& c : cases) {
     const std::string result = testing::runInChild({}, [&] {

@@ -438,12 +438,12 @@ TEST_F(QtWindowTest, InputQueuedWhileALoadRunsIsDroppedNotTypedIntoTheLoadedText
     QObject* (*target)(QtWindow&);
   };
   const Queued queued[] = {
-      {"a key", [] { return new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, u"x"_qs); },
+      {"a key", [] { return new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")); },
        [](QtWindow& w) -> QObject* { return w.textArea(); }},
       {"an input method's committed text",
        [] {
          auto* event = new QInputMethodEvent;
-         event->setCommitString(u"y"_qs);
+         event->setCommitString(QStringLiteral("y"));
          return event;
        },
        [](QtWindow& w) -> QObject* { return w.textArea(); }},
