@@ -10,10 +10,10 @@
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "shared/char_code.h"
 #include "codec/cp932_encode_table.h"
-#include "codec/cp932_encoding.h"
 
 namespace sorv {
 namespace {
@@ -76,6 +76,55 @@ void putUnit(char16_t unit, char*& out, std::size_t& outLeft) {
 constexpr bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 constexpr bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
+// Where an encoding that went in pieces stands between two of them.
+struct EncodeState {
+  // The last byte written was a stand-in's lead byte that no trail byte
+  // followed yet, so the next character must not begin with a trail byte.
+  bool openLead = false;
+};
+
+// Why an encoding stopped.
+enum class EncodeStop { None, NotInCodePage, JoinsRawByte };
+
+// Where a character stands: its line, from 1, and the index where that line
+// starts. A line ends at every CR LF, lone CR or lone LF. `pos` is the index
+// of a character, so below text.size().
+struct Place {
+  std::size_t line = 1;
+  std::size_t lineStart = 0;
+};
+
+template <typename Char>
+Place placeOf(std::basic_string_view<Char> text, std::size_t pos) {
+  constexpr auto cr = static_cast<Char>('\r');
+  constexpr auto lf = static_cast<Char>('\n');
+  Place place;
+  for (std::size_t i = 0; i < pos; ++i) {
+    // i + 1 <= pos, so the look-ahead stays inside the text.
+    if (text[i] == lf || (text[i] == cr && text[i + 1] != lf)) {
+      ++place.line;
+      place.lineStart = i + 1;
+    }
+  }
+  return place;
+}
+
+// Appends the code page 932 bytes of `text` to `out` up to the first character
+// that cannot be written, and returns that character's index in `text`
+// (text.size() when all of it was encoded) and why it stopped. A character
+// cannot be written when code page 932 cannot hold it, when it is a stand-in
+// and `rawBytes` is Refuse, or when its first byte is a trail byte that would
+// close a two-byte character opened by a stand-in's lead byte before it: the
+// file would then hold a character nobody wrote. Throws std::system_error
+// when iconv itself fails while the table is made.
+std::pair<std::size_t, EncodeStop> appendCp932(std::u16string_view text, std::string& out,
+                                               RawBytes rawBytes, EncodeState& state);
+
+// The error for the first unencodable character, at `pos` of `text`, on line
+// `line` that starts at `lineStart`; its code point joins a surrogate pair.
+UnencodableCharacter unencodableAt(std::u16string_view text, std::size_t line,
+                                   std::size_t lineStart, std::size_t pos, EncodeStop why);
+
 }  // namespace
 
 DecodedText decodeCp932(std::string_view bytes) {
@@ -108,7 +157,7 @@ DecodedSize decodeCp932Into(std::string_view bytes, std::span<char16_t> target) 
       // Cut as the core cuts characters, so that a broken lead byte never
       // takes a CR or LF with it and the core sees the same characters.
       length = characterLength(bytes, pos);
-      if (decoded.undecodable.count == 0) decoded.undecodable.firstLine = detail::placeOf(bytes, pos).line;
+      if (decoded.undecodable.count == 0) decoded.undecodable.firstLine = placeOf(bytes, pos).line;
       ++decoded.undecodable.count;
       for (std::size_t i = 0; i < length; ++i) {
         putUnit(static_cast<char16_t>(kRawByteStandIn + static_cast<unsigned char>(bytes[pos + i])), out, outLeft);
@@ -123,11 +172,11 @@ DecodedSize decodeCp932Into(std::string_view bytes, std::span<char16_t> target) 
 
 std::string encodeCp932(std::u16string_view text, RawBytes rawBytes) {
   std::string bytes;
-  detail::EncodeState state;
-  const auto [stop, why] = detail::appendCp932(text, bytes, rawBytes, state);
+  EncodeState state;
+  const auto [stop, why] = appendCp932(text, bytes, rawBytes, state);
   if (stop < text.size()) {
-    const detail::Place place = detail::placeOf(text, stop);
-    throw detail::unencodableAt(text, place.line, place.lineStart, stop, why);
+    const Place place = placeOf(text, stop);
+    throw unencodableAt(text, place.line, place.lineStart, stop, why);
   }
   return bytes;
 }
@@ -161,9 +210,14 @@ const Cp932EncodeTable& Cp932EncodeTable::get() {
   return table;
 }
 
+}  // namespace detail
+
+namespace {
+
 std::pair<std::size_t, EncodeStop> appendCp932(std::u16string_view text, std::string& out,
-                                               RawBytes rawBytes, EncodeState& state,
-                                               const Cp932EncodeTable& codes) {
+                                               RawBytes rawBytes, EncodeState& state) {
+  using detail::Cp932EncodeTable;
+  const Cp932EncodeTable& codes = Cp932EncodeTable::get();
   const std::size_t start = out.size();
   // Every unit takes at most two bytes.
   out.resize(start + 2 * text.size());
@@ -181,7 +235,6 @@ std::pair<std::size_t, EncodeStop> appendCp932(std::u16string_view text, std::st
       // As characterLength cuts the bytes: a trail byte after an open lead
       // byte closes its character, any other lead byte opens one.
       state.openLead = state.openLead && isTrailByte(byte) ? false : isLeadByte(byte);
-      state.keptBytes = true;
       *written++ = byte;
       continue;
     }
@@ -221,5 +274,5 @@ UnencodableCharacter unencodableAt(std::u16string_view text, std::size_t line,
                               keptByte);
 }
 
-}  // namespace detail
+}  // namespace
 }  // namespace sorv

@@ -46,9 +46,6 @@ DecodedText decodeCp932(std::string_view bytes);
 struct DecodedSize {
   std::size_t size = 0;
   UndecodableBytes undecodable;
-  // Lone CRs and LFs held as stand-ins: the text area's form only, where
-  // they are no line break but bytes of their line (no undecodable ones).
-  std::size_t loneBreaks = 0;
 };
 
 // decodeCp932 into `out`, which must hold at least bytes.size() units (no

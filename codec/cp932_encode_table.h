@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 
 namespace sorv::detail {
 
@@ -23,18 +22,6 @@ class Cp932EncodeTable {
 
   // One byte (0x00 to 0xFF) or two (first << 8 | second), or kNoCode.
   std::uint16_t codeOf(char16_t unit) const { return codes_[unit]; }
-
-  // This table with some units given other codes, for a form of text that
-  // writes them otherwise (the text area's line breaks, say).
-  struct Override {
-    char16_t unit;
-    std::uint16_t code;
-  };
-  Cp932EncodeTable with(std::initializer_list<Override> overrides) const {
-    Cp932EncodeTable changed = *this;
-    for (const Override& o : overrides) changed.codes_[o.unit] = o.code;
-    return changed;
-  }
 
   static constexpr bool isPair(std::uint16_t code) { return code > 0xFF; }
   static constexpr unsigned char firstByte(std::uint16_t code) {
