@@ -17,11 +17,11 @@
 #include "shared/unencodable_character.h"
 #include "text_model/neighbour_items.h"
 #include "text_view/text_view_accessible.h"
+#include "text_view/text_view_margin.h"
 
 namespace sorv {
 namespace {
 
-constexpr qreal kMargin = 4;
 // What a layout holds in place of a kept byte or a lone CR or LF: room for
 // the box drawn over it, the byte's hex or the two letters of the control
 // picture (␍ is C over R), drawn since few fonts have the control pictures.

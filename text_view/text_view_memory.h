@@ -9,6 +9,7 @@
 #include "codec/cp932_scan.h"
 #include "shared/load_exceeds_memory.h"
 #include "shared/memory_limits.h"
+#include "text_model/chunked_text.h"
 
 namespace sorv {
 
@@ -30,9 +31,9 @@ struct TextViewCounts {
 // under this.
 inline constexpr std::uint64_t kTextViewBytesPerBreak = 2;
 inline constexpr std::uint64_t kTextViewBytesPerChunk = 256;
-// What a load puts in one chunk (ChunkedText::kLoadChunkBytes, which a load
-// may exceed by one byte to keep a CR LF whole).
-inline constexpr std::uint64_t kTextViewChunkBytes = 32768;
+// What a load puts in one chunk, which a load may exceed by one byte to keep a
+// CR LF whole.
+inline constexpr std::uint64_t kTextViewChunkBytes = ChunkedText::kLoadChunkBytes;
 
 // Counts `text` from its scan, which a load makes anyway for its report.
 TextViewCounts textViewCountsOf(std::string_view text, const Cp932Scan& scan);

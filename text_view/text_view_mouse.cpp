@@ -17,14 +17,13 @@
 
 #include "text_view/text_view.h"
 #include "text_view/drop_outcome.h"
+#include "text_view/text_view_margin.h"
 
 namespace sorv {
 namespace {
 
 // How often the view scrolls while the pointer is held past its edge.
 constexpr int kScrollMs = 50;
-// The text's distance from the viewport's left edge, as the paint draws it.
-constexpr qreal kMargin = 4;
 
 // By place, not by byte: characters without a code share their byte.
 std::pair<TextPoint, TextPoint> ordered(TextPoint a, TextPoint b) { return {std::min(a, b), std::max(a, b)}; }
