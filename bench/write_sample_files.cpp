@@ -39,8 +39,7 @@ std::string emptyLines(std::size_t count) {
   return text;
 }
 
-// Letters without a space, as text_area_memory_bench's long line: nothing to
-// break a line at but its width.
+// Letters without a space: nothing to break a line at but its width.
 std::string asciiLine(std::size_t characters) {
   std::string text;
   text.reserve(characters + 2);
