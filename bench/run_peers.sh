@@ -111,7 +111,7 @@ probe_once() {
   home=$(mktemp -d "$folder/home.XXXXXX")
   mkdir -p "$home/config" "$home/cache" "$home/data" "$home/runtime"
   chmod 700 "$home/runtime"
-  sh "$sources/tests/window/with_xvfb.sh" env -u QT_QPA_PLATFORM HOME="$home" XDG_CONFIG_HOME="$home/config" \
+  sh "$sources/tests/support/with_xvfb.sh" env -u QT_QPA_PLATFORM HOME="$home" XDG_CONFIG_HOME="$home/config" \
     XDG_CACHE_HOME="$home/cache" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$home/no-bus" NO_AT_BRIDGE=1 LANG=C.UTF-8 \
     "$probe" --timeout="$timeout" $(title_option "$program" "$name") --program-log="$folder/programs.log" "$@" || true

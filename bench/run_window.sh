@@ -19,6 +19,6 @@ echo "== keystroke latency, offscreen"; loadavg
 QT_QPA_PLATFORM=offscreen "$build/bench/keystroke_latency_bench" --long-line-kib=1024,20480 --long-line-keystrokes=4
 echo
 echo "== keystroke latency, real X window (Xvfb, xcb)"; loadavg
-sh "$sources/tests/window/with_xvfb.sh" env QT_QPA_PLATFORM=xcb \
+sh "$sources/tests/support/with_xvfb.sh" env QT_QPA_PLATFORM=xcb \
   "$build/bench/keystroke_latency_bench" --long-line-kib=1024,20480 --long-line-keystrokes=4
 loadavg

@@ -15,7 +15,7 @@ if [[ "${1:-}" != --inside ]]; then
   "$root/scripts/setup.sh" --pictures
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$build" --target sorvane sorvread sorv_write_cipher
-  exec sh "$root/tests/window/with_xvfb.sh" bash "${BASH_SOURCE[0]}" --inside "$build"
+  exec sh "$root/tests/support/with_xvfb.sh" bash "${BASH_SOURCE[0]}" --inside "$build"
 fi
 
 build=$2

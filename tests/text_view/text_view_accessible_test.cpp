@@ -13,7 +13,7 @@
 #include "text_view/text_view.h"
 #include "text_view/unit_index.h"
 
-#include "../text_model/text_notation.h"
+#include "text_notation.h"
 
 namespace sorv {
 namespace {

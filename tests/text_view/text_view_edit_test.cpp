@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "../text_model/text_notation.h"
+#include "text_notation.h"
 #include "shown_view.h"
 
 namespace sorv {

@@ -2,7 +2,7 @@
 // with Mozc, on X, the keys pressed through the server's XTEST extension. The
 // preedit is laid out in the line, so what follows the caret moves aside; the
 // candidate window opens by the caret; Space and Return commit the code page
-// 932 bytes at the caret. Run by tests/window/with_input_method.sh.
+// 932 bytes at the caret. Run by tests/support/with_input_method.sh.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

@@ -13,7 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 if [ "${SORV_A11Y_STAGE:-}" = session ]; then
   gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
     --method org.a11y.Bus.GetAddress >/dev/null || exit 1
-  exec sh "$here/../window/with_xvfb.sh" "$@"
+  exec sh "$here/../support/with_xvfb.sh" "$@"
 fi
 SORV_A11Y_STAGE=session QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export SORV_A11Y_STAGE QT_QPA_PLATFORM QT_LINUX_ACCESSIBILITY_ALWAYS_ON
