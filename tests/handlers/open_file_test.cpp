@@ -20,9 +20,9 @@ namespace sorv {
 namespace {
 
 using testing::EditorSession;
+using testing::ReaderSession;
 using testkit::readBytes;
 using testing::RecordingWindow;
-using testkit::ScratchFolder;
 using testkit::writeBytes;
 
 const std::string kText = "\x93\xFA\x96\x7B\x8C\xEA\r\n\xB1\xB2 abc\r\n";  // 日本語 / ｱｲ abc
@@ -134,13 +134,6 @@ TEST(EditorOpenFile, ATextWithBytesThatAreNoCharacterIsLoadedWithTheTextLoadsWar
   EXPECT_EQ(session.window.messages[0].style, MessageStyle::WarningOk);
   EXPECT_EQ(session.window.caption, path + " - Sorvane");
 }
-
-struct ReaderSession {
-  reader::DocumentState state;
-  RecordingWindow window;
-  ScratchFolder folder;
-  ReaderSession() { reader::Form_Load(state, window); }
-};
 
 TEST(ReaderOpenFile, DeciphersWhateverTheNameAsItsLoadCommandWould) {
   const FileCase cases[] = {

@@ -31,10 +31,11 @@ struct ProgramSession {
     window.onTextChange();
   }
 
-  // Runs `command` with `name` (a file in the folder, or "" for Cancel) chosen in its dialog.
+  // Runs `command` with `name` chosen in its dialog: a file in the folder, a
+  // full path elsewhere, or "" for Cancel.
   template <typename Handler>
   void run(Handler command, const std::string& name) {
-    window.chosenFile = name.empty() ? "" : folder.file(name);
+    window.chosenFile = name.empty() || name.front() == '/' ? name : folder.file(name);
     command(state, window);
   }
 };

@@ -13,21 +13,12 @@ namespace sorv::reader {
 namespace {
 
 using testing::EditorSession;
+using testing::ReaderSession;
 using testkit::readBytes;
 using testing::RecordingWindow;
 
 const std::string kText = "\x93\xFA\x96\x7B\x8C\xEA\r\n\xB1\xB2 abc";  // 日本語 / ｱｲ abc
 
-struct ReaderSession {
-  DocumentState state;
-  RecordingWindow window;
-  ReaderSession() { Form_Load(state, window); }
-  template <typename Handler>
-  void run(Handler command, const std::string& path) {
-    window.chosenFile = path;
-    command(state, window);
-  }
-};
 
 // A cipher file the editor wrote with its start-up key, or with `key`.
 std::string editorCipherFile(EditorSession& editor, const std::string& key = "") {
@@ -89,9 +80,13 @@ TEST(Reader, SavesThePlainTextInCodePage932WithCrLfAfterEveryLine) {
   EXPECT_EQ(reader.window.caption, saved + " - Sorvane");
 }
 
-TEST(Reader, ExitAsksNothingWhenTheTextNeverChanged) {
+TEST(Reader, ExitAsksNothingWhenOnlyALoadChangedTheText) {
+  EditorSession editor;
+  const std::string path = editorCipherFile(editor);
   ReaderSession reader;
-  reader.window.textArea = "edited";
+  reader.run(IDLOAD_Click, path);
+  // The load's text came through the change event, as the user's typing does.
+  ASSERT_EQ(reader.window.textArea, kText + "\r\n");
   exit_Click(reader.state, reader.window);
   EXPECT_TRUE(reader.window.ended);
   EXPECT_TRUE(reader.window.messages.empty());
