@@ -22,26 +22,29 @@ using testkit::writeBytes;
 struct TextCase {
   const char* description;
   std::string file;
+  std::string text;          // as the text area holds it: every line ended by CR LF
   std::size_t minimumCount;  // places that are no character, at least
   std::size_t firstLine;     // of the first such place; 0 when not checked
 };
 
 TEST(BadInput, PlainTextLoadKeepsTheBytesAndSaysWhereCharactersAreBroken) {
   const TextCase cases[] = {
-      {"UTF-8 Japanese", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\r\n", 1, 1},  // 日本語 in UTF-8
-      {"random binary with NUL bytes", std::string("\x00\x82\x00\xFF\x81\x0A\x9F", 7), 2, 1},
-      {"truncated character at the end of a line", "ok\r\n\x82\xA0\x82\r\nok\r\n", 1, 2},  // あ + half
-      {"truncated character at the end of the file", "ok\r\nok\r\n\x82", 1, 3},
-      {"unassigned pair", "\x85\x40", 1, 1},
+      {"UTF-8 Japanese", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\r\n",  // 日本語 in UTF-8
+       "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\r\n", 1, 1},
+      // A lone LF is no line end of a plain text file.
+      {"random binary with NUL bytes", std::string("\x00\x82\x00\xFF\x81\x0A\x9F", 7),
+       std::string("\x00\x82\x00\xFF\x81\x0A\x9F\r\n", 9), 2, 1},
+      {"truncated character at the end of a line", "ok\r\n\x82\xA0\x82\r\nok\r\n",  // あ + half
+       "ok\r\n\x82\xA0\x82\r\nok\r\n", 1, 2},
+      {"truncated character at the end of the file", "ok\r\nok\r\n\x82", "ok\r\nok\r\n\x82\r\n", 1, 3},
+      {"unassigned pair", "\x85\x40", "\x85\x40\r\n", 1, 1},
   };
   for (const auto& c : cases) {
     EditorSession session;
     writeBytes(session.folder.file("in.txt"), c.file);
     session.run(TLOAD_Click, "in.txt");
 
-    std::vector<std::string> lines;
-    forEachFileLine(c.file, [&](std::string_view line) { lines.emplace_back(line); });
-    EXPECT_EQ(session.window.textArea, joinLines(lines)) << c.description;
+    EXPECT_EQ(session.window.textArea, c.text) << c.description;
     ASSERT_EQ(session.window.messages.size(), 1u) << c.description;
     const std::string& message = session.window.messages[0].text;
     EXPECT_NE(message.find("最初は " + std::to_string(c.firstLine) + " 行目"), std::string::npos)
