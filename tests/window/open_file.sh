@@ -3,9 +3,9 @@
 # display of the caller (an Xvfb of its own), has WRITER write a cipher file
 # NAME with the start-up key in a fresh folder, starts PROGRAM there with NAME
 # as its argument, relative, and waits for the window titled with the file's
-# full path followed by " - Sorvane". No window may be titled "Sorvane" alone,
-# as a warning would be. Then GRABBER saves the screen with AREA checked
-# (X,Y white, X,Y,W,H inked) and the program is ended.
+# full path followed by " - Sorvane". Then GRABBER saves the screen with AREA
+# checked (X,Y white, X,Y,W,H inked); no window may then be titled "Sorvane"
+# alone, as a warning would be, and the program is ended.
 set -u
 program=$1 writer=$2 grabber=$3 output=$4 file=$5
 shift 5
@@ -50,10 +50,6 @@ until xwininfo -name "$caption" 2>/dev/null | grep -q 'Map State: IsViewable'; d
   fi
   sleep 0.1
 done
-if xwininfo -name Sorvane >/dev/null 2>&1; then
-  echo "$name showed a window titled 'Sorvane', a warning over its window" >&2
-  exit 1
-fi
 # The title as the desktop reads it, in UTF-8.
 if ! xprop -name "$caption" _NET_WM_NAME | grep -qF "= \"$caption\""; then
   echo "$name: _NET_WM_NAME is not '$caption':" >&2
@@ -62,6 +58,16 @@ if ! xprop -name "$caption" _NET_WM_NAME | grep -qF "= \"$caption\""; then
 fi
 
 "$grabber" "$output" "$@" || exit 1
+
+# The grabber saw the deciphered lines drawn. A warning of the load would
+# have been mapped before them: the load shows it as soon as it has set the
+# text, and the text is drawn only once the event loop runs again, in the
+# warning's own loop at the earliest. So no window titled "Sorvane" alone
+# now means none was shown.
+if xwininfo -name Sorvane >/dev/null 2>&1; then
+  echo "$name showed a window titled 'Sorvane', a warning over its window" >&2
+  exit 1
+fi
 
 if ! kill -0 "$pid" 2>/dev/null; then
   echo "$name ended while its picture was taken" >&2
