@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -17,6 +18,10 @@
 
 #include "testkit/file_bytes.h"
 #include "testkit/scratch_folder.h"
+
+#ifdef SORV_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -26,10 +31,13 @@ using sorv::testkit::ScratchFolder;
 constexpr long kLines = 500'000;
 constexpr std::size_t kLineBytes = 29;  // as save_under_signal writes each line
 
-// A program started offscreen, its standard output on a pipe.
+// How a program is shown: offscreen, or on the X server of DISPLAY.
+enum class Platform { Offscreen, X };
+
+// A program started offscreen or on X, its standard output on a pipe.
 class Child {
  public:
-  explicit Child(std::vector<std::string> arguments) {
+  explicit Child(std::vector<std::string> arguments, Platform platform = Platform::Offscreen) {
     // A state folder of the tests' own: no journal of the user's is offered
     // to these programs, and none of theirs is left to the user.
     static const ScratchFolder state;
@@ -41,7 +49,7 @@ class Child {
       ::dup2(out[1], STDOUT_FILENO);
       ::close(out[0]);
       ::close(out[1]);
-      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      ::setenv("QT_QPA_PLATFORM", platform == Platform::X ? "xcb" : "offscreen", 1);
       ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
       std::vector<char*> argv;
       for (auto& argument : arguments) argv.push_back(argument.data());
@@ -71,6 +79,26 @@ class Child {
       }
       if (seen == line) return true;
       seen.clear();
+    }
+    return false;
+  }
+
+  // Waits until the program holds TERM, HUP and INT back for its event loop,
+  // as /proc tells its blocked signals; false when it never does within 60 s.
+  // A signal sent from then on waits for the loop; one sent before ends the
+  // program at once.
+  bool waitUntilItHoldsEndSignals() const {
+    const unsigned long long wanted = (1ULL << (SIGTERM - 1)) | (1ULL << (SIGHUP - 1)) | (1ULL << (SIGINT - 1));
+    const std::string path = "/proc/" + std::to_string(pid_) + "/status";
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < until) {
+      std::ifstream status(path);
+      std::string line;
+      while (std::getline(status, line)) {
+        if (line.rfind("SigBlk:", 0) != 0) continue;
+        if ((std::stoull(line.substr(7), nullptr, 16) & wanted) == wanted) return true;
+      }
+      std::this_thread::sleep_for(1ms);
     }
     return false;
   }
@@ -162,23 +190,63 @@ TEST(EndSignals, EachEndsTheRealProgramsThroughTheirEventLoop) {
   for (const char* program : {SORVANE, SORVREAD}) {
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
       Child child({program});
-      // Time to get into the event loop; a signal before it waits there.
-      std::this_thread::sleep_for(1500ms);
+      ASSERT_TRUE(child.waitUntilItHoldsEndSignals()) << program;
       child.signal(signal);
       EXPECT_EQ(describe(child.wait()), endedBy(signal)) << program << " " << strsignal(signal);
     }
   }
 }
 
+#ifdef SORV_HAVE_XCB
+// Whether a window that belongs to another is mapped on the X server: a
+// dialog or message box, as the toolkit marks one.
+bool dialogMapped(xcb_connection_t* connection) {
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+  if (tree == nullptr) return false;
+  bool found = false;
+  const xcb_window_t* children = xcb_query_tree_children(tree);
+  for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, children[i]), nullptr);
+    const bool viewable = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    if (!viewable) continue;
+    xcb_get_property_reply_t* owner = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, children[i], XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    found = owner != nullptr && xcb_get_property_value_length(owner) > 0;
+    std::free(owner);
+  }
+  std::free(tree);
+  return found;
+}
+#endif
+
+// Needs a display: only there can the test see the box open before it signals.
 TEST(EndSignals, AMessageBoxOpenWhenTheSignalComesDoesNotHoldTheEnd) {
+#ifdef SORV_HAVE_XCB
+  xcb_connection_t* connection = std::getenv("DISPLAY") != nullptr ? xcb_connect(nullptr, nullptr) : nullptr;
+  if (connection == nullptr || xcb_connection_has_error(connection) != 0) {
+    if (connection != nullptr) xcb_disconnect(connection);
+    GTEST_SKIP() << "no X display to see the message box on";
+  }
   ScratchFolder folder;
   for (const char* program : {SORVANE, SORVREAD}) {
     // The warning that the named file is missing waits for OK.
-    Child child({program, folder.file("missing.mqd")});
-    std::this_thread::sleep_for(1500ms);
+    Child child({program, folder.file("missing.mqd")}, Platform::X);
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (!dialogMapped(connection) && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(dialogMapped(connection)) << program << " showed no message box within 60 s";
     child.signal(SIGTERM);
     EXPECT_EQ(describe(child.wait()), endedBy(SIGTERM)) << program;
   }
+  xcb_disconnect(connection);
+#else
+  GTEST_SKIP() << "built without xcb, so the message box cannot be seen open";
+#endif
 }
 
 }  // namespace
