@@ -407,32 +407,56 @@ TEST_F(TextViewAccessibility, BoxesAndPointsOnScreen) {
   EXPECT_EQ(text->cursorPosition(), 0);
 }
 
-// The first question on a text of 64 MiB counts the whole text once; while
-// assistive technology is active, an edit and later questions do not.
-TEST_F(TextViewAccessibility, FirstQuestionOnA64MiBText) {
+// What the first question on a text of 64 MiB takes, and what a read at the
+// end, an edit and two more questions take after it, in nanoseconds.
+struct QuestionTimes {
+  qint64 first = 0;
+  qint64 later = 0;
+};
+
+// Asks a view of 64 MiB its count, reads its end, edits it and asks again,
+// checking each answer.
+QuestionTimes askA64MiBText() {
   const std::string line = repeated("\x82\xA0\x82\xA2\x82\xA4", 20) + "abc\x82 def\r\n";  // 130 bytes
   const std::size_t lines = (64u << 20) / line.size();
   TextView view;
   view.setCp932Text(repeated(line, lines));
-  QAccessibleTextInterface* text = textOf(view);
-  ASSERT_NE(text, nullptr);
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&view);
+  QAccessibleTextInterface* text = face == nullptr ? nullptr : face->textInterface();
+  if (text == nullptr) {
+    ADD_FAILURE() << "the view has no text interface";
+    return {};
+  }
   QElapsedTimer clock;
   clock.start();
   const int count = text->characterCount();
-  const qint64 first = clock.nsecsElapsed();
+  QuestionTimes times;
+  times.first = clock.nsecsElapsed();
   EXPECT_EQ(count, static_cast<int>(lines * (60 + 3 + 1 + 4 + 1)));
   clock.restart();
   const QString end = text->text(count - 9, count);
   view.writeText({10, 0}, {10, 0}, QStringLiteral("z"), true);
   const int after = text->characterCount();
   const QString endAfter = text->text(after - 9, after);
-  const qint64 later = clock.nsecsElapsed();
+  times.later = clock.nsecsElapsed();
   EXPECT_EQ(after, count + 1);
   EXPECT_EQ(end, endAfter);
-  // Kept in step while assistive technology is active; counted again otherwise.
   std::printf("64 MiB: first question %.1f ms; a read at the end, an edit and two more questions %.3f ms (%s)\n",
-              static_cast<double>(first) / 1e6, static_cast<double>(later) / 1e6,
+              static_cast<double>(times.first) / 1e6, static_cast<double>(times.later) / 1e6,
               QAccessible::isActive() ? "active" : "not active");
+  return times;
+}
+
+// The first question on a text of 64 MiB counts the whole text once; not
+// active, an edit drops the counts, to be made again when asked.
+TEST_F(TextViewAccessibility, FirstQuestionOnA64MiBText) { askA64MiBText(); }
+
+// While assistive technology is active the counts are kept in step with an
+// edit: the read, the edit and the two questions after it cost a small part
+// of counting the whole text, which a count made again would repeat.
+TEST_F(TextViewAccessibilityInUse, AnEditOfA64MiBTextCountsItNoMoreThanOnce) {
+  const QuestionTimes times = askA64MiBText();
+  EXPECT_LT(times.later * 4, times.first) << "the text was counted again after the edit";
 }
 
 // Where reading starts afresh (a seam, a byte held kept) the bytes either
