@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "next_modal.h"
 #include "shared/cipher_file.h"
 #include "editor/document_state.h"
 #include "editor/editor_form.h"
@@ -144,12 +145,7 @@ TEST(FileDrop, ADroppedFileThatCannotBeReadWarnsAndLeavesTheWindowAsItWas) {
   QtWindow& window = program->form.window();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   QString warning;
-  QTimer::singleShot(0, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      warning = box->text();
-      box->accept();
-    }
-  });
+  sorv::test::answerNextMessage(QMessageBox::Ok, warning);
   QMimeData data;
   data.setUrls({urlOf(folder.file("gone.txt"))});
   dropOn(window, data);
@@ -172,19 +168,7 @@ TEST(FileDrop, TheReaderDeciphersADroppedFileWhateverItsName) {
   EXPECT_EQ(window.windowTitle().toStdString(), path + " - Sorvane");
 }
 
-// Runs `act` on the next modal dialog or message box once it is open.
-void whenModalOpens(std::function<void(QWidget*)> act) {
-  QTimer::singleShot(0, [act = std::move(act)] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) {
-      ADD_FAILURE() << "no modal dialog opened";
-      return;
-    }
-    act(modal);
-    // A failed check must not leave the dialog waiting for a click.
-    if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible()) dialog->reject();
-  });
-}
+using sorv::test::whenModalOpens;
 
 using sorv::test::MessageCatcher;
 

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <string>
 
+#include "next_modal.h"
 #include "editor/document_state.h"
 #include "editor/editor_form.h"
 #include "editor/editor_handlers.h"
@@ -99,18 +100,7 @@ TEST(ProgramWindowTest, ClientAreasHaveTheirProgramsSizes) {
   }
 }
 
-// Clicks `press` on the next message box and records its text.
-void answerNextMessage(QMessageBox::StandardButton press, QString& text) {
-  QTimer::singleShot(0, [press, &text] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) {
-      ADD_FAILURE() << "no message box";
-      return;
-    }
-    text = box->text();
-    box->button(press)->click();
-  });
-}
+using sorv::test::answerNextMessage;
 
 void pressCtrlE(QtWindow& window) {
   QTest::keyClick(window.textArea(), Qt::Key_E, Qt::ControlModifier);

@@ -1,3 +1,4 @@
+#include "next_modal.h"
 #include "window/qt_window.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -45,20 +47,7 @@ constexpr std::array kMenu{
 // the two sizes are kept apart.
 constexpr sorv::FormLayout kForm{649, 465, 633, 465, kMenu};
 
-// Runs `inspect` on the modal dialog that the next blocking call opens.
-void whenModalOpens(std::function<void(QWidget*)> inspect) {
-  QTimer::singleShot(0, [inspect] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) {
-      ADD_FAILURE() << "no modal dialog opened";
-      return;
-    }
-    inspect(modal);
-    // A failed check must not leave the dialog waiting for a click.
-    if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible())
-      dialog->reject();
-  });
-}
+using sorv::test::whenModalOpens;
 
 class QtWindowTest : public ::testing::Test {
  protected:
@@ -155,7 +144,8 @@ TEST_F(QtWindowTest, EveryFontIsTheJapaneseGothicFace) {
       {frame1()->label(), 12},
       {frame1()->keyBox(), 14.25},
       {frame1()->button(), 12},
-      {window.menuBar(), window.menuBar()->font().pointSizeF()},
+      // The menu bar keeps the desktop's own size, as every other program's.
+      {window.menuBar(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).pointSizeF()},
   };
   for (const auto& [control, points] : expected) {
     const QFontInfo used(control->font());
