@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QTest>
 #include <QWindow>
@@ -55,6 +57,55 @@ inline xcb_keysym_t xSymbolOf(Qt::Key key) {
   }
 }
 
+// Sees one client message to `window` go past in Qt's own handling of the X
+// events, in the order the server sent them.
+class XMarkerWatch : public QAbstractNativeEventFilter {
+ public:
+  explicit XMarkerWatch(xcb_window_t window) : window_(window) { qApp->installNativeEventFilter(this); }
+  ~XMarkerWatch() override { qApp->removeNativeEventFilter(this); }
+  XMarkerWatch(const XMarkerWatch&) = delete;
+  XMarkerWatch& operator=(const XMarkerWatch&) = delete;
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) return false;
+    if (static_cast<const xcb_client_message_event_t*>(message)->window != window_) return false;
+    seen_ = true;
+    return true;
+  }
+  bool seen() const { return seen_; }
+
+ private:
+  xcb_window_t window_;
+  bool seen_ = false;
+};
+
+// Returns once Qt has handled every event the server sent it so far: the
+// server queues a marker behind them, to a window of Qt's connection that Qt
+// does not know, and the marker is waited for as Qt reads it.
+inline void waitForQtToHandleX(xcb_connection_t* connection) {
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  const xcb_window_t marker = xcb_generate_id(connection);
+  xcb_create_window(connection, XCB_COPY_FROM_PARENT, marker, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                    XCB_COPY_FROM_PARENT, 0, nullptr);
+  XMarkerWatch watch(marker);
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = marker;
+  message.type = XCB_ATOM_STRING;
+  // No event mask: the event goes to the client that made the window, Qt's
+  // connection, after whatever the server sent it before.
+  xcb_send_event(connection, 0, marker, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+  xcb_flush(connection);
+  if (!QTest::qWaitFor([&] { return watch.seen(); }, 10000)) ADD_FAILURE() << "Qt never read the X marker";
+  // What Qt made of the events read before the marker, delivered.
+  QCoreApplication::processEvents();
+  xcb_destroy_window(connection, marker);
+  xcb_flush(connection);
+}
+
 // Presses (or releases) the key of `symbol` on the server's keyboard, and
 // waits until Qt has handled what the server made of it.
 inline void xPress(xcb_connection_t* connection, Qt::Key key, bool press) {
@@ -66,9 +117,7 @@ inline void xPress(xcb_connection_t* connection, Qt::Key key, bool press) {
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
   xcb_test_fake_input(connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, root,
                       0, 0, 0);
-  // The reply comes after the server has sent the key's events.
-  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-  QTest::qWait(40);
+  waitForQtToHandleX(connection);
 }
 #endif
 

@@ -2,6 +2,7 @@
 // keys come, and not shown without the focus.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QStyleHints>
@@ -40,18 +41,24 @@ TEST_F(TextViewCaret, BlinksStopsForKeysAndHidesWithoutFocus) {
   view->setSelection({2, 0}, {2, 0});
   ASSERT_TRUE(view->hasFocus());
   EXPECT_TRUE(caretDrawn(*view));
-  QTest::qWait(650);
-  EXPECT_FALSE(caretDrawn(*view));
-  // A key shows it at once.
+  // A key shows it at once and starts the cycle anew: off half a cycle
+  // later, not before, since the timer never fires early by more than its
+  // coarse slack, and a busy machine may only make it late.
+  QElapsedTimer clock;
+  clock.start();
   QTest::keyClick(view.get(), Qt::Key_Right);
+  EXPECT_TRUE(caretDrawn(*view));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !caretDrawn(*view); }, 10000));
+  EXPECT_GE(clock.elapsed(), 450);
+  QTest::keyClick(view.get(), Qt::Key_Left);
   EXPECT_TRUE(caretDrawn(*view));
   view->clearFocus();
   EXPECT_FALSE(caretDrawn(*view));
   view->setFocus();
   EXPECT_TRUE(caretDrawn(*view));
-  // No flash time: a steady caret.
+  // No flash time: a steady caret, still drawn after what was half a cycle.
   QGuiApplication::styleHints()->setCursorFlashTime(0);
-  QTest::qWait(650);
+  EXPECT_FALSE(QTest::qWaitFor([&] { return !caretDrawn(*view); }, 650));
   EXPECT_TRUE(caretDrawn(*view));
 }
 

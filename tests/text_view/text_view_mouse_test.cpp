@@ -100,7 +100,8 @@ TEST(TextViewMouse, DragPastTheBottomScrolls) {
   const std::size_t lastShown = view->pointAt(QPointF(590, view->viewport()->height() - 2)).byte;
   sendMouse(*view, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton);
   sendMouse(*view, QEvent::MouseMove, {5, view->viewport()->height() + 30}, Qt::LeftButton);
-  QTest::qWait(400);
+  // Scrolled on by its timer, with the button still held, past what was shown.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view->caret().byte > lastShown + 12; }, 10000));
   sendMouse(*view, QEvent::MouseButtonRelease, {5, view->viewport()->height() + 30}, Qt::LeftButton);
   EXPECT_EQ(view->anchor().byte, 0u);
   EXPECT_GT(view->caret().byte, lastShown + 12);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "next_modal.h"
 #include "editor/editor_form.h"
 #include "window/key_box.h"
 #include "window/key_panel_frame.h"
@@ -37,17 +38,8 @@ using sorv::QtWindow;
 // Closes the modal dialog that the next blocking call opens, as a user would:
 // Cancel on a file dialog, OK on a message box.
 void closeNextModal() {
-  QTimer::singleShot(0, [] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr) {
-      ADD_FAILURE() << "no modal dialog opened";
-      return;
-    }
-    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      box->button(QMessageBox::Ok)->click();
-    } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-      dialog->reject();
-    }
+  sorv::test::whenModalOpens([](QWidget* modal) {
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) box->button(QMessageBox::Ok)->click();
   });
 }
 
@@ -88,17 +80,20 @@ void typeIntoXFocus(xcb_connection_t* connection, xcb_keycode_t code) {
 #endif
 
 // Types "a" the way the platform delivers a key: on X to the X input focus,
-// elsewhere to the window Qt holds active.
-void typeA() {
+// elsewhere to the window Qt holds active. On X the key comes back from the
+// server in its own time: `arrived` says when the test has seen it land, and
+// a key that lands elsewhere leaves the test to fail on what it checks next.
+void typeA(const std::function<bool()>& arrived) {
 #ifdef SORV_HAVE_XCB
   if (xcb_connection_t* connection = xConnection()) {
     const xcb_keycode_t code = sorv::test::xKeyCodeOf(connection, 'a');
     ASSERT_NE(code, 0) << "the X server has no key for 'a'";
     typeIntoXFocus(connection, code);
-    QTest::qWait(200);
+    static_cast<void>(QTest::qWaitFor(arrived, 5000));
     return;
   }
 #endif
+  static_cast<void>(arrived);
   // A key typed now comes after the events already waiting, as the window's
   // activation may be.
   QCoreApplication::processEvents();
@@ -114,7 +109,7 @@ TEST(FocusReturn, AWindowTakesTheKeyboardWhenFirstShown) {
     EXPECT_EQ(xFocus(connection), window.winId());
   }
 #endif
-  typeA();
+  typeA([&] { return sorv::test::shownText(*window.textArea()) == QStringLiteral("a"); });
   EXPECT_EQ(sorv::test::shownText(*window.textArea()), QStringLiteral("a"));
 }
 
@@ -142,7 +137,7 @@ TEST(FocusReturn, AfterEachDialogTheNextKeyGoesIntoTheText) {
       EXPECT_EQ(xFocus(connection), window.winId()) << command.name << " (at once)";
     }
 #endif
-    typeA();
+    typeA([&] { return sorv::test::shownText(*window.textArea()) == QStringLiteral("a"); });
     EXPECT_EQ(QApplication::activeWindow(), &window) << command.name;
     EXPECT_EQ(QApplication::focusWidget(), window.textArea()) << command.name;
     EXPECT_EQ(sorv::test::shownText(*window.textArea()), QStringLiteral("a")) << command.name;
@@ -159,10 +154,11 @@ TEST(FocusReturn, FocusInTheKeyBoxStaysThere) {
 
   closeNextModal();
   window.showMessage("x", MessageStyle::WarningOk);
-  QTest::qWait(100);
+  // The window is given back the keyboard once the box has gone.
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
   EXPECT_EQ(QApplication::focusWidget(), window.keyPanel()->keyBox());
-  typeA();
+  typeA([&] { return window.keyPanel()->keyBox()->text() == QStringLiteral("a"); });
   EXPECT_EQ(window.keyPanel()->keyBox()->text(), QStringLiteral("a"));
   EXPECT_EQ(sorv::test::shownText(*window.textArea()), QString());
 }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <string>
 
 #include "editor/document_state.h"
@@ -26,28 +27,34 @@ using sorv::QtWindow;
 
 const QString kQuestion = QStringLiteral("内容が変更されています。\n保存していない変更は失われます。続けますか？");
 
-// Answers the next message box with `press` and records its text; any other
-// modal window that shows up afterwards (a file dialog) is recorded by its
-// class and closed.
+// Runs a command and answers the first message box it opens with `press`,
+// recording its text; any other modal window the command opens before it
+// returns (a file dialog) is recorded by its class and closed. Each turn of
+// a modal window's event loop looks, so nothing is waited for.
 struct Answerer {
   QString question;
   QString otherWindow;
 
-  void answerNext(QMessageBox::StandardButton press) {
+  void answer(QMessageBox::StandardButton press, const std::function<void()>& command) {
     question.clear();
     otherWindow.clear();
-    QTimer::singleShot(0, [this, press] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box) return;
-      question = box->text();
-      box->button(press)->click();
-    });
-    QTimer::singleShot(300, [this] {
-      if (QWidget* modal = QApplication::activeModalWidget()) {
+    bool answered = false;
+    QTimer watch;
+    watch.callOnTimeout([&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr) return;
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (box != nullptr && !answered) {
+        answered = true;
+        question = box->text();
+        box->button(press)->click();
+      } else if (otherWindow.isEmpty()) {
         otherWindow = QString::fromLatin1(modal->metaObject()->className());
         modal->close();
       }
     });
+    watch.start(0);
+    command();
   }
 };
 
@@ -89,24 +96,19 @@ TEST(UnsavedEditsWindow, TheEditorsNewAndLoadsAskBeforeAnyDialogAndCancelKeepsTh
 
   Answerer answerer;
   for (const char* command : {"TLOAD", "MLOAD", "IDNEW"}) {
-    answerer.answerNext(QMessageBox::Cancel);
-    form.window().command(command)->trigger();
-    QTest::qWait(350);
+    answerer.answer(QMessageBox::Cancel, [&] { form.window().command(command)->trigger(); });
     EXPECT_EQ(answerer.question, kQuestion) << command;
     EXPECT_EQ(answerer.otherWindow, QString()) << command << ": no dialog after Cancel";
     EXPECT_EQ(form.window().text(), "memo") << command;
   }
 
-  answerer.answerNext(QMessageBox::Ok);
-  form.window().command("IDNEW")->trigger();
+  answerer.answer(QMessageBox::Ok, [&] { form.window().command("IDNEW")->trigger(); });
   EXPECT_EQ(answerer.question, kQuestion);
   EXPECT_EQ(form.window().text(), "");
 
   // Nothing is left unsaved: New asks no more.
-  answerer.answerNext(QMessageBox::Cancel);
-  form.window().command("IDNEW")->trigger();
+  answerer.answer(QMessageBox::Cancel, [&] { form.window().command("IDNEW")->trigger(); });
   EXPECT_EQ(answerer.question, QString());
-  QTest::qWait(350);
 }
 
 TEST(UnsavedEditsWindow, TheReadersFrameAndExitAskAfterEditsAndCancelKeepsTheWindow) {
@@ -119,22 +121,18 @@ TEST(UnsavedEditsWindow, TheReadersFrameAndExitAskAfterEditsAndCancelKeepsTheWin
   showAndType(form, "memo");
 
   Answerer answerer;
-  answerer.answerNext(QMessageBox::Cancel);
-  form.window().close();
+  answerer.answer(QMessageBox::Cancel, [&] { form.window().close(); });
   EXPECT_EQ(answerer.question, kQuestion);
   EXPECT_TRUE(form.window().isVisible());
 
-  answerer.answerNext(QMessageBox::Cancel);
-  form.window().command("exit")->trigger();
+  answerer.answer(QMessageBox::Cancel, [&] { form.window().command("exit")->trigger(); });
   EXPECT_EQ(answerer.question, kQuestion);
   EXPECT_TRUE(form.window().isVisible());
   EXPECT_EQ(form.window().text(), "memo");
 
-  answerer.answerNext(QMessageBox::Ok);
-  form.window().command("exit")->trigger();
+  answerer.answer(QMessageBox::Ok, [&] { form.window().command("exit")->trigger(); });
   EXPECT_EQ(answerer.question, kQuestion);
   EXPECT_FALSE(form.window().isVisible());
-  QTest::qWait(350);
 }
 
 }  // namespace
