@@ -70,6 +70,12 @@ TEST_P(TextViewKeys, EditTheBytes) {
 struct LoadCase {
   const char* name;
   std::string bytes;
+  // What forms no character, counted by hand: places (a lead byte with no
+  // trail byte after it is one), and the line of the first (lines end at CR
+  // LF, lone CR and lone LF); 0 when there is none. repeated() counts bytes:
+  // 70000 bytes of "\x82\xA0\r\n" are 17500 lines, 40000 of "ab\r" 13334.
+  std::size_t undecodable;
+  std::size_t firstLine;
 };
 
 void PrintTo(const LoadCase& load, std::ostream* out) { *out << load.name; }
@@ -84,9 +90,8 @@ TEST_P(TextViewLoads, KeepEveryByteAndReportWhatIsNoCharacter) {
   TextView view;
   QSignalSpy changed(&view, &TextView::contentsChanged);
   const UndecodableBytes found = view.setCp932Text(bytes);
-  const UndecodableBytes expected = decodeCp932(bytes).undecodable;
-  EXPECT_EQ(found.count, expected.count);
-  EXPECT_EQ(found.firstLine, expected.firstLine);
+  EXPECT_EQ(found.count, GetParam().undecodable);
+  EXPECT_EQ(found.firstLine, GetParam().firstLine);
   EXPECT_EQ(view.cp932Text(), bytes);
   EXPECT_EQ(changed.count(), bytes.empty() ? 0 : 1);
   // The same text again is no change.
@@ -102,13 +107,16 @@ std::string repeated(const std::string& unit, std::size_t bytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, TextViewLoads,
-    testing::Values(LoadCase{"Empty", ""},
-                    LoadCase{"BytesOnTheThirdLine", "a\r\nb\rc\x82\x20\xFF"},
-                    LoadCase{"LinesPastAPieceThenAByte", repeated("\x82\xA0\r\n", 70000) + "x\r\x81"},
-                    LoadCase{"LoneLineEndsPastAPiece", repeated("ab\r", 40000) + repeated("cd\n", 40000) + "\x85"},
+    testing::Values(LoadCase{"Empty", "", 0, 0},
+                    // 0x82 before a space is a lead byte alone; 0xFF is Windows' own character.
+                    LoadCase{"BytesOnTheThirdLine", "a\r\nb\rc\x82\x20\xFF", 1, 3},
+                    LoadCase{"LinesPastAPieceThenAByte", repeated("\x82\xA0\r\n", 70000) + "x\r\x81", 1, 17502},
+                    LoadCase{"LoneLineEndsPastAPiece", repeated("ab\r", 40000) + repeated("cd\n", 40000) + "\x85", 1,
+                             26669},
                     // One line longer than a piece: cut between characters, never inside one.
-                    LoadCase{"OneLongLineOfTwoByteCharacters", "a" + repeated("\x82\xA0", 70000) + "\x82\r\n\x82"},
-                    LoadCase{"LongLineEndingInCrBeforeTheCut", repeated("a", 65535) + "\r\n\x81"}),
+                    LoadCase{"OneLongLineOfTwoByteCharacters", "a" + repeated("\x82\xA0", 70000) + "\x82\r\n\x82", 2,
+                             1},
+                    LoadCase{"LongLineEndingInCrBeforeTheCut", repeated("a", 65535) + "\r\n\x81", 1, 2}),
     [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
 // Text for other programs: a line break as LF, what is no character as U+FFFD.
