@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "program_session.h"
 #include "app/unsaved_edits.h"
@@ -179,45 +180,47 @@ TEST(FileCommands, TextSaveAndLoadShowTheSameLines) {
   EXPECT_EQ(session.window.textArea, kText + "\r\n");
 }
 
-TEST(FileCommands, SavingACharacterOutsideCodePage932WritesNothingAndSaysWhere) {
-  for (const auto handler : {TSAVE_Click, MSAVE_Click}) {
-    EditorSession session;
-    writeBytes(session.folder.file("old.txt"), "old\r\n");
-    session.type("abc");
-    session.window.unencodable.emplace(2, 5, 0x1F600);  // 😀
+// A save the text refuses: the file already there stays as it was, nothing
+// else is written, and the message names what stands where.
+struct SaveRefusalCase {
+  const char* description;
+  UnencodableCharacter refused;
+  std::vector<void (*)(editor::DocumentState&, WindowOps&)> commands;
+  std::vector<std::string> said;  // parts of the message
+  std::string notSaid;            // "" when nothing is ruled out
+};
 
-    session.run(handler, "old.txt");
+TEST(FileCommands, ASaveRefusedWritesNothingAndSaysWhatStandsWhere) {
+  using Reason = UnencodableCharacter::Reason;
+  const SaveRefusalCase cases[] = {
+      {"a character outside code page 932", UnencodableCharacter(2, 5, 0x1F600),  // 😀
+       {TSAVE_Click, MSAVE_Click}, {"U+1F600", "2 行 5 文字目"}, ""},
+      {"a character that would join a kept byte", UnencodableCharacter(1, 3, 'A', Reason::JoinsRawByte),
+       {TSAVE_Click}, {"1 行 3 文字目の文字 「A」", "読めないバイトとつながって"}, ""},
+      // A kept byte is no character to name by its stand-in's code.
+      {"kept bytes that would form a character", UnencodableCharacter(1, 2, 0xF782, Reason::JoinsRawByte, 0x82),
+       {TSAVE_Click}, {"1 行 2 文字目の読めないバイト 0x82 は"}, "U+F782"},
+  };
+  for (const auto& c : cases) {
+    for (const auto command : c.commands) {
+      EditorSession session;
+      writeBytes(session.folder.file("old.txt"), "old\r\n");
+      session.type("abc");
+      session.window.unencodable = c.refused;
 
-    EXPECT_EQ(readBytes(session.folder.file("old.txt")), "old\r\n");
-    EXPECT_EQ(session.folder.listing(), "old.txt\n");
-    EXPECT_EQ(session.state.path, "無題");
-    ASSERT_EQ(session.window.messages.size(), 1u);
-    const std::string& message = session.window.messages[0].text;
-    EXPECT_NE(message.find("U+1F600"), std::string::npos) << message;
-    EXPECT_NE(message.find("2 行 5 文字目"), std::string::npos) << message;
+      session.run(command, "old.txt");
+
+      EXPECT_EQ(readBytes(session.folder.file("old.txt")), "old\r\n") << c.description;
+      EXPECT_EQ(session.folder.listing(), "old.txt\n") << c.description;
+      EXPECT_EQ(session.state.path, "無題") << c.description;
+      ASSERT_EQ(session.window.messages.size(), 1u) << c.description;
+      const std::string& message = session.window.messages[0].text;
+      for (const std::string& part : c.said) EXPECT_NE(message.find(part), std::string::npos) << message;
+      if (!c.notSaid.empty()) {
+        EXPECT_EQ(message.find(c.notSaid), std::string::npos) << message;
+      }
+    }
   }
-}
-
-TEST(FileCommands, ASaveRefusesACharacterThatWouldJoinAKeptByte) {
-  EditorSession session;
-  session.window.unencodable.emplace(1, 3, 'A', UnencodableCharacter::Reason::JoinsRawByte);
-  session.run(TSAVE_Click, "new.txt");
-  EXPECT_EQ(session.folder.listing(), "");
-  ASSERT_EQ(session.window.messages.size(), 1u);
-  const std::string& message = session.window.messages[0].text;
-  EXPECT_NE(message.find("1 行 3 文字目の文字 「A」"), std::string::npos) << message;
-  EXPECT_NE(message.find("読めないバイトとつながって"), std::string::npos) << message;
-}
-
-TEST(FileCommands, ASaveRefusesKeptBytesThatWouldFormACharacterNamingTheByte) {
-  EditorSession session;
-  session.window.unencodable.emplace(1, 2, 0xF782, UnencodableCharacter::Reason::JoinsRawByte, 0x82);
-  session.run(TSAVE_Click, "new.txt");
-  EXPECT_EQ(session.folder.listing(), "");
-  ASSERT_EQ(session.window.messages.size(), 1u);
-  const std::string& message = session.window.messages[0].text;
-  EXPECT_NE(message.find("1 行 2 文字目の読めないバイト 0x82 は"), std::string::npos) << message;
-  EXPECT_EQ(message.find("U+F782"), std::string::npos) << "a kept byte is no character to name: " << message;
 }
 
 TEST(FileCommands, TextLoadSaysHowManyBytesWereNoCharacterAndWhere) {
