@@ -130,6 +130,7 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   prepareClipboardAndMouse();
+  connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &TextView::scrollBarAction);
 }
 
 void TextView::setEditedText(EditedText text) {
@@ -705,7 +706,7 @@ void TextView::wheelEvent(QWheelEvent* event) {
 
 void TextView::scrollContentsBy(int, int) {
   if (settingScrollBar_) return;
-  top_ = {static_cast<std::size_t>(verticalScrollBar()->value()), 0};
+  top_ = placeAtScrollValue(verticalScrollBar()->value());
   viewport()->update();
   tellInputMethod(Qt::ImCursorRectangle);
 }
@@ -1095,7 +1096,9 @@ void TextView::ensureCaretVisible() {
 }
 
 void TextView::setTop(TextPoint pos) {
-  const int value = static_cast<int>(std::min<std::size_t>(pos.byte, INT32_MAX));
+  // No scrolling past the page that ends on the last row.
+  pos = std::min(pos, lastPageTop_);
+  const int value = scrollValueOf(pos);
   if (pos == top_ && verticalScrollBar()->value() == value) return;
   top_ = pos;
   settingScrollBar_ = true;
@@ -1105,18 +1108,108 @@ void TextView::setTop(TextPoint pos) {
   tellInputMethod(Qt::ImCursorRectangle);
 }
 
+std::size_t TextView::bytesPerRow() const {
+  // A half-width character is one byte and a full-width one two, so a row
+  // holds about as many bytes as half-width characters fit across it.
+  const qreal width = std::max<qreal>(16, viewport()->width() - 2 * kMargin);
+  const qreal halfWidth = std::max<qreal>(1, QFontMetricsF(font()).averageCharWidth());
+  return std::max<std::size_t>(1, static_cast<std::size_t>(width / halfWidth));
+}
+
+std::uint64_t TextView::rowsBefore(TextPoint pos) const {
+  // An estimate found without laying anything out: every line a row, and one
+  // more for every row's worth of text before `pos` (a character without a
+  // code counted as two bytes, being full width as a rule). It grows with
+  // `pos`, so every place has a value and every value a place.
+  const auto& entries = text_.uncoded().entries();
+  const auto atByte = std::lower_bound(entries.begin(), entries.end(), pos.byte,
+                                       [](const UncodedCharacter& entry, std::size_t byte) { return entry.offset < byte; });
+  const auto passedHere = std::min<std::size_t>(
+      pos.uncoded, static_cast<std::size_t>(std::upper_bound(atByte, entries.end(), pos.byte,
+                                                             [](std::size_t byte, const UncodedCharacter& entry) {
+                                                               return byte < entry.offset;
+                                                             }) -
+                                            atByte));
+  const std::size_t uncoded = static_cast<std::size_t>(atByte - entries.begin()) + passedHere;
+  return text_.bytes().lineOf(pos.byte) + (pos.byte + 2 * uncoded) / bytesPerRow();
+}
+
+int TextView::scrollValueOf(TextPoint pos) const {
+  if (pos >= lastPageTop_) return verticalScrollBar()->maximum();
+  // A text too long for the bar's int is counted in steps of several rows.
+  const std::uint64_t scale = rowsBefore(textEnd()) / INT32_MAX + 1;
+  return static_cast<int>(rowsBefore(pos) / scale);
+}
+
+TextPoint TextView::placeAtScrollValue(int value) {
+  if (value >= verticalScrollBar()->maximum()) return lastPageTop_;
+  const std::uint64_t scale = rowsBefore(textEnd()) / INT32_MAX + 1;
+  const std::uint64_t wanted = static_cast<std::uint64_t>(std::max(value, 0)) * scale;
+  const ChunkedText& bytes = text_.bytes();
+  // The last line, then the last byte in it, then the last character without
+  // a code at that byte, that the estimate puts at or before `wanted`.
+  const auto lastAtMost = [&](std::size_t low, std::size_t high, const auto& pointOf) {
+    while (low < high) {
+      const std::size_t middle = low + (high - low + 1) / 2;
+      if (rowsBefore(pointOf(middle)) <= wanted) {
+        low = middle;
+      } else {
+        high = middle - 1;
+      }
+    }
+    return low;
+  };
+  const std::size_t line =
+      lastAtMost(0, bytes.lineCount() - 1, [&](std::size_t at) { return TextPoint{bytes.lineStart(at), 0}; });
+  const std::size_t byte =
+      lastAtMost(bytes.lineStart(line), bytes.lineEnd(line), [](std::size_t at) { return TextPoint{at, 0}; });
+  const std::size_t uncoded = lastAtMost(0, text_.uncodedAt(byte), [byte](std::size_t at) { return TextPoint{byte, at}; });
+  return std::min(rowStart(rowOf(itemStart({byte, uncoded}))), lastPageTop_);
+}
+
 void TextView::updateScrollBar() {
-  // By bytes: a position on the bar is a place in the file, found without
-  // laying out anything above it.
-  const ChunkedText& text = text_.bytes();
-  const std::size_t size = std::min<std::size_t>(text.size(), INT32_MAX);
-  const std::size_t perLine = std::max<std::size_t>(1, size / text.lineCount());
+  // In rows: an arrow moves one, the trough a page. The top of the last page
+  // is found by laying out the rows that end the text; what lies above it is
+  // estimated, since laying out a whole long text to count its rows would
+  // cost what showing only the screen saves.
+  Row row = rowOf(textEnd());
+  for (std::size_t i = 1; i < rowsVisible(); ++i) {
+    if (!previousRow(row)) break;
+  }
+  lastPageTop_ = rowStart(row);
+  top_ = std::min(top_, lastPageTop_);
   settingScrollBar_ = true;
-  verticalScrollBar()->setRange(0, static_cast<int>(size));
-  verticalScrollBar()->setSingleStep(static_cast<int>(perLine));
-  verticalScrollBar()->setPageStep(static_cast<int>(std::min<std::size_t>(perLine * rowsVisible(), INT32_MAX)));
-  verticalScrollBar()->setValue(static_cast<int>(std::min<std::size_t>(top_.byte, INT32_MAX)));
+  QScrollBar* bar = verticalScrollBar();
+  bar->setRange(0, 0);
+  const std::uint64_t scale = rowsBefore(textEnd()) / INT32_MAX + 1;
+  bar->setRange(0, lastPageTop_ == TextPoint{} ? 0 : std::max(1, static_cast<int>(rowsBefore(lastPageTop_) / scale)));
+  bar->setSingleStep(1);
+  bar->setPageStep(static_cast<int>(rowsVisible()));
+  bar->setValue(scrollValueOf(top_));
   settingScrollBar_ = false;
+}
+
+int TextView::pageRows() const { return std::max(1, static_cast<int>(rowsVisible()) - 1); }
+
+void TextView::scrollBarAction(int action) {
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+      scrollRows(1);
+      break;
+    case QAbstractSlider::SliderSingleStepSub:
+      scrollRows(-1);
+      break;
+    case QAbstractSlider::SliderPageStepAdd:
+      scrollRows(pageRows());
+      break;
+    case QAbstractSlider::SliderPageStepSub:
+      scrollRows(-pageRows());
+      break;
+    default:
+      return;  // a drag, or to the start or end: by the value
+  }
+  // The bar moves to where the rows went, not by its own step.
+  verticalScrollBar()->setSliderPosition(verticalScrollBar()->value());
 }
 
 }  // namespace sorv

@@ -349,14 +349,27 @@ class TextView : public QAbstractScrollArea {
   static TextSpan encodeInput(const QString& text);
   void moveCaret(TextPoint pos, bool select);
   void ensureCaretVisible();
+  // Puts `pos` at the top, at most the top of the last page, and the
+  // scroll bar with it.
   void setTop(TextPoint pos);
   void updateScrollBar();
+  // The scroll bar counts rows, estimated above the last page: between its
+  // values and places of the text.
+  std::size_t bytesPerRow() const;
+  std::uint64_t rowsBefore(TextPoint pos) const;
+  int scrollValueOf(TextPoint pos) const;
+  TextPoint placeAtScrollValue(int value);
+  // Rows a page moves: those on screen but one, kept in sight.
+  int pageRows() const;
+  // An arrow or trough click on the bar: moves by rows.
+  void scrollBarAction(int action);
 
   EditedText text_;
   EditHistory history_;
   TextPoint caret_;
   TextPoint anchor_;
   TextPoint top_;  // where the top row starts
+  TextPoint lastPageTop_;  // where the top row starts with the last row at the bottom
   qreal goalX_ = -1;     // where Up and Down aim
   QString preedit_;
   TextPoint preeditPos_;  // the caret when composing began
