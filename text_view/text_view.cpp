@@ -8,8 +8,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
 #include <QTextLine>
 #include <algorithm>
+#include <bit>
 #include <tuple>
 
 #include "codec/cp932_codec.h"
@@ -26,6 +28,8 @@ constexpr qreal kMargin = 4;
 // the box drawn over it, the byte's hex or the two letters of the control
 // picture (␍ is C over R), drawn since few fonts have the control pictures.
 constexpr char16_t kKeptByteRoom = u'\u3000';
+// Lines whose pieces are kept at most; more are forgotten all at once.
+constexpr std::size_t kMostCutLines = 256;
 // Laid out pieces kept at most; more are forgotten all at once.
 constexpr std::size_t kMostLaidPieces = 1024;
 
@@ -106,6 +110,18 @@ void decodeUnits(const EditedText& text, TextPoint from, TextPoint to, char16_t 
     passed = putUncoded(segment);
   }
   places.push_back(to);
+}
+
+// How many characters without a code stand before `pos` in the text.
+std::size_t uncodedBefore(const EditedText& text, TextPoint pos) {
+  const auto& entries = text.uncoded().entries();
+  const auto atByte = std::lower_bound(entries.begin(), entries.end(), pos.byte,
+                                       [](const UncodedCharacter& entry, std::size_t byte) { return entry.offset < byte; });
+  const auto afterByte = std::upper_bound(atByte, entries.end(), pos.byte, [](std::size_t byte, const UncodedCharacter& entry) {
+    return byte < entry.offset;
+  });
+  return static_cast<std::size_t>(atByte - entries.begin()) +
+         std::min(pos.uncoded, static_cast<std::size_t>(afterByte - atByte));
 }
 
 // Compared a piece at a time, so that no copy of a long text is made.
@@ -189,7 +205,7 @@ QString TextView::textBetween(TextPoint from, TextPoint to) const {
   // of a kept pair reads as a character).
   auto& self = const_cast<TextView&>(*this);
   const auto [line, piece] = self.pieceOf(from);
-  const std::size_t start = std::min(from.byte, text_.bytes().lineStart(line) + self.pieceStarts(line)[piece]);
+  const std::size_t start = std::min(from.byte, text_.bytes().lineStart(line) + self.pieceStarts(line)[piece].byte);
   QString shown;
   std::vector<TextPoint> places;
   decodeUnits(text_, {start, 0}, to, u'\uFFFD', shown, places, nullptr, nullptr);
@@ -295,36 +311,87 @@ int TextView::caretLineRows() {
   return rows;
 }
 
-const std::vector<std::uint32_t>& TextView::pieceStarts(std::size_t line) {
-  static const std::vector<std::uint32_t> kWhole{0};
+std::size_t TextView::weightBetween(TextPoint from, TextPoint to) const {
+  return to.byte - from.byte + uncodedBefore(text_, to) - uncodedBefore(text_, from);
+}
+
+const std::vector<TextPoint>& TextView::pieceStarts(std::size_t line) {
+  static const std::vector<TextPoint> kWhole{TextPoint{}};
   const ChunkedText& bytes = text_.bytes();
   const std::size_t start = bytes.lineStart(line);
-  const std::size_t length = bytes.lineEnd(line) - start;
-  if (length <= kPieceBytes) return kWhole;
+  const std::size_t end = bytes.lineEnd(line);
+  if (end - start <= kPieceItems &&
+      (text_.uncoded().count() == 0 || weightBetween({start, 0}, {end, text_.uncodedAt(end)}) <= kPieceItems)) {
+    return kWhole;
+  }
   const auto found = longLinePieces_.find(line);
   if (found != longLinePieces_.end()) return found->second;
-  // Cut between items, which only a pass from the line's start finds; edits
-  // then move the cuts instead of finding them again.
-  const std::string line_bytes = bytes.bytes(start, start + length);
+
+  // Items are found by one pass from the line's start (where an item starts
+  // depends on what comes before it); edits then move the cuts instead of
+  // finding them again.
+  const std::string lineBytes = bytes.bytes(start, end);
   // Reading starts afresh at a seam or a character without a code.
-  const std::vector<std::size_t> restarts = text_.restartsBetween(start, start + length);
+  const std::vector<std::size_t> restarts = text_.restartsBetween(start, end);
   auto restart = restarts.begin();
-  // A cut makes a row end early there, so it goes after a space or other
-  // byte below 0x40 (never part of a two-byte character) where one is near.
-  std::vector<std::uint32_t> starts{0};
-  std::size_t afterSpace = 0;
-  for (std::size_t pos = 0; pos < line_bytes.size();) {
-    if (pos - starts.back() >= kPieceBytes) {
-      const std::size_t cut = afterSpace > starts.back() + kPieceBytes / 2 ? afterSpace : pos;
-      starts.push_back(static_cast<std::uint32_t>(cut));
+  const auto& entries = text_.uncoded().entries();
+  auto uncoded = std::lower_bound(entries.begin(), entries.end(), start,
+                                  [](const UncodedCharacter& entry, std::size_t byte) { return entry.offset < byte; });
+
+  // The starts of the items read last, by their number in the line, enough to
+  // look back from a piece's bound for a place to end it.
+  constexpr std::size_t kKept = std::bit_ceil(kBreakLookback + kBreakContext + 1);
+  std::vector<TextPoint> recent(kKept);
+  std::size_t items = 0;
+  const auto itemAt = [&](std::size_t item) { return recent[item & (kKept - 1)]; };
+  std::vector<TextPoint> starts{TextPoint{}};
+  std::size_t cutItem = 0;  // the number of the item the last piece starts with
+  // Ends the piece started at cutItem at most kPieceItems items on, where the
+  // line breaking rules let a row end, judged on the items read up to `last`.
+  const auto cut = [&](TextPoint lastPoint) {
+    const std::size_t bound = cutItem + kPieceItems;
+    const std::size_t first = std::max(cutItem + 1, bound - kBreakLookback);
+    TextPoint chosen = itemAt(bound);
+    QString shown;
+    std::vector<TextPoint> places;
+    const TextPoint from{start + itemAt(first).byte, itemAt(first).uncoded};
+    decodeUnits(text_, from, {start + lastPoint.byte, lastPoint.uncoded}, kKeptByteRoom, shown, places, nullptr,
+                nullptr);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, shown);
+    finder.toEnd();
+    for (qsizetype at = finder.toPreviousBoundary(); at > 0; at = finder.toPreviousBoundary()) {
+      const TextPoint place = places[static_cast<std::size_t>(at)];
+      const TextPoint within{place.byte - start, place.uncoded};
+      if (at < shown.size() && within <= itemAt(bound)) {
+        chosen = within;
+        break;
+      }
     }
-    if (static_cast<unsigned char>(line_bytes[pos]) < 0x40 && line_bytes[pos] != '\r') afterSpace = pos + 1;
+    starts.push_back(chosen);
+    // The number of the chosen item, among those kept.
+    std::size_t item = bound;
+    while (item > first && itemAt(item) != chosen) --item;
+    cutItem = item;
+  };
+  const auto passItem = [&](TextPoint at) {
+    recent[items & (kKept - 1)] = at;
+    if (items == cutItem + kPieceItems + kBreakContext) cut(at);
+    ++items;
+  };
+  for (std::size_t pos = 0;; ) {
+    // The characters without a code before the byte, each an item.
+    std::size_t passed = 0;
+    for (; uncoded != entries.end() && uncoded->offset == start + pos; ++uncoded) passItem({pos, passed++});
+    if (pos >= lineBytes.size()) break;
+    passItem({pos, passed});
     while (restart != restarts.end() && *restart <= start + pos) ++restart;
-    std::size_t length = characterLength(line_bytes, pos);
+    std::size_t length = characterLength(lineBytes, pos);
     if (length == 2 && restart != restarts.end() && *restart == start + pos + 1) length = 1;
     pos += length;
   }
-  if (longLinePieces_.size() >= 8) longLinePieces_.clear();
+  // A last piece longer than the bound, with what the line has after it.
+  if (items > cutItem + kPieceItems) cut({lineBytes.size(), text_.uncodedAt(end)});
+  if (longLinePieces_.size() >= kMostCutLines) longLinePieces_.clear();
   return longLinePieces_[line] = std::move(starts);
 }
 
@@ -333,18 +400,20 @@ TextView::Laid& TextView::laidOut(std::size_t line, std::size_t piece) {
   if (found != laid_.end()) return *found->second;
   if (laid_.size() >= kMostLaidPieces) laid_.clear();
 
-  const std::vector<std::uint32_t>& starts = pieceStarts(line);
+  const std::vector<TextPoint>& starts = pieceStarts(line);
   const std::size_t lineStart = text_.bytes().lineStart(line);
   auto laid = std::make_unique<Laid>();
   const bool lastPiece = piece + 1 >= starts.size();
-  laid->start = lineStart + starts[piece];
-  laid->end = lastPiece ? text_.bytes().lineEnd(line) : lineStart + starts[piece + 1];
-  // The characters without a code at a cut stand in the piece after it; those
-  // at the line's end in its last piece.
-  const TextPoint end{laid->end, lastPiece ? text_.uncodedAt(laid->end) : 0};
+  // A piece runs from its start to the next one's; the characters without a
+  // code at the line's end stand in its last piece.
+  const TextPoint start{lineStart + starts[piece].byte, starts[piece].uncoded};
+  const TextPoint end = lastPiece ? TextPoint{text_.bytes().lineEnd(line), text_.uncodedAt(text_.bytes().lineEnd(line))}
+                                  : TextPoint{lineStart + starts[piece + 1].byte, starts[piece + 1].uncoded};
+  laid->start = start.byte;
+  laid->end = end.byte;
 
   QString shown;
-  decodeUnits(text_, {laid->start, 0}, end, kKeptByteRoom, shown, laid->places, &laid->keptBytes, &laid->uncoded);
+  decodeUnits(text_, start, end, kKeptByteRoom, shown, laid->places, &laid->keptBytes, &laid->uncoded);
 
   laid->layout.setText(shown);
   laid->layout.setFont(font());
@@ -398,8 +467,8 @@ int TextView::fromShown(const Laid& laid, int shown) {
 std::pair<std::size_t, std::size_t> TextView::pieceOf(TextPoint pos) {
   const ChunkedText& bytes = text_.bytes();
   const std::size_t line = bytes.lineOf(pos.byte);
-  const std::vector<std::uint32_t>& starts = pieceStarts(line);
-  const std::size_t within = std::min(pos.byte, bytes.lineEnd(line)) - bytes.lineStart(line);
+  const std::vector<TextPoint>& starts = pieceStarts(line);
+  const TextPoint within{std::min(pos.byte, bytes.lineEnd(line)) - bytes.lineStart(line), pos.uncoded};
   return {line, static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), within) - starts.begin()) - 1};
 }
 
@@ -789,16 +858,18 @@ void TextView::inputMethodEvent(QInputMethodEvent* event) {
 
 TextView::Surrounding TextView::surrounding() {
   const auto [line, piece] = pieceOf(caret_);
-  const std::vector<std::uint32_t> starts = pieceStarts(line);
+  const std::vector<TextPoint> starts = pieceStarts(line);
   const std::size_t lineStart = text_.bytes().lineStart(line);
   Surrounding around;
-  around.start = lineStart + starts[piece > 0 ? piece - 1 : 0];
+  const TextPoint first = starts[piece > 0 ? piece - 1 : 0];
+  around.start = lineStart + first.byte;
   const bool toLineEnd = piece + 2 >= starts.size();
-  around.end = toLineEnd ? text_.bytes().lineEnd(line) : lineStart + starts[piece + 2];
+  around.end = toLineEnd ? text_.bytes().lineEnd(line) : lineStart + starts[piece + 2].byte;
+  const std::size_t endUncoded = toLineEnd ? text_.uncodedAt(around.end) : starts[piece + 2].uncoded;
   // A kept byte or a lone CR or LF is no character the input method could
   // read; it still takes its one unit.
-  decodeUnits(text_, {around.start, 0}, {around.end, toLineEnd ? text_.uncodedAt(around.end) : 0}, u'\uFFFD',
-              around.text, around.places, nullptr, nullptr);
+  decodeUnits(text_, {around.start, first.uncoded}, {around.end, endUncoded}, u'\uFFFD', around.text,
+              around.places, nullptr, nullptr);
   return around;
 }
 
@@ -985,12 +1056,17 @@ void TextView::changeText(TextPoint fromPoint, TextPoint toPoint, TextPoint inse
   const std::size_t linesBefore = text.lineCount();
   const std::size_t line = text.lineOf(from);
   const bool oneLine = text.lineOf(to) == line && !breaks;
-  const std::size_t within = from - text.lineStart(line);
-  const std::vector<std::uint32_t>& startsBefore = pieceStarts(line);
+  const std::size_t lineStart = text.lineStart(line);
+  const TextPoint within{from - lineStart, fromPoint.uncoded};
+  const std::vector<TextPoint>& startsBefore = pieceStarts(line);
   const std::size_t piecesBefore = startsBefore.size();
-  const std::size_t edited =
-      static_cast<std::size_t>(std::upper_bound(startsBefore.begin(), startsBefore.end(), within) -
-                               startsBefore.begin()) - 1;
+  // What is written where a piece starts ends the piece before it: typing
+  // there goes on from the text before, and the row may end where it ended.
+  const bool written = fromPoint == toPoint;
+  const auto firstAfter = written ? std::lower_bound(startsBefore.begin() + 1, startsBefore.end(), within)
+                                  : std::upper_bound(startsBefore.begin(), startsBefore.end(), within);
+  const std::size_t edited = static_cast<std::size_t>(firstAfter - startsBefore.begin()) - 1;
+  const bool cutsKnown = longLinePieces_.contains(line);
   const auto laidBefore = laid_.find({line, edited});
   const qreal heightBefore = laidBefore == laid_.end() ? -1 : laidBefore->second->height;
   const TextPoint topBefore = top_;
@@ -1004,20 +1080,38 @@ void TextView::changeText(TextPoint fromPoint, TextPoint toPoint, TextPoint inse
     laid_.clear();
     longLinePieces_.clear();
   } else {
+    bool recut = !cutsKnown && piecesBefore > 1;
     const auto pieces = longLinePieces_.find(line);
     if (pieces != longLinePieces_.end()) {
-      // The cuts past the edit move with it; a cut within erased bytes goes.
-      std::vector<std::uint32_t>& starts = pieces->second;
-      std::vector<std::uint32_t> moved;
-      for (const std::uint32_t start : starts) {
-        if (start <= within) {
+      // The cuts past the edit move with it; a cut within what was erased goes.
+      const TextPoint toWithin{to - lineStart, toPoint.uncoded};
+      const TextPoint endWithin{insertedEnd.byte - lineStart, insertedEnd.uncoded};
+      std::vector<TextPoint>& starts = pieces->second;
+      std::vector<TextPoint> moved;
+      for (const TextPoint start : starts) {
+        const bool behind = start.byte == 0 && start.uncoded == 0;
+        if (start < within || (start == within && (behind || !written))) {
           moved.push_back(start);
-        } else if (start >= within + (to - from)) {
-          moved.push_back(static_cast<std::uint32_t>(start - (to - from) + insertedBytes));
+        } else if (start >= toWithin) {
+          moved.push_back(start.byte == toWithin.byte
+                              ? TextPoint{endWithin.byte, endWithin.uncoded + start.uncoded - toWithin.uncoded}
+                              : TextPoint{start.byte - (to - from) + insertedBytes, start.uncoded});
         }
       }
       moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
       starts = std::move(moved);
+      // A piece that has grown to twice the bound is cut afresh, so that a
+      // key never lays out more than that.
+      const std::size_t next = edited + 1;
+      if (edited < starts.size()) {
+        const TextPoint pieceEnd = next < starts.size()
+                                       ? TextPoint{lineStart + starts[next].byte, starts[next].uncoded}
+                                       : TextPoint{text.lineEnd(line), text_.uncodedAt(text.lineEnd(line))};
+        if (weightBetween({lineStart + starts[edited].byte, starts[edited].uncoded}, pieceEnd) > 2 * kPieceItems) {
+          longLinePieces_.erase(line);
+          recut = true;
+        }
+      }
     }
     // The lines after it keep their numbers but move in the file.
     for (auto later = laid_.upper_bound({line, SIZE_MAX}); later != laid_.end(); ++later) {
@@ -1026,7 +1120,7 @@ void TextView::changeText(TextPoint fromPoint, TextPoint toPoint, TextPoint inse
       laid.end = laid.end - (to - from) + insertedBytes;
       for (TextPoint& place : laid.places) place.byte = place.byte - (to - from) + insertedBytes;
     }
-    if (pieceCount(line) == piecesBefore) {
+    if (!recut && pieceCount(line) == piecesBefore) {
       // Only the edited piece changed; those after it moved in the file.
       laid_.erase({line, edited});
       for (std::size_t piece = edited + 1; piece < piecesBefore; ++piece) {
@@ -1121,17 +1215,7 @@ std::uint64_t TextView::rowsBefore(TextPoint pos) const {
   // more for every row's worth of text before `pos` (a character without a
   // code counted as two bytes, being full width as a rule). It grows with
   // `pos`, so every place has a value and every value a place.
-  const auto& entries = text_.uncoded().entries();
-  const auto atByte = std::lower_bound(entries.begin(), entries.end(), pos.byte,
-                                       [](const UncodedCharacter& entry, std::size_t byte) { return entry.offset < byte; });
-  const auto passedHere = std::min<std::size_t>(
-      pos.uncoded, static_cast<std::size_t>(std::upper_bound(atByte, entries.end(), pos.byte,
-                                                             [](std::size_t byte, const UncodedCharacter& entry) {
-                                                               return byte < entry.offset;
-                                                             }) -
-                                            atByte));
-  const std::size_t uncoded = static_cast<std::size_t>(atByte - entries.begin()) + passedHere;
-  return text_.bytes().lineOf(pos.byte) + (pos.byte + 2 * uncoded) / bytesPerRow();
+  return text_.bytes().lineOf(pos.byte) + (pos.byte + 2 * uncodedBefore(text_, pos)) / bytesPerRow();
 }
 
 int TextView::scrollValueOf(TextPoint pos) const {
