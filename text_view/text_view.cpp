@@ -17,6 +17,7 @@
 #include "codec/cp932_codec.h"
 #include "shared/char_code.h"
 #include "shared/unencodable_character.h"
+#include "text_model/item_reader.h"
 #include "text_model/neighbour_items.h"
 #include "text_view/text_view_accessible.h"
 
@@ -330,14 +331,7 @@ const std::vector<TextPoint>& TextView::pieceStarts(std::size_t line) {
   // Items are found by one pass from the line's start (where an item starts
   // depends on what comes before it); edits then move the cuts instead of
   // finding them again.
-  const std::string lineBytes = bytes.bytes(start, end);
-  // Reading starts afresh at a seam or a character without a code.
-  const std::vector<std::size_t> restarts = text_.restartsBetween(start, end);
-  auto restart = restarts.begin();
-  const auto& entries = text_.uncoded().entries();
-  auto uncoded = std::lower_bound(entries.begin(), entries.end(), start,
-                                  [](const UncodedCharacter& entry, std::size_t byte) { return entry.offset < byte; });
-
+  const TextPoint lineEnd{end, text_.uncodedAt(end)};
   // The starts of the items read last, by their number in the line, enough to
   // look back from a piece's bound for a place to end it.
   constexpr std::size_t kKept = std::bit_ceil(kBreakLookback + kBreakContext + 1);
@@ -347,7 +341,7 @@ const std::vector<TextPoint>& TextView::pieceStarts(std::size_t line) {
   std::vector<TextPoint> starts{TextPoint{}};
   std::size_t cutItem = 0;  // the number of the item the last piece starts with
   // Ends the piece started at cutItem at most kPieceItems items on, where the
-  // line breaking rules let a row end, judged on the items read up to `last`.
+  // line breaking rules let a row end, judged on the items read up to `lastPoint`.
   const auto cut = [&](TextPoint lastPoint) {
     const std::size_t bound = cutItem + kPieceItems;
     const std::size_t first = std::max(cutItem + 1, bound - kBreakLookback);
@@ -378,19 +372,12 @@ const std::vector<TextPoint>& TextView::pieceStarts(std::size_t line) {
     if (items == cutItem + kPieceItems + kBreakContext) cut(at);
     ++items;
   };
-  for (std::size_t pos = 0;; ) {
-    // The characters without a code before the byte, each an item.
-    std::size_t passed = 0;
-    for (; uncoded != entries.end() && uncoded->offset == start + pos; ++uncoded) passItem({pos, passed++});
-    if (pos >= lineBytes.size()) break;
-    passItem({pos, passed});
-    while (restart != restarts.end() && *restart <= start + pos) ++restart;
-    std::size_t length = characterLength(lineBytes, pos);
-    if (length == 2 && restart != restarts.end() && *restart == start + pos + 1) length = 1;
-    pos += length;
+  ItemReader reader(text_, {start, 0});
+  for (std::optional<TextItem> item = reader.next(); item && item->start < lineEnd; item = reader.next()) {
+    passItem({item->start.byte - start, item->start.uncoded});
   }
   // A last piece longer than the bound, with what the line has after it.
-  if (items > cutItem + kPieceItems) cut({lineBytes.size(), text_.uncodedAt(end)});
+  if (items > cutItem + kPieceItems) cut({end - start, lineEnd.uncoded});
   if (longLinePieces_.size() >= kMostCutLines) longLinePieces_.clear();
   return longLinePieces_[line] = std::move(starts);
 }
