@@ -1053,6 +1053,8 @@ void TextView::changeText(TextPoint fromPoint, TextPoint toPoint, TextPoint inse
   const auto firstAfter = written ? std::lower_bound(startsBefore.begin() + 1, startsBefore.end(), within)
                                   : std::upper_bound(startsBefore.begin(), startsBefore.end(), within);
   const std::size_t edited = static_cast<std::size_t>(firstAfter - startsBefore.begin()) - 1;
+  // Then the piece after it starts after what was written, at places read afresh.
+  const bool writtenAtCut = written && firstAfter != startsBefore.end() && *firstAfter == within;
   const bool cutsKnown = longLinePieces_.contains(line);
   const auto laidBefore = laid_.find({line, edited});
   const qreal heightBefore = laidBefore == laid_.end() ? -1 : laidBefore->second->height;
@@ -1110,6 +1112,7 @@ void TextView::changeText(TextPoint fromPoint, TextPoint toPoint, TextPoint inse
     if (!recut && pieceCount(line) == piecesBefore) {
       // Only the edited piece changed; those after it moved in the file.
       laid_.erase({line, edited});
+      if (writtenAtCut) laid_.erase({line, edited + 1});
       for (std::size_t piece = edited + 1; piece < piecesBefore; ++piece) {
         const auto later = laid_.find({line, piece});
         if (later == laid_.end()) continue;

@@ -111,25 +111,34 @@ TEST(TextViewLinePieces, ARowOfALongAsciiLineStartsAfterASpace) {
 // cut into pieces, so the input method is told a few pieces about the caret
 // (as for any long line), not the whole line, and a key lays out one piece.
 TEST(TextViewLinePieces, ALineOfCharactersWithoutACodeIsCutIntoPieces) {
+  // Written into an empty text, or pasted into the middle of a long line
+  // already laid out in pieces, so that one piece takes them all at first.
+  const QString longLine = repeat(u"あ"_qt, 5000);
   const struct {
     const char* description;
     QString unit;
+    QString into;
   } cases[] = {
-      {"Korean", u"한"_qt},
-      {"emoji", u"😀"_qt},
-      {"𠮷, a character beyond the first plane", u"𠮷"_qt},
-      {"between characters of the code page", u"あ😀い한"_qt},
+      {"Korean", u"한"_qt, {}},
+      {"emoji", u"😀"_qt, {}},
+      {"𠮷, a character beyond the first plane", u"𠮷"_qt, {}},
+      {"between characters of the code page", u"あ😀い한"_qt, {}},
+      {"emoji pasted into a long line", u"😀"_qt, longLine},
   };
   // Three pieces of at most 2,048 items, an item at most two units.
   constexpr qsizetype kToldAtMost = 3 * 2048 * 2;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
-    const QString line = repeat(c.unit, 20'000 / static_cast<int>(c.unit.size()));
+    const QString pasted = repeat(c.unit, 20'000 / static_cast<int>(c.unit.size()));
+    const QString line = c.into.left(c.into.size() / 2) + pasted + c.into.mid(c.into.size() / 2);
     TextView view;
+    view.setCp932Text(sjis(c.into));
     showView(view);
-    view.writeText({}, {}, line);
+    view.placeCaretBefore(static_cast<int>(c.into.size() / 2));
+    view.viewport()->repaint();
+    view.writeText(view.caret(), view.caret(), pasted);
     const QWidget& widget = view;
-    for (const TextPoint at : {TextPoint{}, view.textEnd()}) {
+    for (const TextPoint at : {TextPoint{}, view.caret(), view.textEnd()}) {
       view.setSelection(at, at);
       const QString told = widget.inputMethodQuery(Qt::ImSurroundingText).toString();
       EXPECT_FALSE(told.isEmpty());
