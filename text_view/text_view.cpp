@@ -574,18 +574,33 @@ void TextView::paintEvent(QPaintEvent* event) {
     }
     laid.layout.draw(&painter, origin, selection);
     // A character without a code is shown as itself, with a dotted line
-    // under it: a save cannot write it.
-    for (const auto& [textUnit, units] : laid.uncoded) {
-      const int unit = toShown(laid, textUnit);
-      const QTextLine at = laid.layout.lineForTextPosition(unit);
-      const qreal left = origin.x() + at.cursorToX(unit);
-      const qreal right = origin.x() + at.cursorToX(unit + units);
-      const qreal under = y + at.y() + at.ascent() + std::max<qreal>(2, at.descent() / 2);
-      painter.save();
-      painter.setPen(QPen(QColor(0xC0, 0x40, 0x40), 1, Qt::DotLine));
-      painter.drawLine(QPointF(std::min(left, right), under), QPointF(std::max(left, right), under));
-      painter.restore();
+    // under it: a save cannot write it. One line a row for a run of them, on
+    // the rows asked for only: each place on a row costs a pass over the
+    // piece's text, so a line for each of thousands would cost their square.
+    painter.save();
+    painter.setPen(QPen(QColor(0xC0, 0x40, 0x40), 1, Qt::DotLine));
+    for (std::size_t run = 0; run < laid.uncoded.size();) {
+      std::size_t last = run;
+      while (last + 1 < laid.uncoded.size() &&
+             laid.uncoded[last + 1].first == laid.uncoded[last].first + laid.uncoded[last].second &&
+             laid.uncoded[last + 1].first != laid.preeditAt) {
+        ++last;
+      }
+      const int first = toShown(laid, laid.uncoded[run].first);
+      const int end = toShown(laid, laid.uncoded[last].first) + laid.uncoded[last].second;
+      run = last + 1;
+      for (int row = laid.layout.lineForTextPosition(first).lineNumber(); row >= 0 && row < laid.layout.lineCount();
+           ++row) {
+        const QTextLine at = laid.layout.lineAt(row);
+        if (at.textStart() >= end) break;
+        if (y + at.y() > asked.bottom() || y + at.y() + at.height() < asked.top()) continue;
+        const qreal left = origin.x() + at.cursorToX(std::max(first, at.textStart()));
+        const qreal right = origin.x() + at.cursorToX(std::min(end, at.textStart() + at.textLength()));
+        const qreal under = y + at.y() + at.ascent() + std::max<qreal>(2, at.descent() / 2);
+        painter.drawLine(QPointF(std::min(left, right), under), QPointF(std::max(left, right), under));
+      }
     }
+    painter.restore();
     for (const auto& [textUnit, byte] : laid.keptBytes) {
       const int unit = toShown(laid, textUnit);
       const QTextLine at = laid.layout.lineForTextPosition(unit);
