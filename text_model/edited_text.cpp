@@ -183,8 +183,11 @@ TextSpan EditedText::span(TextPoint from, TextPoint to) const {
   const auto& entries = uncoded_.entries();
   auto entry = std::lower_bound(entries.begin(), entries.end(), from.byte,
                                 [](const UncodedCharacter& e, std::size_t byte) { return e.offset < byte; });
-  entry += static_cast<std::ptrdiff_t>(std::min(from.uncoded, uncodedAt(from.byte)));
-  std::size_t atTo = 0;
+  const std::size_t passed = std::min(from.uncoded, uncodedAt(from.byte));
+  entry += static_cast<std::ptrdiff_t>(passed);
+  // Those at `to` are counted from the text's order there, which begins
+  // before `from` when both stand at one byte.
+  std::size_t atTo = from.byte == to.byte ? passed : 0;
   for (; entry != entries.end() && entry->offset <= to.byte; ++entry) {
     if (entry->offset == to.byte && atTo++ >= to.uncoded) break;
     span.uncoded.push_back({entry->offset - from.byte, entry->character});

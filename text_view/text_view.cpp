@@ -8,13 +8,16 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
 #include <QTextLine>
 #include <algorithm>
+#include <bit>
 #include <tuple>
 
 #include "codec/cp932_codec.h"
 #include "shared/char_code.h"
 #include "shared/unencodable_character.h"
+#include "text_model/item_reader.h"
 #include "text_model/neighbour_items.h"
 #include "text_view/text_view_accessible.h"
 #include "text_view/text_view_margin.h"
@@ -26,6 +29,8 @@ namespace {
 // the box drawn over it, the byte's hex or the two letters of the control
 // picture (␍ is C over R), drawn since few fonts have the control pictures.
 constexpr char16_t kKeptByteRoom = u'\u3000';
+// Lines whose pieces are kept at most; more are forgotten all at once.
+constexpr std::size_t kMostCutLines = 256;
 // Laid out pieces kept at most; more are forgotten all at once.
 constexpr std::size_t kMostLaidPieces = 1024;
 
@@ -108,6 +113,18 @@ void decodeUnits(const EditedText& text, TextPoint from, TextPoint to, char16_t 
   places.push_back(to);
 }
 
+// How many characters without a code stand before `pos` in the text.
+std::size_t uncodedBefore(const EditedText& text, TextPoint pos) {
+  const auto& entries = text.uncoded().entries();
+  const auto atByte = std::lower_bound(entries.begin(), entries.end(), pos.byte,
+                                       [](const UncodedCharacter& entry, std::size_t byte) { return entry.offset < byte; });
+  const auto afterByte = std::upper_bound(atByte, entries.end(), pos.byte, [](std::size_t byte, const UncodedCharacter& entry) {
+    return byte < entry.offset;
+  });
+  return static_cast<std::size_t>(atByte - entries.begin()) +
+         std::min(pos.uncoded, static_cast<std::size_t>(afterByte - atByte));
+}
+
 // Compared a piece at a time, so that no copy of a long text is made.
 bool sameBytes(const ChunkedText& text, std::string_view bytes) {
   if (text.size() != bytes.size()) return false;
@@ -130,6 +147,7 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   prepareClipboardAndMouse();
+  connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &TextView::scrollBarAction);
 }
 
 void TextView::setEditedText(EditedText text) {
@@ -188,7 +206,7 @@ QString TextView::textBetween(TextPoint from, TextPoint to) const {
   // of a kept pair reads as a character).
   auto& self = const_cast<TextView&>(*this);
   const auto [line, piece] = self.pieceOf(from);
-  const std::size_t start = std::min(from.byte, text_.bytes().lineStart(line) + self.pieceStarts(line)[piece]);
+  const std::size_t start = std::min(from.byte, text_.bytes().lineStart(line) + self.pieceStarts(line)[piece].byte);
   QString shown;
   std::vector<TextPoint> places;
   decodeUnits(text_, {start, 0}, to, u'\uFFFD', shown, places, nullptr, nullptr);
@@ -294,36 +312,73 @@ int TextView::caretLineRows() {
   return rows;
 }
 
-const std::vector<std::uint32_t>& TextView::pieceStarts(std::size_t line) {
-  static const std::vector<std::uint32_t> kWhole{0};
+std::size_t TextView::weightBetween(TextPoint from, TextPoint to) const {
+  return to.byte - from.byte + uncodedBefore(text_, to) - uncodedBefore(text_, from);
+}
+
+const std::vector<TextPoint>& TextView::pieceStarts(std::size_t line) {
+  static const std::vector<TextPoint> kWhole{TextPoint{}};
   const ChunkedText& bytes = text_.bytes();
   const std::size_t start = bytes.lineStart(line);
-  const std::size_t length = bytes.lineEnd(line) - start;
-  if (length <= kPieceBytes) return kWhole;
+  const std::size_t end = bytes.lineEnd(line);
+  if (end - start <= kPieceItems &&
+      (text_.uncoded().count() == 0 || weightBetween({start, 0}, {end, text_.uncodedAt(end)}) <= kPieceItems)) {
+    return kWhole;
+  }
   const auto found = longLinePieces_.find(line);
   if (found != longLinePieces_.end()) return found->second;
-  // Cut between items, which only a pass from the line's start finds; edits
-  // then move the cuts instead of finding them again.
-  const std::string line_bytes = bytes.bytes(start, start + length);
-  // Reading starts afresh at a seam or a character without a code.
-  const std::vector<std::size_t> restarts = text_.restartsBetween(start, start + length);
-  auto restart = restarts.begin();
-  // A cut makes a row end early there, so it goes after a space or other
-  // byte below 0x40 (never part of a two-byte character) where one is near.
-  std::vector<std::uint32_t> starts{0};
-  std::size_t afterSpace = 0;
-  for (std::size_t pos = 0; pos < line_bytes.size();) {
-    if (pos - starts.back() >= kPieceBytes) {
-      const std::size_t cut = afterSpace > starts.back() + kPieceBytes / 2 ? afterSpace : pos;
-      starts.push_back(static_cast<std::uint32_t>(cut));
+
+  // Items are found by one pass from the line's start (where an item starts
+  // depends on what comes before it); edits then move the cuts instead of
+  // finding them again.
+  const TextPoint lineEnd{end, text_.uncodedAt(end)};
+  // The starts of the items read last, by their number in the line, enough to
+  // look back from a piece's bound for a place to end it.
+  constexpr std::size_t kKept = std::bit_ceil(kBreakLookback + kBreakContext + 1);
+  std::vector<TextPoint> recent(kKept);
+  std::size_t items = 0;
+  const auto itemAt = [&](std::size_t item) { return recent[item & (kKept - 1)]; };
+  std::vector<TextPoint> starts{TextPoint{}};
+  std::size_t cutItem = 0;  // the number of the item the last piece starts with
+  // Ends the piece started at cutItem at most kPieceItems items on, where the
+  // line breaking rules let a row end, judged on the items read up to `lastPoint`.
+  const auto cut = [&](TextPoint lastPoint) {
+    const std::size_t bound = cutItem + kPieceItems;
+    const std::size_t first = std::max(cutItem + 1, bound - kBreakLookback);
+    TextPoint chosen = itemAt(bound);
+    QString shown;
+    std::vector<TextPoint> places;
+    const TextPoint from{start + itemAt(first).byte, itemAt(first).uncoded};
+    decodeUnits(text_, from, {start + lastPoint.byte, lastPoint.uncoded}, kKeptByteRoom, shown, places, nullptr,
+                nullptr);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, shown);
+    finder.toEnd();
+    for (qsizetype at = finder.toPreviousBoundary(); at > 0; at = finder.toPreviousBoundary()) {
+      const TextPoint place = places[static_cast<std::size_t>(at)];
+      const TextPoint within{place.byte - start, place.uncoded};
+      if (at < shown.size() && within <= itemAt(bound)) {
+        chosen = within;
+        break;
+      }
     }
-    if (static_cast<unsigned char>(line_bytes[pos]) < 0x40 && line_bytes[pos] != '\r') afterSpace = pos + 1;
-    while (restart != restarts.end() && *restart <= start + pos) ++restart;
-    std::size_t length = characterLength(line_bytes, pos);
-    if (length == 2 && restart != restarts.end() && *restart == start + pos + 1) length = 1;
-    pos += length;
+    starts.push_back(chosen);
+    // The number of the chosen item, among those kept.
+    std::size_t item = bound;
+    while (item > first && itemAt(item) != chosen) --item;
+    cutItem = item;
+  };
+  const auto passItem = [&](TextPoint at) {
+    recent[items & (kKept - 1)] = at;
+    if (items == cutItem + kPieceItems + kBreakContext) cut(at);
+    ++items;
+  };
+  ItemReader reader(text_, {start, 0});
+  for (std::optional<TextItem> item = reader.next(); item && item->start < lineEnd; item = reader.next()) {
+    passItem({item->start.byte - start, item->start.uncoded});
   }
-  if (longLinePieces_.size() >= 8) longLinePieces_.clear();
+  // A last piece longer than the bound, with what the line has after it.
+  if (items > cutItem + kPieceItems) cut({end - start, lineEnd.uncoded});
+  if (longLinePieces_.size() >= kMostCutLines) longLinePieces_.clear();
   return longLinePieces_[line] = std::move(starts);
 }
 
@@ -332,18 +387,20 @@ TextView::Laid& TextView::laidOut(std::size_t line, std::size_t piece) {
   if (found != laid_.end()) return *found->second;
   if (laid_.size() >= kMostLaidPieces) laid_.clear();
 
-  const std::vector<std::uint32_t>& starts = pieceStarts(line);
+  const std::vector<TextPoint>& starts = pieceStarts(line);
   const std::size_t lineStart = text_.bytes().lineStart(line);
   auto laid = std::make_unique<Laid>();
   const bool lastPiece = piece + 1 >= starts.size();
-  laid->start = lineStart + starts[piece];
-  laid->end = lastPiece ? text_.bytes().lineEnd(line) : lineStart + starts[piece + 1];
-  // The characters without a code at a cut stand in the piece after it; those
-  // at the line's end in its last piece.
-  const TextPoint end{laid->end, lastPiece ? text_.uncodedAt(laid->end) : 0};
+  // A piece runs from its start to the next one's; the characters without a
+  // code at the line's end stand in its last piece.
+  const TextPoint start{lineStart + starts[piece].byte, starts[piece].uncoded};
+  const TextPoint end = lastPiece ? TextPoint{text_.bytes().lineEnd(line), text_.uncodedAt(text_.bytes().lineEnd(line))}
+                                  : TextPoint{lineStart + starts[piece + 1].byte, starts[piece + 1].uncoded};
+  laid->start = start.byte;
+  laid->end = end.byte;
 
   QString shown;
-  decodeUnits(text_, {laid->start, 0}, end, kKeptByteRoom, shown, laid->places, &laid->keptBytes, &laid->uncoded);
+  decodeUnits(text_, start, end, kKeptByteRoom, shown, laid->places, &laid->keptBytes, &laid->uncoded);
 
   laid->layout.setText(shown);
   laid->layout.setFont(font());
@@ -397,8 +454,8 @@ int TextView::fromShown(const Laid& laid, int shown) {
 std::pair<std::size_t, std::size_t> TextView::pieceOf(TextPoint pos) {
   const ChunkedText& bytes = text_.bytes();
   const std::size_t line = bytes.lineOf(pos.byte);
-  const std::vector<std::uint32_t>& starts = pieceStarts(line);
-  const std::size_t within = std::min(pos.byte, bytes.lineEnd(line)) - bytes.lineStart(line);
+  const std::vector<TextPoint>& starts = pieceStarts(line);
+  const TextPoint within{std::min(pos.byte, bytes.lineEnd(line)) - bytes.lineStart(line), pos.uncoded};
   return {line, static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), within) - starts.begin()) - 1};
 }
 
@@ -517,18 +574,33 @@ void TextView::paintEvent(QPaintEvent* event) {
     }
     laid.layout.draw(&painter, origin, selection);
     // A character without a code is shown as itself, with a dotted line
-    // under it: a save cannot write it.
-    for (const auto& [textUnit, units] : laid.uncoded) {
-      const int unit = toShown(laid, textUnit);
-      const QTextLine at = laid.layout.lineForTextPosition(unit);
-      const qreal left = origin.x() + at.cursorToX(unit);
-      const qreal right = origin.x() + at.cursorToX(unit + units);
-      const qreal under = y + at.y() + at.ascent() + std::max<qreal>(2, at.descent() / 2);
-      painter.save();
-      painter.setPen(QPen(QColor(0xC0, 0x40, 0x40), 1, Qt::DotLine));
-      painter.drawLine(QPointF(std::min(left, right), under), QPointF(std::max(left, right), under));
-      painter.restore();
+    // under it: a save cannot write it. One line a row for a run of them, on
+    // the rows asked for only: each place on a row costs a pass over the
+    // piece's text, so a line for each of thousands would cost their square.
+    painter.save();
+    painter.setPen(QPen(QColor(0xC0, 0x40, 0x40), 1, Qt::DotLine));
+    for (std::size_t run = 0; run < laid.uncoded.size();) {
+      std::size_t last = run;
+      while (last + 1 < laid.uncoded.size() &&
+             laid.uncoded[last + 1].first == laid.uncoded[last].first + laid.uncoded[last].second &&
+             laid.uncoded[last + 1].first != laid.preeditAt) {
+        ++last;
+      }
+      const int first = toShown(laid, laid.uncoded[run].first);
+      const int end = toShown(laid, laid.uncoded[last].first) + laid.uncoded[last].second;
+      run = last + 1;
+      for (int row = laid.layout.lineForTextPosition(first).lineNumber(); row >= 0 && row < laid.layout.lineCount();
+           ++row) {
+        const QTextLine at = laid.layout.lineAt(row);
+        if (at.textStart() >= end) break;
+        if (y + at.y() > asked.bottom() || y + at.y() + at.height() < asked.top()) continue;
+        const qreal left = origin.x() + at.cursorToX(std::max(first, at.textStart()));
+        const qreal right = origin.x() + at.cursorToX(std::min(end, at.textStart() + at.textLength()));
+        const qreal under = y + at.y() + at.ascent() + std::max<qreal>(2, at.descent() / 2);
+        painter.drawLine(QPointF(std::min(left, right), under), QPointF(std::max(left, right), under));
+      }
     }
+    painter.restore();
     for (const auto& [textUnit, byte] : laid.keptBytes) {
       const int unit = toShown(laid, textUnit);
       const QTextLine at = laid.layout.lineForTextPosition(unit);
@@ -705,7 +777,7 @@ void TextView::wheelEvent(QWheelEvent* event) {
 
 void TextView::scrollContentsBy(int, int) {
   if (settingScrollBar_) return;
-  top_ = {static_cast<std::size_t>(verticalScrollBar()->value()), 0};
+  top_ = placeAtScrollValue(verticalScrollBar()->value());
   viewport()->update();
   tellInputMethod(Qt::ImCursorRectangle);
 }
@@ -788,16 +860,18 @@ void TextView::inputMethodEvent(QInputMethodEvent* event) {
 
 TextView::Surrounding TextView::surrounding() {
   const auto [line, piece] = pieceOf(caret_);
-  const std::vector<std::uint32_t> starts = pieceStarts(line);
+  const std::vector<TextPoint> starts = pieceStarts(line);
   const std::size_t lineStart = text_.bytes().lineStart(line);
   Surrounding around;
-  around.start = lineStart + starts[piece > 0 ? piece - 1 : 0];
+  const TextPoint first = starts[piece > 0 ? piece - 1 : 0];
+  around.start = lineStart + first.byte;
   const bool toLineEnd = piece + 2 >= starts.size();
-  around.end = toLineEnd ? text_.bytes().lineEnd(line) : lineStart + starts[piece + 2];
+  around.end = toLineEnd ? text_.bytes().lineEnd(line) : lineStart + starts[piece + 2].byte;
+  const std::size_t endUncoded = toLineEnd ? text_.uncodedAt(around.end) : starts[piece + 2].uncoded;
   // A kept byte or a lone CR or LF is no character the input method could
   // read; it still takes its one unit.
-  decodeUnits(text_, {around.start, 0}, {around.end, toLineEnd ? text_.uncodedAt(around.end) : 0}, u'\uFFFD',
-              around.text, around.places, nullptr, nullptr);
+  decodeUnits(text_, {around.start, first.uncoded}, {around.end, endUncoded}, u'\uFFFD', around.text,
+              around.places, nullptr, nullptr);
   return around;
 }
 
@@ -984,12 +1058,19 @@ void TextView::changeText(TextPoint fromPoint, TextPoint toPoint, TextPoint inse
   const std::size_t linesBefore = text.lineCount();
   const std::size_t line = text.lineOf(from);
   const bool oneLine = text.lineOf(to) == line && !breaks;
-  const std::size_t within = from - text.lineStart(line);
-  const std::vector<std::uint32_t>& startsBefore = pieceStarts(line);
+  const std::size_t lineStart = text.lineStart(line);
+  const TextPoint within{from - lineStart, fromPoint.uncoded};
+  const std::vector<TextPoint>& startsBefore = pieceStarts(line);
   const std::size_t piecesBefore = startsBefore.size();
-  const std::size_t edited =
-      static_cast<std::size_t>(std::upper_bound(startsBefore.begin(), startsBefore.end(), within) -
-                               startsBefore.begin()) - 1;
+  // What is written where a piece starts ends the piece before it: typing
+  // there goes on from the text before, and the row may end where it ended.
+  const bool written = fromPoint == toPoint;
+  const auto firstAfter = written ? std::lower_bound(startsBefore.begin() + 1, startsBefore.end(), within)
+                                  : std::upper_bound(startsBefore.begin(), startsBefore.end(), within);
+  const std::size_t edited = static_cast<std::size_t>(firstAfter - startsBefore.begin()) - 1;
+  // Then the piece after it starts after what was written, at places read afresh.
+  const bool writtenAtCut = written && firstAfter != startsBefore.end() && *firstAfter == within;
+  const bool cutsKnown = longLinePieces_.contains(line);
   const auto laidBefore = laid_.find({line, edited});
   const qreal heightBefore = laidBefore == laid_.end() ? -1 : laidBefore->second->height;
   const TextPoint topBefore = top_;
@@ -1003,20 +1084,38 @@ void TextView::changeText(TextPoint fromPoint, TextPoint toPoint, TextPoint inse
     laid_.clear();
     longLinePieces_.clear();
   } else {
+    bool recut = !cutsKnown && piecesBefore > 1;
     const auto pieces = longLinePieces_.find(line);
     if (pieces != longLinePieces_.end()) {
-      // The cuts past the edit move with it; a cut within erased bytes goes.
-      std::vector<std::uint32_t>& starts = pieces->second;
-      std::vector<std::uint32_t> moved;
-      for (const std::uint32_t start : starts) {
-        if (start <= within) {
+      // The cuts past the edit move with it; a cut within what was erased goes.
+      const TextPoint toWithin{to - lineStart, toPoint.uncoded};
+      const TextPoint endWithin{insertedEnd.byte - lineStart, insertedEnd.uncoded};
+      std::vector<TextPoint>& starts = pieces->second;
+      std::vector<TextPoint> moved;
+      for (const TextPoint start : starts) {
+        const bool behind = start.byte == 0 && start.uncoded == 0;
+        if (start < within || (start == within && (behind || !written))) {
           moved.push_back(start);
-        } else if (start >= within + (to - from)) {
-          moved.push_back(static_cast<std::uint32_t>(start - (to - from) + insertedBytes));
+        } else if (start >= toWithin) {
+          moved.push_back(start.byte == toWithin.byte
+                              ? TextPoint{endWithin.byte, endWithin.uncoded + start.uncoded - toWithin.uncoded}
+                              : TextPoint{start.byte - (to - from) + insertedBytes, start.uncoded});
         }
       }
       moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
       starts = std::move(moved);
+      // A piece that has grown to twice the bound is cut afresh, so that a
+      // key never lays out more than that.
+      const std::size_t next = edited + 1;
+      if (edited < starts.size()) {
+        const TextPoint pieceEnd = next < starts.size()
+                                       ? TextPoint{lineStart + starts[next].byte, starts[next].uncoded}
+                                       : TextPoint{text.lineEnd(line), text_.uncodedAt(text.lineEnd(line))};
+        if (weightBetween({lineStart + starts[edited].byte, starts[edited].uncoded}, pieceEnd) > 2 * kPieceItems) {
+          longLinePieces_.erase(line);
+          recut = true;
+        }
+      }
     }
     // The lines after it keep their numbers but move in the file.
     for (auto later = laid_.upper_bound({line, SIZE_MAX}); later != laid_.end(); ++later) {
@@ -1025,9 +1124,10 @@ void TextView::changeText(TextPoint fromPoint, TextPoint toPoint, TextPoint inse
       laid.end = laid.end - (to - from) + insertedBytes;
       for (TextPoint& place : laid.places) place.byte = place.byte - (to - from) + insertedBytes;
     }
-    if (pieceCount(line) == piecesBefore) {
+    if (!recut && pieceCount(line) == piecesBefore) {
       // Only the edited piece changed; those after it moved in the file.
       laid_.erase({line, edited});
+      if (writtenAtCut) laid_.erase({line, edited + 1});
       for (std::size_t piece = edited + 1; piece < piecesBefore; ++piece) {
         const auto later = laid_.find({line, piece});
         if (later == laid_.end()) continue;
@@ -1095,7 +1195,9 @@ void TextView::ensureCaretVisible() {
 }
 
 void TextView::setTop(TextPoint pos) {
-  const int value = static_cast<int>(std::min<std::size_t>(pos.byte, INT32_MAX));
+  // No scrolling past the page that ends on the last row.
+  pos = std::min(pos, lastPageTop_);
+  const int value = scrollValueOf(pos);
   if (pos == top_ && verticalScrollBar()->value() == value) return;
   top_ = pos;
   settingScrollBar_ = true;
@@ -1105,18 +1207,98 @@ void TextView::setTop(TextPoint pos) {
   tellInputMethod(Qt::ImCursorRectangle);
 }
 
+std::size_t TextView::bytesPerRow() const {
+  // A half-width character is one byte and a full-width one two, so a row
+  // holds about as many bytes as half-width characters fit across it.
+  const qreal width = std::max<qreal>(16, viewport()->width() - 2 * kMargin);
+  const qreal halfWidth = std::max<qreal>(1, QFontMetricsF(font()).averageCharWidth());
+  return std::max<std::size_t>(1, static_cast<std::size_t>(width / halfWidth));
+}
+
+std::uint64_t TextView::rowsBefore(TextPoint pos) const {
+  // An estimate found without laying anything out: every line a row, and one
+  // more for every row's worth of text before `pos` (a character without a
+  // code counted as two bytes, being full width as a rule). It grows with
+  // `pos`, so every place has a value and every value a place.
+  return text_.bytes().lineOf(pos.byte) + (pos.byte + 2 * uncodedBefore(text_, pos)) / bytesPerRow();
+}
+
+int TextView::scrollValueOf(TextPoint pos) const {
+  if (pos >= lastPageTop_) return verticalScrollBar()->maximum();
+  // A text too long for the bar's int is counted in steps of several rows.
+  const std::uint64_t scale = rowsBefore(textEnd()) / INT32_MAX + 1;
+  return static_cast<int>(rowsBefore(pos) / scale);
+}
+
+TextPoint TextView::placeAtScrollValue(int value) {
+  if (value >= verticalScrollBar()->maximum()) return lastPageTop_;
+  const std::uint64_t scale = rowsBefore(textEnd()) / INT32_MAX + 1;
+  const std::uint64_t wanted = static_cast<std::uint64_t>(std::max(value, 0)) * scale;
+  const ChunkedText& bytes = text_.bytes();
+  // The last line, then the last byte in it, then the last character without
+  // a code at that byte, that the estimate puts at or before `wanted`.
+  const auto lastAtMost = [&](std::size_t low, std::size_t high, const auto& pointOf) {
+    while (low < high) {
+      const std::size_t middle = low + (high - low + 1) / 2;
+      if (rowsBefore(pointOf(middle)) <= wanted) {
+        low = middle;
+      } else {
+        high = middle - 1;
+      }
+    }
+    return low;
+  };
+  const std::size_t line =
+      lastAtMost(0, bytes.lineCount() - 1, [&](std::size_t at) { return TextPoint{bytes.lineStart(at), 0}; });
+  const std::size_t byte =
+      lastAtMost(bytes.lineStart(line), bytes.lineEnd(line), [](std::size_t at) { return TextPoint{at, 0}; });
+  const std::size_t uncoded = lastAtMost(0, text_.uncodedAt(byte), [byte](std::size_t at) { return TextPoint{byte, at}; });
+  return std::min(rowStart(rowOf(itemStart({byte, uncoded}))), lastPageTop_);
+}
+
 void TextView::updateScrollBar() {
-  // By bytes: a position on the bar is a place in the file, found without
-  // laying out anything above it.
-  const ChunkedText& text = text_.bytes();
-  const std::size_t size = std::min<std::size_t>(text.size(), INT32_MAX);
-  const std::size_t perLine = std::max<std::size_t>(1, size / text.lineCount());
+  // In rows: an arrow moves one, the trough a page. The top of the last page
+  // is found by laying out the rows that end the text; what lies above it is
+  // estimated, since laying out a whole long text to count its rows would
+  // cost what showing only the screen saves.
+  Row row = rowOf(textEnd());
+  for (std::size_t i = 1; i < rowsVisible(); ++i) {
+    if (!previousRow(row)) break;
+  }
+  lastPageTop_ = rowStart(row);
+  top_ = std::min(top_, lastPageTop_);
   settingScrollBar_ = true;
-  verticalScrollBar()->setRange(0, static_cast<int>(size));
-  verticalScrollBar()->setSingleStep(static_cast<int>(perLine));
-  verticalScrollBar()->setPageStep(static_cast<int>(std::min<std::size_t>(perLine * rowsVisible(), INT32_MAX)));
-  verticalScrollBar()->setValue(static_cast<int>(std::min<std::size_t>(top_.byte, INT32_MAX)));
+  QScrollBar* bar = verticalScrollBar();
+  bar->setRange(0, 0);
+  const std::uint64_t scale = rowsBefore(textEnd()) / INT32_MAX + 1;
+  bar->setRange(0, lastPageTop_ == TextPoint{} ? 0 : std::max(1, static_cast<int>(rowsBefore(lastPageTop_) / scale)));
+  bar->setSingleStep(1);
+  bar->setPageStep(static_cast<int>(rowsVisible()));
+  bar->setValue(scrollValueOf(top_));
   settingScrollBar_ = false;
+}
+
+int TextView::pageRows() const { return std::max(1, static_cast<int>(rowsVisible()) - 1); }
+
+void TextView::scrollBarAction(int action) {
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+      scrollRows(1);
+      break;
+    case QAbstractSlider::SliderSingleStepSub:
+      scrollRows(-1);
+      break;
+    case QAbstractSlider::SliderPageStepAdd:
+      scrollRows(pageRows());
+      break;
+    case QAbstractSlider::SliderPageStepSub:
+      scrollRows(-pageRows());
+      break;
+    default:
+      return;  // a drag, or to the start or end: by the value
+  }
+  // The bar moves to where the rows went, not by its own step.
+  verticalScrollBar()->setSliderPosition(verticalScrollBar()->value());
 }
 
 }  // namespace sorv

@@ -254,9 +254,15 @@ class TextView : public QAbstractScrollArea {
   bool caretShown_ = true;
 
  private:
-  // A line is laid out in pieces of at most kPieceBytes, cut between
-  // characters, so a line of 20 MiB shapes only the pieces on screen.
-  static constexpr std::size_t kPieceBytes = 2048;
+  // A line is laid out in pieces of at most kPieceItems items (a character,
+  // a kept byte, a character without a code), so a line of 20 MiB or of
+  // 50,000 emoji shapes only the pieces on screen. A piece ends where a row
+  // may end, found among the last kBreakLookback items before the bound by
+  // the line breaking rules with kBreakContext items after; a run with no
+  // such place is cut at the bound.
+  static constexpr std::size_t kPieceItems = 2048;
+  static constexpr std::size_t kBreakLookback = 256;
+  static constexpr std::size_t kBreakContext = 16;
 
   // One piece laid out: its text for the screen, the place of each unit, and
   // the kept bytes to draw as boxes and the characters without a code to mark.
@@ -292,8 +298,13 @@ class TextView : public QAbstractScrollArea {
     int row = 0;
   };
 
-  // Where the pieces of `line` start, relative to the line; cached for long lines.
-  const std::vector<std::uint32_t>& pieceStarts(std::size_t line);
+  // Where the pieces of `line` start, their bytes counted from the line's
+  // start; cached for long lines.
+  const std::vector<TextPoint>& pieceStarts(std::size_t line);
+  // The bytes and characters without a code between two places, at least
+  // the items there: whether the stretch may be one piece, found without
+  // reading it.
+  std::size_t weightBetween(TextPoint from, TextPoint to) const;
   std::size_t pieceCount(std::size_t line) { return pieceStarts(line).size(); }
   Laid& laidOut(std::size_t line, std::size_t piece);
   // The row holding the place `pos`, and the place where a row starts.
@@ -349,14 +360,27 @@ class TextView : public QAbstractScrollArea {
   static TextSpan encodeInput(const QString& text);
   void moveCaret(TextPoint pos, bool select);
   void ensureCaretVisible();
+  // Puts `pos` at the top, at most the top of the last page, and the
+  // scroll bar with it.
   void setTop(TextPoint pos);
   void updateScrollBar();
+  // The scroll bar counts rows, estimated above the last page: between its
+  // values and places of the text.
+  std::size_t bytesPerRow() const;
+  std::uint64_t rowsBefore(TextPoint pos) const;
+  int scrollValueOf(TextPoint pos) const;
+  TextPoint placeAtScrollValue(int value);
+  // Rows a page moves: those on screen but one, kept in sight.
+  int pageRows() const;
+  // An arrow or trough click on the bar: moves by rows.
+  void scrollBarAction(int action);
 
   EditedText text_;
   EditHistory history_;
   TextPoint caret_;
   TextPoint anchor_;
   TextPoint top_;  // where the top row starts
+  TextPoint lastPageTop_;  // where the top row starts with the last row at the bottom
   qreal goalX_ = -1;     // where Up and Down aim
   QString preedit_;
   TextPoint preeditPos_;  // the caret when composing began
@@ -375,7 +399,7 @@ class TextView : public QAbstractScrollArea {
     qreal y;
   };
   std::vector<OnScreen> onScreen_;
-  std::map<std::size_t, std::vector<std::uint32_t>> longLinePieces_;
+  std::map<std::size_t, std::vector<TextPoint>> longLinePieces_;
 };
 
 }  // namespace sorv

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "text_view/text_view.h"
-#include "text_view/unit_index.h"
+#include "text_model/unit_index.h"
 
 namespace sorv {
 namespace {

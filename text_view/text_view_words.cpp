@@ -162,18 +162,19 @@ class ItemWalk {
 };
 
 // A walk at `pos` in its line, whose pieces start at `starts`.
-ItemWalk walkAt(const TextView& view, std::vector<std::uint32_t> starts, TextPoint pos) {
+ItemWalk walkAt(const TextView& view, std::vector<TextPoint> starts, TextPoint pos) {
   const ChunkedText& bytes = view.text();
   const std::size_t lineStart = bytes.lineStart(bytes.lineOf(pos.byte));
   const std::size_t lineEnd = bytes.lineEnd(bytes.lineOf(pos.byte));
   // The last piece holds the characters without a code at the line's end.
   const TextPoint lineEndPoint{lineEnd, view.editedText().uncodedAt(lineEnd)};
   const std::size_t piece = static_cast<std::size_t>(
-      std::upper_bound(starts.begin(), starts.end(), pos.byte - lineStart) - starts.begin() - 1);
+      std::upper_bound(starts.begin(), starts.end(), TextPoint{pos.byte - lineStart, pos.uncoded}) - starts.begin() - 1);
   const std::size_t pieces = starts.size();
   auto range = [starts = std::move(starts), lineStart, lineEndPoint](std::size_t at) {
-    return std::pair(TextPoint{lineStart + starts[at], 0},
-                     at + 1 < starts.size() ? TextPoint{lineStart + starts[at + 1], 0} : lineEndPoint);
+    return std::pair(TextPoint{lineStart + starts[at].byte, starts[at].uncoded},
+                     at + 1 < starts.size() ? TextPoint{lineStart + starts[at + 1].byte, starts[at + 1].uncoded}
+                                            : lineEndPoint);
   };
   return ItemWalk(view, std::move(range), pieces, piece, pos);
 }

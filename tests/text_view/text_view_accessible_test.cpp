@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "text_view/text_view.h"
-#include "text_view/unit_index.h"
+#include "text_model/unit_index.h"
 
 #include "text_notation.h"
 

@@ -1,4 +1,4 @@
-#include "text_view/unit_index.h"
+#include "text_model/unit_index.h"
 
 #include <algorithm>
 #include <span>
@@ -48,7 +48,7 @@ UnitIndex::WalkEnd UnitIndex::walk(std::size_t from, std::size_t stop, std::vect
       if (items != nullptr) {
         items->push_back({static_cast<std::uint32_t>(at - from), taken, static_cast<std::uint32_t>(counted)});
       }
-      counted += entries[entry].character > 0xFFFF ? 2 : 1;
+      counted += entries[entry].character > 0xFFFF ? std::size_t{2} : std::size_t{1};
     }
     return taken;
   };
@@ -67,9 +67,9 @@ UnitIndex::WalkEnd UnitIndex::walk(std::size_t from, std::size_t stop, std::vect
   std::u16string units;
   while (pos < stop && pos < size) {
     std::size_t blockEnd = std::min(size, pos + kBlock + 2);
-    const std::size_t restart = nextUncodedAfter(pos);
-    const bool parted = restart <= blockEnd;
-    if (parted) blockEnd = restart;
+    const std::size_t uncodedNext = nextUncodedAfter(pos);
+    const bool parted = uncodedNext <= blockEnd;
+    if (parted) blockEnd = uncodedNext;
     const std::string bytes = text_.bytes(pos, blockEnd);
     units.resize(bytes.size());
     // Each stretch between the places where reading starts afresh decoded
