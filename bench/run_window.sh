@@ -24,5 +24,5 @@ sh "$sources/tests/support/with_xvfb.sh" env QT_QPA_PLATFORM=xcb \
   "$build/bench/keystroke_latency_bench" --long-line-kib=1024,20480 --long-line-keystrokes=4
 echo
 echo "== keys in a long line of characters without a code, real X window (Xvfb, xcb)"; loadavg
-sh "$sources/tests/window/with_xvfb.sh" env QT_QPA_PLATFORM=xcb "$build/bench/long_line_keys_bench"
+sh "$sources/tests/support/with_xvfb.sh" env QT_QPA_PLATFORM=xcb "$build/bench/long_line_keys_bench"
 loadavg
