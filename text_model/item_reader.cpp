@@ -126,6 +126,9 @@ TextItem ItemReader::take() {
   const char16_t unit = blockHeld_ ? char16_t{0} : units_[unit_];
   if (blockHeld_ || isRawByteStandIn(unit)) {
     item.kind = first == '\r' || first == '\n' ? TextItem::Kind::LoneBreak : TextItem::Kind::KeptByte;
+    // The first of a pair the code page leaves unassigned, at the block's
+    // end: its second byte, read afresh, would be another item.
+    if (!blockHeld_ && at + 1 == blockEnd_ && characterLength(bytes_, cursor_) == 2) ++blockEnd_;
   } else if (unit == u'\r' && cursor_ + 1 < bytes_.size() && bytes_[cursor_ + 1] == '\n') {
     item.kind = TextItem::Kind::LineBreak;
     length = 2;

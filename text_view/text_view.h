@@ -105,11 +105,11 @@ class TextView : public QAbstractScrollArea {
   // brings `at` on screen, the caret staying where it is.
   QRect itemRect(TextPoint at);
   void showPoint(TextPoint at);
-  // The text as the user sees it, for those who measure or drive the view as
-  // they do the text area (text_view_measures.cpp): lines and characters,
-  // where a CR LF is one character and so is a byte that forms none. Lines
+  // The text as the user sees it, for those who measure or drive the view
+  // (text_view_measures.cpp): lines, and items as the caret steps over them
+  // (a CR LF is one, a kept byte one, a character without a code one). Lines
   // count from 0. The caret goes to the end of line `line`, or before the
-  // character at `index`, and is scrolled into view.
+  // item at `index`, and is scrolled into view.
   int lineCount() const;
   int characterCount() const;
   void placeCaretAtLineEnd(int line);

@@ -160,5 +160,22 @@ TEST(ItemReaderLongLine, ReadsEveryCharacterAcrossBlocks) {
   EXPECT_EQ(described(*middle.next()), "char 3042 30001-30003");
 }
 
+// Pairs the code page leaves unassigned, one of which a block's end parts:
+// each byte still a kept byte, never the second read afresh as a character.
+TEST(ItemReaderLongLine, ReadsUnassignedPairsAcrossBlocks) {
+  std::string bytes = "a";
+  for (int i = 0; i < 30000; ++i) bytes += "\x85\x40";
+  const EditedText text = textOf(bytes);
+  ItemReader reader(text, {});
+  ASSERT_EQ(described(*reader.next()), "char 0061 0-1");
+  for (std::size_t at = 1; at < bytes.size(); ++at) {
+    const auto item = reader.next();
+    ASSERT_TRUE(item);
+    ASSERT_EQ(described(*item), std::string(at % 2 == 1 ? "kept 85 " : "kept 40 ") + std::to_string(at) + "-" +
+                                    std::to_string(at + 1));
+  }
+  EXPECT_FALSE(reader.next());
+}
+
 }  // namespace
 }  // namespace sorv
