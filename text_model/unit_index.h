@@ -47,6 +47,10 @@ class UnitIndex {
   // `insertedTo`.
   void replaced(TextPoint from, TextPoint erasedTo, TextPoint insertedTo);
 
+  // Throws std::logic_error where a mark or the count of the whole text is
+  // not what a count afresh finds (text_invariants.cpp); slow, for checks.
+  void checkInvariants() const;
+
  private:
   struct Mark {
     std::size_t byte = 0;

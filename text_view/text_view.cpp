@@ -16,7 +16,6 @@
 #include "shared/char_code.h"
 #include "shared/unencodable_character.h"
 #include "text_model/item_reader.h"
-#include "text_model/neighbour_items.h"
 #include "text_view/text_view_accessible.h"
 
 namespace sorv {
@@ -109,6 +108,13 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   prepareClipboardAndMouse();
+  document_.addWatcher(this);
+}
+
+void TextView::aboutToChange(TextPoint from, TextPoint to) { emit aboutToReplace(from, to); }
+
+void TextView::changed(TextPoint from, TextPoint erasedTo, TextPoint insertedTo) {
+  told_ = {from, erasedTo, insertedTo};
 }
 
 void TextView::setEditedText(EditedText text) {
@@ -119,18 +125,15 @@ void TextView::setEditedText(EditedText text) {
 void TextView::setText(ChunkedText text) { replaceWhole(EditedText(std::move(text))); }
 
 void TextView::replaceWhole(EditedText text) {
-  const TextPoint oldEnd = textEnd();
-  emit aboutToReplace({}, oldEnd);
-  text_ = std::move(text);
+  document_.load(std::move(text));
   ++changes_;
-  history_ = EditHistory();
   caret_ = anchor_ = top_ = {};
   laid_.clear();
   longLinePieces_.clear();
   updateScrollBar();
   viewport()->update();
   tellInputMethod();
-  emit replaced({}, oldEnd, textEnd());
+  emit replaced(told_.from, told_.erasedTo, told_.insertedTo);
   emit caretMoved();
 }
 
@@ -211,15 +214,15 @@ void TextView::writeText(TextPoint from, TextPoint to, const QString& text, bool
   emit caretMoved();
 }
 
-bool TextView::canUndo() const { return history_.canUndo(); }
-bool TextView::canRedo() const { return history_.canRedo(); }
+bool TextView::canUndo() const { return document_.canUndo(); }
+bool TextView::canRedo() const { return document_.canRedo(); }
 void TextView::undo() { undoOrRedo(true); }
 void TextView::redo() { undoOrRedo(false); }
 
 void TextView::undoOrRedo(bool undo) {
-  const std::vector<Edit>* step = undo ? history_.undoStep() : history_.redoStep();
+  const std::vector<Edit>* step = undo ? document_.undoStep() : document_.redoStep();
   if (step == nullptr) return;
-  const auto apply = [&] { return (undo ? history_.undo(text_) : history_.redo(text_)).value_or(caret_); };
+  const auto apply = [&] { return (undo ? document_.undo() : document_.redo()).value_or(caret_); };
   if (step->size() == 1) {
     // As the edit forward or back would be made: the layout follows a piece
     // at a time.
@@ -231,9 +234,7 @@ void TextView::undoOrRedo(bool undo) {
                apply);
     return;
   }
-  // A step of several edits: told as a change of the whole text.
-  const TextPoint oldEnd = textEnd();
-  emit aboutToReplace({}, oldEnd);
+  // A step of several edits: the document tells it as a change of the whole text.
   caret_ = anchor_ = apply();
   ++changes_;
   laid_.clear();
@@ -244,7 +245,7 @@ void TextView::undoOrRedo(bool undo) {
   ensureCaretVisible();
   viewport()->update();
   tellInputMethod();
-  emit replaced({}, oldEnd, textEnd());
+  emit replaced(told_.from, told_.erasedTo, told_.insertedTo);
   emit caretMoved();
   emit contentsChanged();
 }
@@ -882,52 +883,16 @@ void TextView::typeText(const QString& typed) {
 
 void TextView::replace(TextPoint from, TextPoint to, TextSpan inserted, EditHistory::Kind kind) {
   if (from == to && inserted.empty()) return;
-  // The items either side of the edit, where they are bytes: an edit that
-  // would make them read as others (a kept lead byte joining the byte after
-  // it, a lone CR meeting a lone LF) leaves a seam there, which keeps them
-  // as they were on screen and which a save refuses.
-  const ChunkedText& bytes = text_.bytes();
-  std::string before;
-  if (from.uncoded == 0 && from.byte > 0) before = bytes.bytes(itemBefore(from).byte, from.byte);
-  std::string after;
-  if (to.uncoded >= text_.uncodedAt(to.byte) && to.byte < bytes.size()) {
-    after = bytes.bytes(to.byte, std::max(to.byte, itemAfter(to).byte));
-  }
-  const std::size_t firstUncoded = inserted.uncoded.empty() ? inserted.bytes.size() : inserted.uncoded.front().offset;
-  const std::size_t lastUncoded = inserted.uncoded.empty() ? 0 : inserted.uncoded.back().offset;
-  const std::string_view written(inserted.bytes);
-  inserted.seams.clear();
-  if (inserted.empty()) {
-    if (!before.empty() && !after.empty() && !keepsNeighbourItems(before, {}, after)) inserted.seams.push_back(0);
-  } else {
-    if (!before.empty() && firstUncoded > 0 && !keepsNeighbourItems(before, {}, written.substr(0, firstUncoded))) {
-      inserted.seams.push_back(0);
-    }
-    if (!after.empty() && lastUncoded < written.size() &&
-        !keepsNeighbourItems(written.substr(lastUncoded), {}, after)) {
-      inserted.seams.push_back(written.size());
-    }
-  }
-  // The byte after the edit, kept as it read, stays kept where read afresh
-  // it would be another item (the second of a pair the code page leaves
-  // unassigned, parted from the first, reads as a character).
-  inserted.kept.clear();
-  if (text_.keptByteReadsOtherwiseAlone(to.byte)) inserted.kept.push_back(written.size());
-
+  // The document decides the seams and the byte held kept at the edit's ends.
   const TextPoint insertedEnd = pointAfter(from, inserted.bytes.size(), inserted.uncoded);
   const bool breaks = inserted.bytes.find("\r\n") != std::string::npos;
   const TextPoint caretBefore = caret_;
-  changeText(from, to, insertedEnd, breaks, [&] {
-    Edit edit = text_.replace(from, to, std::move(inserted));
-    const TextPoint caret = pointAfter(from, edit.inserted.bytes.size(), edit.inserted.uncoded);
-    history_.record(std::move(edit), kind, caretBefore);
-    return caret;
-  });
+  changeText(from, to, insertedEnd, breaks,
+             [&] { return document_.write(from, to, std::move(inserted), kind, caretBefore); });
 }
 
 template <typename Apply>
 void TextView::changeText(TextPoint fromPoint, TextPoint toPoint, TextPoint insertedEnd, bool breaks, Apply&& apply) {
-  emit aboutToReplace(fromPoint, toPoint);
   const std::size_t from = fromPoint.byte;
   const std::size_t to = toPoint.byte;
   const std::size_t insertedBytes = insertedEnd.byte - from;
@@ -1007,7 +972,7 @@ void TextView::changeText(TextPoint fromPoint, TextPoint toPoint, TextPoint inse
   }
   viewport()->update(changed);
   tellInputMethod();
-  emit replaced(fromPoint, toPoint, insertedEnd);
+  emit replaced(told_.from, told_.erasedTo, told_.insertedTo);
   emit caretMoved();
   emit contentsChanged();
 }

@@ -22,6 +22,7 @@
 #include "text_model/chunked_text.h"
 #include "text_model/edit_history.h"
 #include "text_model/edited_text.h"
+#include "text_model/text_document.h"
 #include "text_model/uncoded_characters.h"
 
 class QDrag;
@@ -33,7 +34,7 @@ namespace sorv {
 
 class DropOutcome;
 
-class TextView : public QAbstractScrollArea {
+class TextView : public QAbstractScrollArea, private TextWatcher {
   Q_OBJECT
 
  public:
@@ -340,6 +341,8 @@ class TextView : public QAbstractScrollArea {
   template <typename Apply>
   void changeText(TextPoint from, TextPoint to, TextPoint insertedEnd, bool breaks, Apply&& apply);
   void undoOrRedo(bool undo);
+  void aboutToChange(TextPoint from, TextPoint to) override;
+  void changed(TextPoint from, TextPoint erasedTo, TextPoint insertedTo) override;
   // Takes `text` whole: the caret at its start, a fresh history.
   void replaceWhole(EditedText text);
   void typeText(const QString& text);
@@ -352,8 +355,16 @@ class TextView : public QAbstractScrollArea {
   void setTop(TextPoint pos);
   void updateScrollBar();
 
-  EditedText text_;
-  EditHistory history_;
+  // The text and its history; every edit goes through it, and the view
+  // watches it (aboutToChange, changed) to tell those who follow the text.
+  TextDocument document_;
+  const EditedText& text_ = document_.text();
+  // What the document last told changed, for `replaced` once the layout follows.
+  struct Told {
+    TextPoint from;
+    TextPoint erasedTo;
+    TextPoint insertedTo;
+  } told_;
   TextPoint caret_;
   TextPoint anchor_;
   TextPoint top_;  // where the top row starts
