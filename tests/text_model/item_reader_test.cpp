@@ -177,5 +177,26 @@ TEST(ItemReaderLongLine, ReadsUnassignedPairsAcrossBlocks) {
   EXPECT_FALSE(reader.next());
 }
 
+// A pair the code page leaves unassigned whose second byte is a lead byte,
+// ending where a block does, before a character: the pair is two kept
+// bytes, the character whole.
+TEST(ItemReaderLongLine, ReadsAPairEndingInALeadByteAtABlocksEnd) {
+  std::string bytes = "ab";
+  for (int i = 0; i < 10000; ++i) bytes += "\x85\x93\x93\xfa";  // <85> <93> 日
+  const EditedText text = textOf(bytes);
+  ItemReader reader(text, {});
+  ASSERT_EQ(described(*reader.next()), "char 0061 0-1");
+  ASSERT_EQ(described(*reader.next()), "char 0062 1-2");
+  for (std::size_t at = 2; at < bytes.size(); at += 4) {
+    for (const std::string& item : {"kept 85 " + std::to_string(at) + "-" + std::to_string(at + 1),
+                                    "kept 93 " + std::to_string(at + 1) + "-" + std::to_string(at + 2),
+                                    "char 65e5 " + std::to_string(at + 2) + "-" + std::to_string(at + 4)}) {
+      const auto read = reader.next();
+      ASSERT_TRUE(read);
+      ASSERT_EQ(described(*read), item);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sorv
