@@ -77,6 +77,10 @@ class ChunkedText {
   std::size_t indexBytes() const;
   std::size_t chunkCount() const { return chunks_.size(); }
 
+  // Throws std::logic_error naming the first rule of the chunks and their
+  // index that does not hold (text_invariants.cpp); slow, for checks.
+  void checkInvariants() const;
+
  private:
   struct Chunk {
     std::pmr::string bytes;

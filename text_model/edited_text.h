@@ -99,6 +99,11 @@ class EditedText {
   // first character without a code, and at the lines they stand in.
   std::optional<UnencodableCharacter> firstRefusal() const;
 
+  // Throws std::logic_error naming the first rule of the bytes, the seams,
+  // the bytes held kept and the characters without a code that does not
+  // hold (text_invariants.cpp); slow, for checks.
+  void checkInvariants() const;
+
  private:
   // One cut of a reading: a character (one or two bytes), a kept byte, a
   // pair the code page leaves unassigned (two kept bytes) or a CR LF.

@@ -101,6 +101,7 @@ void ItemReader::fill(std::size_t from, std::size_t most) {
   blockStart_ = from;
   blockUncoded_ = text_.uncodedAt(from);
   cursor_ = 0;
+  cutEnd_ = 0;
   unit_ = 0;
   const ChunkedText& bytes = text_.bytes();
   blockHeld_ = text_.keptByteAt(from);
@@ -126,6 +127,12 @@ TextItem ItemReader::take() {
   const char16_t unit = blockHeld_ ? char16_t{0} : units_[unit_];
   if (blockHeld_ || isRawByteStandIn(unit)) {
     item.kind = first == '\r' || first == '\n' ? TextItem::Kind::LoneBreak : TextItem::Kind::KeptByte;
+    // The first of a pair the code page leaves unassigned, at the block's
+    // end: its second byte, read afresh, would be another item.
+    if (!blockHeld_ && cursor_ >= cutEnd_) {
+      cutEnd_ = cursor_ + characterLength(bytes_, cursor_);
+      if (cutEnd_ == cursor_ + 2 && at + 1 == blockEnd_) ++blockEnd_;
+    }
   } else if (unit == u'\r' && cursor_ + 1 < bytes_.size() && bytes_[cursor_ + 1] == '\n') {
     item.kind = TextItem::Kind::LineBreak;
     length = 2;
@@ -140,6 +147,7 @@ TextItem ItemReader::take() {
   item.code = codeOf(std::string_view(bytes_).substr(cursor_, item.kind == TextItem::Kind::Character ? length : 1));
   item.end = {at + length, 0};
   cursor_ += length;
+  cutEnd_ = std::max(cutEnd_, cursor_);
   unit_ += units;
   return item;
 }

@@ -79,6 +79,7 @@ class ItemReader {
   std::string bytes_;
   std::u16string units_;
   std::size_t cursor_ = 0;
+  std::size_t cutEnd_ = 0;  // where the cut holding the last item read ends
   std::size_t unit_ = 0;
   bool filled_ = false;
 };

@@ -1,12 +1,10 @@
 #include "text_model/unit_index.h"
 
 #include <algorithm>
-#include <span>
-#include <string>
+#include <optional>
 #include <tuple>
 
-#include "codec/cp932_codec.h"
-#include "shared/char_code.h"
+#include "text_model/item_reader.h"
 
 namespace sorv {
 
@@ -18,109 +16,35 @@ void UnitIndex::clear() {
   stretchItems_.clear();
 }
 
-std::size_t UnitIndex::uncodedAt(std::size_t byte, std::size_t* first) const {
-  *first = 0;
-  if (uncoded_ == nullptr) return 0;
-  const std::vector<UncodedCharacter>& entries = uncoded_->entries();
-  const auto begin = std::lower_bound(entries.begin(), entries.end(), byte,
-                                      [](const UncodedCharacter& entry, std::size_t at) { return entry.offset < at; });
-  *first = static_cast<std::size_t>(begin - entries.begin());
-  std::size_t count = 0;
-  for (auto it = begin; it != entries.end() && it->offset == byte; ++it) ++count;
-  return count;
-}
-
 UnitIndex::WalkEnd UnitIndex::walk(std::size_t from, std::size_t stop, std::vector<Mark>* marks,
                                    std::vector<Item>* items) const {
-  // Read a block at a time, two bytes past what is walked, so the last item
-  // walked is decoded with every byte it could take.
-  constexpr std::size_t kBlock = 64 * 1024;
-  const std::size_t size = text_.size();
+  const std::size_t size = text_.bytes().size();
   std::size_t counted = 0;
   std::size_t lastMark = from;
-  std::size_t entry = 0;
-  uncodedAt(from, &entry);
-  const auto takeUncoded = [&](std::size_t at) {
-    std::uint32_t taken = 0;
-    if (uncoded_ == nullptr) return taken;
-    const std::vector<UncodedCharacter>& entries = uncoded_->entries();
-    for (; entry < entries.size() && entries[entry].offset == at; ++entry, ++taken) {
-      if (items != nullptr) {
-        items->push_back({static_cast<std::uint32_t>(at - from), taken, static_cast<std::uint32_t>(counted)});
-      }
-      counted += entries[entry].character > 0xFFFF ? std::size_t{2} : std::size_t{1};
+  ItemReader reader(text_, {from, 0});
+  // Past `stop` only for the characters without a code at the text's end.
+  while (reader.position().byte < stop || reader.position().byte >= size) {
+    const std::optional<TextItem> item = reader.next();
+    if (!item) break;
+    const TextPoint at = item->start;
+    if (marks != nullptr && at.uncoded == 0 && at.byte - lastMark >= kMarkBytes) {
+      marks->push_back({at.byte, counted});
+      lastMark = at.byte;
     }
-    return taken;
-  };
-
-  // Reading starts afresh at a character without a code, as the view reads
-  // the text: the bytes either side of one are never one character.
-  const auto nextUncodedAfter = [&](std::size_t at) {
-    if (uncoded_ == nullptr) return SIZE_MAX;
-    const std::vector<UncodedCharacter>& entries = uncoded_->entries();
-    std::size_t next = entry;
-    while (next < entries.size() && entries[next].offset <= at) ++next;
-    return next < entries.size() ? entries[next].offset : SIZE_MAX;
-  };
-
-  std::size_t pos = from;
-  std::u16string units;
-  while (pos < stop && pos < size) {
-    std::size_t blockEnd = std::min(size, pos + kBlock + 2);
-    const std::size_t uncodedNext = nextUncodedAfter(pos);
-    const bool parted = uncodedNext <= blockEnd;
-    if (parted) blockEnd = uncodedNext;
-    const std::string bytes = text_.bytes(pos, blockEnd);
-    units.resize(bytes.size());
-    // Each stretch between the places where reading starts afresh decoded
-    // alone, as the screen reads it.
-    std::vector<std::size_t> restarts;
-    if (edited_ != nullptr) restarts = edited_->restartsBetween(pos, blockEnd);
-    for (std::size_t& restart : restarts) restart -= pos;
-    std::size_t decoded = 0;
-    std::size_t stretch = 0;
-    restarts.push_back(bytes.size());
-    for (const std::size_t restart : restarts) {
-      decoded += decodeCp932Into(std::string_view(bytes).substr(stretch, restart - stretch),
-                                 std::span<char16_t>(units).subspan(decoded))
-                     .size;
-      stretch = restart;
+    if (items != nullptr) {
+      items->push_back({static_cast<std::uint32_t>(at.byte - from), static_cast<std::uint32_t>(at.uncoded),
+                        static_cast<std::uint32_t>(counted)});
     }
-    restarts.pop_back();
-    const auto restartsAt = [&](std::size_t byte) { return std::binary_search(restarts.begin(), restarts.end(), byte); };
-    const std::size_t walkable = blockEnd == size || parted ? bytes.size() : bytes.size() - 2;
-    std::size_t byte = 0;
-    for (std::size_t unit = 0; unit < decoded && byte < walkable && pos + byte < stop;) {
-      const std::size_t at = pos + byte;
-      if (marks != nullptr && at - lastMark >= kMarkBytes) {
-        marks->push_back({at, counted});
-        lastMark = at;
-      }
-      const std::uint32_t before = takeUncoded(at);
-      if (items != nullptr) {
-        items->push_back({static_cast<std::uint32_t>(at - from), before, static_cast<std::uint32_t>(counted)});
-      }
-      const char16_t shown = units[unit];
-      if (shown == u'\r' && byte + 1 < bytes.size() && bytes[byte + 1] == '\n' && !restartsAt(byte + 1)) {
-        byte += 2;  // the line break, one unit as other programs read it
-        unit += 2;
-      } else if (isRawByteStandIn(shown) || shown == u'\r' || shown == u'\n') {
-        byte += 1;
-        unit += 1;
-      } else {
-        byte += restartsAt(byte + 1) ? 1 : characterLength(bytes, byte);
-        unit += 1;
-      }
-      ++counted;
-    }
-    pos += byte;
+    // A line break is one unit as other programs read it; a character
+    // without a code past the BMP two.
+    counted += item->kind == TextItem::Kind::Uncoded && item->codePoint > 0xFFFF ? std::size_t{2} : std::size_t{1};
   }
-  std::uint32_t atEnd = 0;
-  if (pos >= size) atEnd = takeUncoded(size);
+  const TextPoint end = reader.position();
   if (items != nullptr) {
-    items->push_back({static_cast<std::uint32_t>(pos - from), atEnd, static_cast<std::uint32_t>(counted)});
+    items->push_back({static_cast<std::uint32_t>(end.byte - from), static_cast<std::uint32_t>(end.uncoded),
+                      static_cast<std::uint32_t>(counted)});
   }
-  return {pos, counted};
+  return {end.byte, counted};
 }
 
 void UnitIndex::complete() {
@@ -137,7 +61,7 @@ void UnitIndex::complete() {
 const std::vector<UnitIndex::Item>& UnitIndex::stretch(std::size_t mark) {
   if (stretchMark_ == mark) return stretchItems_;
   stretchItems_.clear();
-  const std::size_t stop = mark + 1 < marks_.size() ? marks_[mark + 1].byte : text_.size();
+  const std::size_t stop = mark + 1 < marks_.size() ? marks_[mark + 1].byte : text_.bytes().size();
   walk(marks_[mark].byte, stop, nullptr, &stretchItems_);
   stretchMark_ = mark;
   return stretchItems_;
@@ -150,7 +74,7 @@ std::size_t UnitIndex::size() {
 
 std::size_t UnitIndex::offsetOf(TextPoint at) {
   complete();
-  at.byte = std::min(at.byte, text_.size());
+  at.byte = std::min(at.byte, text_.bytes().size());
   const auto after = std::upper_bound(marks_.begin(), marks_.end(), at.byte,
                                       [](std::size_t byte, const Mark& mark) { return byte < mark.byte; });
   const auto mark = static_cast<std::size_t>(after - marks_.begin()) - 1;

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "text_model/chunked_text.h"
 #include "text_model/edited_text.h"
 #include "text_model/uncoded_characters.h"
 
@@ -28,11 +27,8 @@ class UnitIndex {
  public:
   static constexpr std::size_t kMarkBytes = 16 * 1024;
 
-  // `uncoded` may be null: a text with no characters without a code.
-  // `edited`, if given, is the text both belong to, whose seams and bytes
-  // held kept start reading afresh as on screen. All must outlive the index.
-  UnitIndex(const ChunkedText& text, const UncodedCharacters* uncoded, const EditedText* edited = nullptr)
-      : text_(text), uncoded_(uncoded), edited_(edited) {}
+  // The text must outlive the index; its items are read as the screen reads them.
+  explicit UnitIndex(const EditedText& text) : text_(text) {}
 
   // Forgets every count, for a text the index did not see change.
   void clear();
@@ -50,6 +46,10 @@ class UnitIndex {
   // What lay between `from` and `erasedTo` now lies between `from` and
   // `insertedTo`.
   void replaced(TextPoint from, TextPoint erasedTo, TextPoint insertedTo);
+
+  // Throws std::logic_error where a mark or the count of the whole text is
+  // not what a count afresh finds (text_invariants.cpp); slow, for checks.
+  void checkInvariants() const;
 
  private:
   struct Mark {
@@ -77,12 +77,8 @@ class UnitIndex {
   void complete();
   // The stretch from mark `mark` to the next, decoded, kept for the next question.
   const std::vector<Item>& stretch(std::size_t mark);
-  // How many characters without a code stand at `byte`, and the first of them.
-  std::size_t uncodedAt(std::size_t byte, std::size_t* first) const;
 
-  const ChunkedText& text_;
-  const UncodedCharacters* uncoded_;
-  const EditedText* edited_;
+  const EditedText& text_;
   std::vector<Mark> marks_{Mark{}};  // from the text's start; the first always {0, 0}
   bool complete_ = false;            // marks_ reach the last stretch
   std::size_t units_ = 0;            // of the whole text, once complete

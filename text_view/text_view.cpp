@@ -18,7 +18,6 @@
 #include "shared/char_code.h"
 #include "shared/unencodable_character.h"
 #include "text_model/item_reader.h"
-#include "text_model/neighbour_items.h"
 #include "text_view/text_view_accessible.h"
 #include "text_view/text_view_margin.h"
 
@@ -40,75 +39,53 @@ bool lowSurrogateAt(const QString& text, int unit) {
 
 // Lays out what lies between `from` and `to` of `text` as units of `shown`,
 // the place of each unit (both of a surrogate pair the same) and `to` for
-// the end into `places`. Reading starts afresh at each seam and character
-// without a code, so the items either side of them read as they did. A kept
-// byte or a lone CR or LF is one unit, `keptAs`, listed in `kept` if given;
-// a character without a code is itself, listed in `uncoded` if given.
+// the end into `places`, item by item as the item reader reads them. A kept
+// byte or a lone CR or LF is one unit, `keptAs`, listed in `kept` if given,
+// and so is each byte of a line break; a character without a code is
+// itself, listed in `uncoded` if given.
 void decodeUnits(const EditedText& text, TextPoint from, TextPoint to, char16_t keptAs, QString& shown,
                  std::vector<TextPoint>& places, std::vector<std::pair<int, unsigned char>>* kept,
                  std::vector<std::pair<int, int>>* uncoded) {
-  const TextSpan span = text.span(from, to);
-  const std::string& bytes = span.bytes;
-  std::vector<std::size_t> restarts = span.seams;
-  for (const UncodedCharacter& character : span.uncoded) restarts.push_back(character.offset);
-  // A byte held kept is read alone, whatever it would read as.
-  for (const std::size_t held : span.kept) {
-    restarts.push_back(held);
-    restarts.push_back(held + 1);
-  }
-  restarts.push_back(bytes.size());
-  std::sort(restarts.begin(), restarts.end());
-  restarts.erase(std::unique(restarts.begin(), restarts.end()), restarts.end());
-
-  std::u16string units(bytes.size(), u'\0');
   shown.clear();
-  shown.reserve(static_cast<qsizetype>(bytes.size() + 2 * span.uncoded.size()));
   places.clear();
-  places.reserve(bytes.size() + 2 * span.uncoded.size() + 1);
-  auto character = span.uncoded.begin();
-  // The characters without a code standing at `offset`, which come before
-  // its byte; gives how many stand there, counting those before `from`.
-  const auto putUncoded = [&](std::size_t offset) {
-    std::size_t passed = offset == 0 ? from.uncoded : 0;
-    for (; character != span.uncoded.end() && character->offset == offset; ++character, ++passed) {
-      const TextPoint place{from.byte + offset, passed};
-      const bool pair = QChar::requiresSurrogates(character->character);
-      if (uncoded != nullptr) uncoded->emplace_back(static_cast<int>(shown.size()), pair ? 2 : 1);
-      if (pair) {
-        shown += QChar(QChar::highSurrogate(character->character));
-        shown += QChar(QChar::lowSurrogate(character->character));
-        places.push_back(place);
-      } else {
-        shown += QChar(static_cast<char16_t>(character->character));
-      }
-      places.push_back(place);
-    }
-    return passed;
+  const std::size_t length = to.byte > from.byte ? to.byte - from.byte : 0;
+  shown.reserve(static_cast<qsizetype>(length + 2));
+  places.reserve(length + 3);
+  const auto putKept = [&](TextPoint place, unsigned char byte) {
+    if (kept != nullptr) kept->emplace_back(static_cast<int>(shown.size()), byte);
+    shown += QChar(keptAs);
+    places.push_back(place);
   };
-  std::size_t segment = 0;
-  std::size_t passed = putUncoded(0);
-  for (const std::size_t restart : restarts) {
-    if (restart == segment) continue;  // characters without a code at the start, put already
-    const std::string_view stretch = std::string_view(bytes).substr(segment, restart - segment);
-    const std::size_t read = decodeCp932Into(stretch, units).size;
-    std::size_t byte = 0;
-    for (std::size_t unit = 0; unit < read; ++unit) {
-      places.push_back({from.byte + segment + byte, byte == 0 ? passed : 0});
-      char16_t shownUnit = units[unit];
-      const bool held = std::binary_search(span.kept.begin(), span.kept.end(), segment + byte);
-      if (held || isRawByteStandIn(shownUnit) || shownUnit == u'\r' || shownUnit == u'\n') {
-        if (kept != nullptr) {
-          kept->emplace_back(static_cast<int>(shown.size()), static_cast<unsigned char>(stretch[byte]));
+  for (ItemReader reader(text, from); reader.position() < to;) {
+    const std::optional<TextItem> item = reader.next();
+    if (!item) break;
+    switch (item->kind) {
+      case TextItem::Kind::Uncoded: {
+        const bool pair = QChar::requiresSurrogates(item->codePoint);
+        if (uncoded != nullptr) uncoded->emplace_back(static_cast<int>(shown.size()), pair ? 2 : 1);
+        if (pair) {
+          shown += QChar(QChar::highSurrogate(item->codePoint));
+          shown += QChar(QChar::lowSurrogate(item->codePoint));
+          places.push_back(item->start);
+        } else {
+          shown += QChar(static_cast<char16_t>(item->codePoint));
         }
-        shownUnit = keptAs;
-        byte += 1;
-      } else {
-        byte += characterLength(stretch, byte);
+        places.push_back(item->start);
+        break;
       }
-      shown += QChar(shownUnit);
+      case TextItem::Kind::Character:
+        shown += QChar(static_cast<char16_t>(item->codePoint));
+        places.push_back(item->start);
+        break;
+      case TextItem::Kind::KeptByte:
+      case TextItem::Kind::LoneBreak:
+        putKept(item->start, static_cast<unsigned char>(item->code));
+        break;
+      case TextItem::Kind::LineBreak:
+        putKept(item->start, '\r');
+        putKept({item->start.byte + 1, 0}, '\n');
+        break;
     }
-    segment = restart;
-    passed = putUncoded(segment);
   }
   places.push_back(to);
 }
@@ -148,6 +125,13 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   prepareClipboardAndMouse();
   connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &TextView::scrollBarAction);
+  document_.addWatcher(this);
+}
+
+void TextView::aboutToChange(TextPoint from, TextPoint to) { emit aboutToReplace(from, to); }
+
+void TextView::changed(TextPoint from, TextPoint erasedTo, TextPoint insertedTo) {
+  told_ = {from, erasedTo, insertedTo};
 }
 
 void TextView::setEditedText(EditedText text) {
@@ -158,18 +142,15 @@ void TextView::setEditedText(EditedText text) {
 void TextView::setText(ChunkedText text) { replaceWhole(EditedText(std::move(text))); }
 
 void TextView::replaceWhole(EditedText text) {
-  const TextPoint oldEnd = textEnd();
-  emit aboutToReplace({}, oldEnd);
-  text_ = std::move(text);
+  document_.load(std::move(text));
   ++changes_;
-  history_ = EditHistory();
   caret_ = anchor_ = top_ = {};
   laid_.clear();
   longLinePieces_.clear();
   updateScrollBar();
   viewport()->update();
   tellInputMethod();
-  emit replaced({}, oldEnd, textEnd());
+  emit replaced(told_.from, told_.erasedTo, told_.insertedTo);
   emit caretMoved();
 }
 
@@ -201,29 +182,27 @@ void TextView::setSelection(TextPoint anchor, TextPoint caret) {
 
 QString TextView::textBetween(TextPoint from, TextPoint to) const {
   if (to <= from) return {};
-  // Read from where the piece holding `from` starts, as the screen reads it:
-  // a byte read alone may be another item than in its line (the second byte
-  // of a kept pair reads as a character).
-  auto& self = const_cast<TextView&>(*this);
-  const auto [line, piece] = self.pieceOf(from);
-  const std::size_t start = std::min(from.byte, text_.bytes().lineStart(line) + self.pieceStarts(line)[piece].byte);
-  QString shown;
-  std::vector<TextPoint> places;
-  decodeUnits(text_, {start, 0}, to, u'\uFFFD', shown, places, nullptr, nullptr);
-  // decodeUnits reads a CR LF as two lone bytes; here it is the line break.
-  const std::string bytes = text_.bytes().bytes(start, to.byte);
+  // An item that `from` falls inside is left out, as it starts before it.
   QString text;
-  text.reserve(shown.size());
-  for (qsizetype unit = 0; unit < shown.size(); ++unit) {
-    const TextPoint at = places[static_cast<std::size_t>(unit)];
-    if (at < from) continue;
-    const std::size_t within = at.byte - start;
-    if (within < bytes.size() && bytes[within] == '\r' && within + 1 < bytes.size() && bytes[within + 1] == '\n' &&
-        text_.bytes().lineOf(at.byte + 2) != text_.bytes().lineOf(at.byte) && unit + 1 < shown.size() && places[static_cast<std::size_t>(unit) + 1] == TextPoint{at.byte + 1, 0}) {
-      text += u'\n';
-      ++unit;
-    } else {
-      text += shown[unit];
+  text.reserve(static_cast<qsizetype>(std::min<std::size_t>(to.byte - from.byte + 2, 1 << 20)));
+  for (ItemReader reader(text_, from); reader.position() < to;) {
+    const std::optional<TextItem> item = reader.next();
+    if (!item) break;
+    if (item->start < from) continue;
+    switch (item->kind) {
+      case TextItem::Kind::Character:
+        text += QChar(static_cast<char16_t>(item->codePoint));
+        break;
+      case TextItem::Kind::Uncoded:
+        text += QString::fromUcs4(&item->codePoint, 1);
+        break;
+      case TextItem::Kind::KeptByte:
+      case TextItem::Kind::LoneBreak:
+        text += u'\uFFFD';
+        break;
+      case TextItem::Kind::LineBreak:
+        text += u'\n';
+        break;
     }
   }
   return text;
@@ -252,15 +231,15 @@ void TextView::writeText(TextPoint from, TextPoint to, const QString& text, bool
   emit caretMoved();
 }
 
-bool TextView::canUndo() const { return history_.canUndo(); }
-bool TextView::canRedo() const { return history_.canRedo(); }
+bool TextView::canUndo() const { return document_.canUndo(); }
+bool TextView::canRedo() const { return document_.canRedo(); }
 void TextView::undo() { undoOrRedo(true); }
 void TextView::redo() { undoOrRedo(false); }
 
 void TextView::undoOrRedo(bool undo) {
-  const std::vector<Edit>* step = undo ? history_.undoStep() : history_.redoStep();
+  const std::vector<Edit>* step = undo ? document_.undoStep() : document_.redoStep();
   if (step == nullptr) return;
-  const auto apply = [&] { return (undo ? history_.undo(text_) : history_.redo(text_)).value_or(caret_); };
+  const auto apply = [&] { return (undo ? document_.undo() : document_.redo()).value_or(caret_); };
   if (step->size() == 1) {
     // As the edit forward or back would be made: the layout follows a piece
     // at a time.
@@ -272,9 +251,7 @@ void TextView::undoOrRedo(bool undo) {
                apply);
     return;
   }
-  // A step of several edits: told as a change of the whole text.
-  const TextPoint oldEnd = textEnd();
-  emit aboutToReplace({}, oldEnd);
+  // A step of several edits: the document tells it as a change of the whole text.
   caret_ = anchor_ = apply();
   ++changes_;
   laid_.clear();
@@ -285,7 +262,7 @@ void TextView::undoOrRedo(bool undo) {
   ensureCaretVisible();
   viewport()->update();
   tellInputMethod();
-  emit replaced({}, oldEnd, textEnd());
+  emit replaced(told_.from, told_.erasedTo, told_.insertedTo);
   emit caretMoved();
   emit contentsChanged();
 }
@@ -294,13 +271,7 @@ void TextView::placeCaret(std::size_t pos) { moveCaret(itemStart({pos, 0}), fals
 
 TextPoint TextView::textEnd() const { return {text_.bytes().size(), text_.uncodedAt(text_.bytes().size())}; }
 
-TextPoint TextView::itemStart(TextPoint pos) {
-  pos.byte = std::min(pos.byte, text_.bytes().size());
-  pos.uncoded = std::min(pos.uncoded, text_.uncodedAt(pos.byte));
-  const Row row = rowOf(pos);
-  const Laid& laid = laidOut(row.line, row.piece);
-  return posOf(laid, unitOf(laid, pos));
-}
+TextPoint TextView::itemStart(TextPoint pos) { return sorv::itemStart(text_, pos); }
 
 int TextView::caretLineRows() {
   const std::size_t line = text_.bytes().lineOf(caret_.byte);
@@ -504,33 +475,13 @@ bool TextView::previousRow(Row& row) {
 }
 
 TextPoint TextView::itemBefore(TextPoint pos) {
-  if (pos <= TextPoint{}) return {};
-  const ChunkedText& bytes = text_.bytes();
-  const std::size_t line = bytes.lineOf(pos.byte);
-  if (line > 0 && pos == TextPoint{bytes.lineStart(line), 0}) {
-    // Over the CR LF, to the place before it, after what stands at its CR.
-    return {pos.byte - 2, text_.uncodedAt(pos.byte - 2)};
-  }
-  const Row row = rowOf(pos);
-  const Laid& laid = laidOut(row.line, row.piece);
-  const int unit = unitOf(laid, pos);
-  if (unit > 0) return posOf(laid, unit - (lowSurrogateAt(laid.layout.text(), unit - 1) ? 2 : 1));
-  const Laid& before = laidOut(row.line, row.piece - 1);
-  const int last = static_cast<int>(before.places.size()) - 2;
-  return posOf(before, last - (lowSurrogateAt(before.layout.text(), last) ? 1 : 0));
+  const std::optional<TextItem> item = sorv::itemBefore(text_, pos);
+  return item ? item->start : TextPoint{};
 }
 
 TextPoint TextView::itemAfter(TextPoint pos) {
-  const TextPoint end = textEnd();
-  if (pos >= end) return end;
-  const ChunkedText& bytes = text_.bytes();
-  const std::size_t line = bytes.lineOf(pos.byte);
-  if (pos.byte == bytes.lineEnd(line) && pos.uncoded >= text_.uncodedAt(pos.byte)) return {pos.byte + 2, 0};
-  const Row row = rowOf(pos);
-  const Laid& laid = laidOut(row.line, row.piece);
-  int unit = unitOf(laid, pos) + 1;
-  if (lowSurrogateAt(laid.layout.text(), unit)) ++unit;
-  return posOf(laid, unit);
+  const std::optional<TextItem> item = sorv::itemAfter(text_, pos);
+  return item ? item->end : textEnd();
 }
 
 std::size_t TextView::rowsVisible() const {
@@ -1005,52 +956,16 @@ void TextView::typeText(const QString& typed) {
 
 void TextView::replace(TextPoint from, TextPoint to, TextSpan inserted, EditHistory::Kind kind) {
   if (from == to && inserted.empty()) return;
-  // The items either side of the edit, where they are bytes: an edit that
-  // would make them read as others (a kept lead byte joining the byte after
-  // it, a lone CR meeting a lone LF) leaves a seam there, which keeps them
-  // as they were on screen and which a save refuses.
-  const ChunkedText& bytes = text_.bytes();
-  std::string before;
-  if (from.uncoded == 0 && from.byte > 0) before = bytes.bytes(itemBefore(from).byte, from.byte);
-  std::string after;
-  if (to.uncoded >= text_.uncodedAt(to.byte) && to.byte < bytes.size()) {
-    after = bytes.bytes(to.byte, std::max(to.byte, itemAfter(to).byte));
-  }
-  const std::size_t firstUncoded = inserted.uncoded.empty() ? inserted.bytes.size() : inserted.uncoded.front().offset;
-  const std::size_t lastUncoded = inserted.uncoded.empty() ? 0 : inserted.uncoded.back().offset;
-  const std::string_view written(inserted.bytes);
-  inserted.seams.clear();
-  if (inserted.empty()) {
-    if (!before.empty() && !after.empty() && !keepsNeighbourItems(before, {}, after)) inserted.seams.push_back(0);
-  } else {
-    if (!before.empty() && firstUncoded > 0 && !keepsNeighbourItems(before, {}, written.substr(0, firstUncoded))) {
-      inserted.seams.push_back(0);
-    }
-    if (!after.empty() && lastUncoded < written.size() &&
-        !keepsNeighbourItems(written.substr(lastUncoded), {}, after)) {
-      inserted.seams.push_back(written.size());
-    }
-  }
-  // The byte after the edit, kept as it read, stays kept where read afresh
-  // it would be another item (the second of a pair the code page leaves
-  // unassigned, parted from the first, reads as a character).
-  inserted.kept.clear();
-  if (text_.keptByteReadsOtherwiseAlone(to.byte)) inserted.kept.push_back(written.size());
-
+  // The document decides the seams and the byte held kept at the edit's ends.
   const TextPoint insertedEnd = pointAfter(from, inserted.bytes.size(), inserted.uncoded);
   const bool breaks = inserted.bytes.find("\r\n") != std::string::npos;
   const TextPoint caretBefore = caret_;
-  changeText(from, to, insertedEnd, breaks, [&] {
-    Edit edit = text_.replace(from, to, std::move(inserted));
-    const TextPoint caret = pointAfter(from, edit.inserted.bytes.size(), edit.inserted.uncoded);
-    history_.record(std::move(edit), kind, caretBefore);
-    return caret;
-  });
+  changeText(from, to, insertedEnd, breaks,
+             [&] { return document_.write(from, to, std::move(inserted), kind, caretBefore); });
 }
 
 template <typename Apply>
 void TextView::changeText(TextPoint fromPoint, TextPoint toPoint, TextPoint insertedEnd, bool breaks, Apply&& apply) {
-  emit aboutToReplace(fromPoint, toPoint);
   const std::size_t from = fromPoint.byte;
   const std::size_t to = toPoint.byte;
   const std::size_t insertedBytes = insertedEnd.byte - from;
@@ -1156,7 +1071,7 @@ void TextView::changeText(TextPoint fromPoint, TextPoint toPoint, TextPoint inse
   }
   viewport()->update(changed);
   tellInputMethod();
-  emit replaced(fromPoint, toPoint, insertedEnd);
+  emit replaced(told_.from, told_.erasedTo, told_.insertedTo);
   emit caretMoved();
   emit contentsChanged();
 }

@@ -22,6 +22,7 @@
 #include "text_model/chunked_text.h"
 #include "text_model/edit_history.h"
 #include "text_model/edited_text.h"
+#include "text_model/text_document.h"
 #include "text_model/uncoded_characters.h"
 
 class QDrag;
@@ -33,7 +34,7 @@ namespace sorv {
 
 class DropOutcome;
 
-class TextView : public QAbstractScrollArea {
+class TextView : public QAbstractScrollArea, private TextWatcher {
   Q_OBJECT
 
  public:
@@ -105,11 +106,11 @@ class TextView : public QAbstractScrollArea {
   // brings `at` on screen, the caret staying where it is.
   QRect itemRect(TextPoint at);
   void showPoint(TextPoint at);
-  // The text as the user sees it, for those who measure or drive the view as
-  // they do the text area (text_view_measures.cpp): lines and characters,
-  // where a CR LF is one character and so is a byte that forms none. Lines
+  // The text as the user sees it, for those who measure or drive the view
+  // (text_view_measures.cpp): lines, and items as the caret steps over them
+  // (a CR LF is one, a kept byte one, a character without a code one). Lines
   // count from 0. The caret goes to the end of line `line`, or before the
-  // character at `index`, and is scrolled into view.
+  // item at `index`, and is scrolled into view.
   int lineCount() const;
   int characterCount() const;
   void placeCaretAtLineEnd(int line);
@@ -351,6 +352,8 @@ class TextView : public QAbstractScrollArea {
   template <typename Apply>
   void changeText(TextPoint from, TextPoint to, TextPoint insertedEnd, bool breaks, Apply&& apply);
   void undoOrRedo(bool undo);
+  void aboutToChange(TextPoint from, TextPoint to) override;
+  void changed(TextPoint from, TextPoint erasedTo, TextPoint insertedTo) override;
   // Takes `text` whole: the caret at its start, a fresh history.
   void replaceWhole(EditedText text);
   void typeText(const QString& text);
@@ -375,8 +378,16 @@ class TextView : public QAbstractScrollArea {
   // An arrow or trough click on the bar: moves by rows.
   void scrollBarAction(int action);
 
-  EditedText text_;
-  EditHistory history_;
+  // The text and its history; every edit goes through it, and the view
+  // watches it (aboutToChange, changed) to tell those who follow the text.
+  TextDocument document_;
+  const EditedText& text_ = document_.text();
+  // What the document last told changed, for `replaced` once the layout follows.
+  struct Told {
+    TextPoint from;
+    TextPoint erasedTo;
+    TextPoint insertedTo;
+  } told_;
   TextPoint caret_;
   TextPoint anchor_;
   TextPoint top_;  // where the top row starts

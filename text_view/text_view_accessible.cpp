@@ -52,7 +52,7 @@ class TextViewAccessible : public QAccessibleWidget,
                            public QAccessibleEditableTextInterface {
  public:
   explicit TextViewAccessible(TextView* view)
-      : QAccessibleWidget(view, QAccessible::EditableText), units_(view->text(), &view->editedText().uncoded(), &view->editedText()) {
+      : QAccessibleWidget(view, QAccessible::EditableText), units_(view->editedText()) {
     // The receiver goes with the interface, and its connections with it.
     QObject::connect(view, &TextView::aboutToReplace, &receiver_,
                      [this](TextPoint from, TextPoint to) { aboutToReplace(from, to); });

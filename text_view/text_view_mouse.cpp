@@ -295,7 +295,7 @@ void TextView::dropEvent(QDropEvent* event) {
   }
   if (move) {
     // Written and erased, the move is one step of the history.
-    const EditGroup group(history_);
+    const EditGroup group = document_.group();
     // The text is written at the drop first and erased from its place only
     // once written, so a drop the view refuses loses nothing.
     if (!written(*this, at, at, dropped)) {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "shared/char_code.h"
+#include "text_model/item_reader.h"
 #include "text_view/text_view.h"
 
 namespace sorv {
@@ -23,7 +23,6 @@ constexpr std::size_t kMostWordPieces = 32;
 
 enum class Kind { Kanji, Hiragana, Katakana, Latin, Greek, Cyrillic, Space, Lengthener, Alone };
 
-// U+FFFD is what textBetween gives for a kept byte or a lone CR or LF.
 Kind kindOf(char16_t unit) {
   const QChar ch(unit);
   // The long vowel mark and the voiced sound marks go with the kana before them.
@@ -31,7 +30,6 @@ Kind kindOf(char16_t unit) {
       unit == u'\uFF9F') {
     return Kind::Lengthener;
   }
-  if (unit == u'\uFFFD') return Kind::Alone;
   if (ch.isSpace()) return Kind::Space;
   switch (ch.script()) {
     case QChar::Script_Han:
@@ -59,39 +57,22 @@ struct Item {
 };
 
 // The items between `from` and `to` (item boundaries within one line), each
-// with the kind its word is made of. A character without a code takes no
-// byte: it stands before the byte at its offset.
+// with the kind its word is made of.
 std::vector<Item> itemsBetween(const TextView& view, TextPoint from, TextPoint to) {
-  const std::string bytes = view.text().bytes(from.byte, to.byte);
-  const QString text = view.textBetween(from, to);
-  const std::vector<UncodedCharacter>& uncoded = view.editedText().uncoded().entries();
-  auto character = std::lower_bound(uncoded.begin(), uncoded.end(), from.byte,
-                                    [](const UncodedCharacter& entry, std::size_t at) { return entry.offset < at; });
-  character += static_cast<std::ptrdiff_t>(from.uncoded);
   std::vector<Item> items;
-  items.reserve(static_cast<std::size_t>(text.size()));
-  TextPoint at = from;
-  for (qsizetype unit = 0; unit < text.size(); ++unit) {
-    const char16_t ch = text[unit].unicode();
-    TextPoint next;
-    Kind kind;
-    if (character != uncoded.end() && character->offset == at.byte) {
-      next = {at.byte, at.uncoded + 1};
-      // A character past U+FFFF, two units, reads as one item.
-      kind = QChar::requiresSurrogates(character->character) ? Kind::Alone : kindOf(ch);
-      if (QChar::requiresSurrogates(character->character)) ++unit;
-      ++character;
-    } else {
-      // A kept byte or a lone CR or LF is one byte; any other unit a character.
-      next = {at.byte + (ch == u'\uFFFD' ? 1 : characterLength(bytes, at.byte - from.byte)), 0};
-      kind = kindOf(ch);
+  for (ItemReader reader(view.editedText(), from); reader.position() < to;) {
+    const std::optional<TextItem> read = reader.next();
+    if (!read) break;
+    Kind kind = Kind::Alone;  // a kept byte or a lone CR or LF
+    if (read->kind == TextItem::Kind::Character || read->kind == TextItem::Kind::Uncoded) {
+      // A character past U+FFFF stands alone.
+      kind = read->codePoint > 0xFFFF ? Kind::Alone : kindOf(static_cast<char16_t>(read->codePoint));
     }
     if (kind == Kind::Lengthener && !items.empty() &&
         (items.back().kind == Kind::Hiragana || items.back().kind == Kind::Katakana)) {
       kind = items.back().kind;
     }
-    items.push_back({at, next, kind});
-    at = next;
+    items.push_back({read->start, read->end, kind});
   }
   return items;
 }

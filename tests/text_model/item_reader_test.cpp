@@ -160,5 +160,43 @@ TEST(ItemReaderLongLine, ReadsEveryCharacterAcrossBlocks) {
   EXPECT_EQ(described(*middle.next()), "char 3042 30001-30003");
 }
 
+// Pairs the code page leaves unassigned, one of which a block's end parts:
+// each byte still a kept byte, never the second read afresh as a character.
+TEST(ItemReaderLongLine, ReadsUnassignedPairsAcrossBlocks) {
+  std::string bytes = "a";
+  for (int i = 0; i < 30000; ++i) bytes += "\x85\x40";
+  const EditedText text = textOf(bytes);
+  ItemReader reader(text, {});
+  ASSERT_EQ(described(*reader.next()), "char 0061 0-1");
+  for (std::size_t at = 1; at < bytes.size(); ++at) {
+    const auto item = reader.next();
+    ASSERT_TRUE(item);
+    ASSERT_EQ(described(*item), std::string(at % 2 == 1 ? "kept 85 " : "kept 40 ") + std::to_string(at) + "-" +
+                                    std::to_string(at + 1));
+  }
+  EXPECT_FALSE(reader.next());
+}
+
+// A pair the code page leaves unassigned whose second byte is a lead byte,
+// ending where a block does, before a character: the pair is two kept
+// bytes, the character whole.
+TEST(ItemReaderLongLine, ReadsAPairEndingInALeadByteAtABlocksEnd) {
+  std::string bytes = "ab";
+  for (int i = 0; i < 10000; ++i) bytes += "\x85\x93\x93\xfa";  // <85> <93> 日
+  const EditedText text = textOf(bytes);
+  ItemReader reader(text, {});
+  ASSERT_EQ(described(*reader.next()), "char 0061 0-1");
+  ASSERT_EQ(described(*reader.next()), "char 0062 1-2");
+  for (std::size_t at = 2; at < bytes.size(); at += 4) {
+    for (const std::string& item : {"kept 85 " + std::to_string(at) + "-" + std::to_string(at + 1),
+                                    "kept 93 " + std::to_string(at + 1) + "-" + std::to_string(at + 2),
+                                    "char 65e5 " + std::to_string(at + 2) + "-" + std::to_string(at + 4)}) {
+      const auto read = reader.next();
+      ASSERT_TRUE(read);
+      ASSERT_EQ(described(*read), item);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sorv

@@ -11,9 +11,6 @@
 #include <vector>
 
 #include "text_view/text_view.h"
-#include "text_model/unit_index.h"
-
-#include "text_notation.h"
 
 namespace sorv {
 namespace {
@@ -457,85 +454,6 @@ TEST_F(TextViewAccessibility, FirstQuestionOnA64MiBText) { askA64MiBText(); }
 TEST_F(TextViewAccessibilityInUse, AnEditOfA64MiBTextCountsItNoMoreThanOnce) {
   const QuestionTimes times = askA64MiBText();
   EXPECT_LT(times.later * 4, times.first) << "the text was counted again after the edit";
-}
-
-// Where reading starts afresh (a seam, a byte held kept) the bytes either
-// side are counted as the screen shows them, never as one character.
-TEST(UnitIndex, CountsItemsEitherSideOfWhereReadingStartsAfresh) {
-  const struct {
-    const char* notation;
-    std::size_t units;
-    std::size_t lastItem;  // the byte of the last item
-  } cases[] = {
-      {"\x81|@", 2, 1},    // 81 40 alone is an ideographic space
-      {"x^\xfc@", 3, 2},   // FC 40 alone is a character
-      {"^\x82\xa0", 2, 1},  // 82 A0 alone is "あ"
-  };
-  for (const auto& c : cases) {
-    const EditedText text = textOf(c.notation);
-    UnitIndex units(text.bytes(), &text.uncoded(), &text);
-    EXPECT_EQ(units.size(), c.units) << c.notation;
-    EXPECT_EQ(units.pointAt(c.units - 1), (TextPoint{c.lastItem, 0})) << c.notation;
-    EXPECT_EQ(units.offsetOf({c.lastItem, 0}), c.units - 1) << c.notation;
-  }
-}
-
-// Characters without a code are counted in their own units (two for one
-// past the BMP), and a place names which of those at one byte it stands
-// after.
-TEST(UnitIndex, CountsCharactersWithoutACode) {
-  ChunkedText bytes;
-  bytes.append("ab\r\ncd");
-  UncodedCharacters uncoded;
-  uncoded.replace({1, 0}, {1, 0}, 0, {{0, U'\u00E9'}});
-  uncoded.replace({6, 0}, {6, 0}, 0, {{0, U'\U00020B9F'}, {0, U'\u00F6'}});
-  UnitIndex units(bytes, &uncoded);
-  // a é b CRLF c d 𠮟(two units) ö
-  EXPECT_EQ(units.size(), 9u);
-  const struct {
-    TextPoint point;
-    std::size_t offset;
-  } places[] = {{{0, 0}, 0}, {{1, 0}, 1}, {{1, 1}, 2}, {{2, 0}, 3}, {{4, 0}, 4},
-                {{6, 0}, 6}, {{6, 1}, 8}, {{6, 2}, 9}};
-  for (const auto& place : places) {
-    EXPECT_EQ(units.offsetOf(place.point), place.offset) << place.offset;
-    EXPECT_EQ(units.pointAt(place.offset), place.point) << place.offset;
-  }
-  EXPECT_EQ(units.offsetOf({3, 0}), 3u);  // inside the CR LF: at its start
-  EXPECT_EQ(units.pointAt(7), (TextPoint{6, 0}));  // inside the pair: before it
-
-  // Two bytes written before the é, and the é erased: the rest moves.
-  bytes.insert(0, "xy");
-  uncoded.replace({0, 0}, {0, 0}, 2, {});
-  units.replaced({0, 0}, {0, 0}, {2, 0});
-  uncoded.replace({3, 0}, {3, 1}, 0, {});
-  units.replaced({3, 0}, {3, 1}, {3, 0});
-  EXPECT_EQ(units.size(), 10u);
-  EXPECT_EQ(units.offsetOf({8, 1}), 9u);
-  EXPECT_EQ(units.pointAt(3), (TextPoint{3, 0}));
-}
-
-// Reading starts afresh at a character without a code, as the view shows
-// the text: the bytes either side of one are never read as one character,
-// however they would read together (82 A0 is あ, 93 FA is 日).
-TEST(UnitIndex, ACharacterWithoutACodePartsTheBytesEitherSide) {
-  for (const std::string parted : {"\x82\xA0", "\x93\xFA"}) {
-    ChunkedText bytes;
-    bytes.append("a" + parted);
-    UncodedCharacters uncoded;
-    uncoded.replace({2, 0}, {2, 0}, 0, {{0, U'\u00E9'}});
-    UnitIndex units(bytes, &uncoded);
-    // a, the lead byte kept, é, the second byte kept.
-    EXPECT_EQ(units.size(), 4u);
-    const struct {
-      TextPoint point;
-      std::size_t offset;
-    } places[] = {{{1, 0}, 1}, {{2, 0}, 2}, {{2, 1}, 3}, {{3, 0}, 4}};
-    for (const auto& place : places) {
-      EXPECT_EQ(units.offsetOf(place.point), place.offset) << place.offset;
-      EXPECT_EQ(units.pointAt(place.offset), place.point) << place.offset;
-    }
-  }
 }
 
 }  // namespace

@@ -213,6 +213,7 @@ std::optional<std::string> ScriptRunner::run(const Step& step) {
   caretLine_.reset();
   CaretRule rule = CaretRule::Predicted;
   if (auto failed = act(step, rule)) return failed;
+  if (auto broken = area_.brokenRule()) return broken;
   readReal();
   indexItems();
   if (auto failed = compareText()) return failed;

@@ -83,6 +83,8 @@ class TextAreaUnderTest {
   // The offset the accessibility interface takes for the place before item
   // `item`.
   virtual int accessibleOffset(std::size_t item, bool afterBreak) = 0;
+  // The first rule of its text that does not hold, checked whole after every step.
+  virtual std::optional<std::string> brokenRule() = 0;
 };
 
 }  // namespace sorv::model

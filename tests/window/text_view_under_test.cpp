@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QTest>
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 
@@ -131,6 +132,15 @@ void TextViewUnderTest::undo(bool byKey) {
 }
 
 void TextViewUnderTest::redo() { QTest::keyClick(&view_, Qt::Key_Y, Qt::ControlModifier); }
+
+std::optional<std::string> TextViewUnderTest::brokenRule() {
+  try {
+    view_.editedText().checkInvariants();
+  } catch (const std::logic_error& broken) {
+    return std::string("the text breaks a rule: ") + broken.what();
+  }
+  return std::nullopt;
+}
 
 int TextViewUnderTest::accessibleOffset(std::size_t item, bool) { return static_cast<int>(units_.starts[item]); }
 

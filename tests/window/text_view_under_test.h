@@ -45,6 +45,7 @@ class TextViewUnderTest : public TextAreaUnderTest {
   void redo() override;
   // In units of the text the view gives other programs (heldText).
   int accessibleOffset(std::size_t item, bool afterBreak) override;
+  std::optional<std::string> brokenRule() override;
 
   // The place before item `item` of the items indexed last.
   TextPoint placeOf(std::size_t item) const { return places_[item]; }
