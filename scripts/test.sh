@@ -24,12 +24,17 @@ echo "== Build and test"
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORV_WERROR=ON
 cmake --build "$root/build" -j "$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+# Each stage says how long it took, setup included in the first: what a CI
+# time limit has to hold.
+echo "== First stage passed in $SECONDS s"
 if ((first_stage_only)); then exit 0; fi
 
 echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer, and fuzz"
+started=$SECONDS
 cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DSORV_SANITIZE=ON -DSORV_BUILD_FUZZERS=ON -DSORV_WERROR=ON
 cmake --build "$root/build-sanitize" -j "$jobs"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs"
+echo "== Second stage passed in $((SECONDS - started)) s"

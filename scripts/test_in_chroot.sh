@@ -52,6 +52,10 @@ finish() {
   # removed while anything is still mounted below it.
   if ((keep)) || grep -q " $target/" /proc/self/mountinfo; then
     echo "The chroot stays in $target"
+    local picture
+    for picture in "$target"/root/sorvane/build*/tests/window/*.png; do
+      if [[ -e "$picture" ]]; then echo "  screenshot: $picture"; fi
+    done
   else
     rm -rf --one-file-system "$target"
   fi
