@@ -22,9 +22,6 @@
 #include <string>
 #include <vector>
 
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
-
 #include "start/application_setup.h"
 #include "bench_timing.h"
 #include "shared/cipher_key.h"
@@ -34,12 +31,16 @@
 #include "window/form.h"
 #include "sample_text.h"
 #include "text_view/text_view.h"
+#include "x_keys.h"
 #include "x_server_round_trip.h"
 
 namespace {
 
 using sorv::bench::waitForTheServer;
 using sorv::bench::xConnection;
+using sorv::bench::pressThroughTheServer;
+using sorv::bench::kKeycodeA;
+using sorv::bench::kKeycodeBackspace;
 
 using sorv::QtWindow;
 using sorv::TextView;
@@ -79,19 +80,6 @@ Settings settingsOf(const QStringList& arguments) {
     }
   }
   return settings;
-}
-
-// The keycodes of "a" and BackSpace in the X server's default keymap.
-constexpr std::uint8_t kKeycodeA = 38;
-constexpr std::uint8_t kKeycodeBackspace = 22;
-
-// Presses and releases one key through the X server, as a keyboard would.
-void pressThroughTheServer(std::uint8_t keycode) {
-  xcb_connection_t* connection = xConnection();
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-  xcb_test_fake_input(connection, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, root, 0, 0, 0);
-  xcb_test_fake_input(connection, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, root, 0, 0, 0);
-  xcb_flush(connection);
 }
 
 // The keystrokes of one place, in seconds: all of them, and those that

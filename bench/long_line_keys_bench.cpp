@@ -16,11 +16,9 @@
 #include <string>
 #include <vector>
 
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
-
 #include "bench_timing.h"
 #include "text_view/text_view.h"
+#include "x_keys.h"
 #include "x_server_round_trip.h"
 
 namespace {
@@ -31,21 +29,12 @@ using sorv::bench::percentile;
 using sorv::bench::secondsSince;
 using sorv::bench::waitForTheServer;
 using sorv::bench::xConnection;
-
-// Keycodes of the X server's default (evdev) keymap, which Xvfb uses.
-constexpr std::uint8_t kKeycodeA = 38;
-constexpr std::uint8_t kKeycodeBackspace = 22;
-constexpr std::uint8_t kKeycodeLeft = 113;
-constexpr std::uint8_t kKeycodeHome = 110;
-constexpr std::uint8_t kKeycodeEnd = 115;
-
-void pressThroughTheServer(std::uint8_t keycode) {
-  xcb_connection_t* connection = xConnection();
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-  xcb_test_fake_input(connection, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, root, 0, 0, 0);
-  xcb_test_fake_input(connection, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, root, 0, 0, 0);
-  xcb_flush(connection);
-}
+using sorv::bench::pressThroughTheServer;
+using sorv::bench::kKeycodeA;
+using sorv::bench::kKeycodeBackspace;
+using sorv::bench::kKeycodeLeft;
+using sorv::bench::kKeycodeHome;
+using sorv::bench::kKeycodeEnd;
 
 void settle() {
   QCoreApplication::processEvents();
