@@ -11,16 +11,10 @@
 #include <vector>
 
 #include "text_view/text_view.h"
+#include "repeated_text.h"
 
 namespace sorv {
 namespace {
-
-std::string repeated(const std::string& piece, std::size_t times) {
-  std::string text;
-  text.reserve(piece.size() * times);
-  for (std::size_t i = 0; i < times; ++i) text += piece;
-  return text;
-}
 
 // The events sent while a test runs, as assistive technology receives them.
 struct Told {

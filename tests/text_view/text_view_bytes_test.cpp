@@ -9,14 +9,11 @@
 #include <string>
 
 #include "text_view/text_view.h"
+#include "repeated_text.h"
 
 namespace {
 
-std::string repeat(std::string_view piece, std::size_t times) {
-  std::string text;
-  for (std::size_t i = 0; i < times; ++i) text += piece;
-  return text;
-}
+using sorv::repeated;
 
 // Where the first byte differs, for a failure message about a long text.
 std::string firstDifference(const std::string& got, const std::string& expected) {
@@ -50,10 +47,10 @@ TEST(TextViewBytes, WhatALoadHoldsASaveWritesBack) {
        "\x85\x40x\x82\r\n\xEF\xFC\x82", false},
       {"the single bytes 0x80, 0xA0 and 0xFD to 0xFF", "\x80\xA0\xFD\xFE\xFF a\x80\r\n\xFF"},
       {"a line over 2 KiB, a kept byte where its first piece would end",
-       repeat("abc ", 511) + "abc\x85" + repeat("de ", 400) + "\r\nnext"},
-      {"a line over 2 KiB of two-byte characters, one across every 2 KiB", "x" + repeat("\x93\xFA", 1500)},
+       repeated("abc ", 511) + "abc\x85" + repeated("de ", 400) + "\r\nnext"},
+      {"a line over 2 KiB of two-byte characters, one across every 2 KiB", "x" + repeated("\x93\xFA", 1500)},
       {"a line over 64 KiB of two-byte characters with kept bytes, then a short one",
-       "x" + repeat("\x82\xA0", 20000) + "\x85\x40" + repeat("\x82\xA0", 15000) + "\x85\r\nlast"},
+       "x" + repeated("\x82\xA0", 20000) + "\x85\x40" + repeated("\x82\xA0", 15000) + "\x85\r\nlast"},
   };
   sorv::TextView view;
   view.resize(640, 480);

@@ -19,6 +19,7 @@
 
 #include "text_notation.h"
 #include "shown_view.h"
+#include "repeated_text.h"
 
 namespace sorv {
 namespace {
@@ -250,11 +251,6 @@ INSTANTIATE_TEST_SUITE_P(
 // letters and digits), a run of spaces, or any other item alone, as a double
 // click selects it. The caret is in bytes of code page 932.
 const std::string kMixed = sjis(u"漢字かなカナabc");  // words at 0, 4, 8, 12
-std::string repeated(const std::string& unit, std::size_t times) {
-  std::string out;
-  for (std::size_t i = 0; i < times; ++i) out += unit;
-  return out;
-}
 const std::string kRunOverPieces = "x " + repeated(sjis(u"あ"), 3000) + " y";  // あ from 2 to 6002
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,22 +11,10 @@
 #include "codec/cp932_codec.h"
 #include "qt_string_literal.h"
 #include "text_view/text_view.h"
+#include "repeated_text.h"
 
 namespace sorv {
 namespace {
-
-std::string repeat(std::string_view piece, std::size_t times) {
-  std::string text;
-  text.reserve(piece.size() * times);
-  for (std::size_t i = 0; i < times; ++i) text += piece;
-  return text;
-}
-
-QString repeat(const QString& piece, int times) {
-  QString text;
-  for (int i = 0; i < times; ++i) text += piece;
-  return text;
-}
 
 std::string sjis(const QString& text) { return encodeCp932(text.toStdU16String(), RawBytes::Refuse); }
 
@@ -63,7 +51,7 @@ TEST(TextViewLinePieces, NoRowOfALongJapaneseLineStartsWithAClosingMark) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
-    const QString line = repeat(c.unit, 12'000 / static_cast<int>(c.unit.size()));
+    const QString line = c.unit.repeated(12'000 / c.unit.size());
     const std::string bytes = sjis(line);
     const std::string marks = sjis(u"。、」"_qt);
     TextView view;
@@ -93,7 +81,7 @@ TEST(TextViewLinePieces, ARowOfALongAsciiLineStartsAfterASpace) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
-    const std::string line = repeat(c.words, 30'000 / c.words.size());
+    const std::string line = repeated(c.words, 30'000 / c.words.size());
     TextView view;
     view.setCp932Text(line);
     showView(view);
@@ -113,7 +101,7 @@ TEST(TextViewLinePieces, ARowOfALongAsciiLineStartsAfterASpace) {
 TEST(TextViewLinePieces, ALineOfCharactersWithoutACodeIsCutIntoPieces) {
   // Written into an empty text, or pasted into the middle of a long line
   // already laid out in pieces, so that one piece takes them all at first.
-  const QString longLine = repeat(u"あ"_qt, 5000);
+  const QString longLine = u"あ"_qt.repeated(5000);
   const struct {
     const char* description;
     QString unit;
@@ -129,7 +117,7 @@ TEST(TextViewLinePieces, ALineOfCharactersWithoutACodeIsCutIntoPieces) {
   constexpr qsizetype kToldAtMost = 3 * 2048 * 2;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
-    const QString pasted = repeat(c.unit, 20'000 / static_cast<int>(c.unit.size()));
+    const QString pasted = c.unit.repeated(20'000 / c.unit.size());
     const QString line = c.into.left(c.into.size() / 2) + pasted + c.into.mid(c.into.size() / 2);
     TextView view;
     view.setCp932Text(sjis(c.into));

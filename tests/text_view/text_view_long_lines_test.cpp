@@ -17,16 +17,10 @@
 
 #include "shared/unencodable_character.h"
 #include "text_view/text_view.h"
+#include "repeated_text.h"
 
 namespace sorv {
 namespace {
-
-std::string repeat(std::string_view piece, std::size_t times) {
-  std::string text;
-  text.reserve(piece.size() * times);
-  for (std::size_t i = 0; i < times; ++i) text += piece;
-  return text;
-}
 
 // `text` with every run of more than three like bytes written as [n*byte],
 // CR and LF as \r and \n: a long line reads in a failure message.
@@ -74,7 +68,7 @@ constexpr std::string_view kPagePiece{"\x93\xFA\x96\x7B<p>"};
 // Enter, it is the bytes of the line with those edits; undone, the line again.
 TEST(TextViewLongLines, ATwentyMebibyteLineSavesExactlyUneditedAndAfterEditsInItsMiddle) {
   const std::size_t pieces = std::size_t{20} * 1024 * 1024 / kPagePiece.size();
-  const std::string line = repeat(kPagePiece, pieces);
+  const std::string line = repeated(kPagePiece, pieces);
   const struct {
     const char* description;
     std::size_t caret;   // a character starts there
@@ -122,13 +116,13 @@ struct PieceEndCase {
 };
 
 TEST(TextViewLongLines, EditsWhereAPieceEndsActOnTheCharacterBeyondIt) {
-  const std::string as = repeat("a", kAs);
-  const std::string bs = repeat("b", 10);
+  const std::string as = repeated("a", kAs);
+  const std::string bs = repeated("b", 10);
   const std::string line = as + bs;
-  const std::string lessOneA = repeat("a", kAs - 1);
+  const std::string lessOneA = repeated("a", kAs - 1);
   const PieceEndCase cases[] = {
       {"Backspace", [](TextView& v) { QTest::keyClick(&v, Qt::Key_Backspace); }, lessOneA + bs},
-      {"Delete", [](TextView& v) { QTest::keyClick(&v, Qt::Key_Delete); }, as + repeat("b", 9)},
+      {"Delete", [](TextView& v) { QTest::keyClick(&v, Qt::Key_Delete); }, as + repeated("b", 9)},
       {"Left, then a key",
        [](TextView& v) {
          QTest::keyClick(&v, Qt::Key_Left);
@@ -140,7 +134,7 @@ TEST(TextViewLongLines, EditsWhereAPieceEndsActOnTheCharacterBeyondIt) {
          QTest::keyClick(&v, Qt::Key_Right);
          QTest::keyClicks(&v, QStringLiteral("X"));
        },
-       as + "bX" + repeat("b", 9)},
+       as + "bX" + repeated("b", 9)},
       {"Shift+Left, then a key over the selection",
        [](TextView& v) {
          QTest::keyClick(&v, Qt::Key_Left, Qt::ShiftModifier);
@@ -152,7 +146,7 @@ TEST(TextViewLongLines, EditsWhereAPieceEndsActOnTheCharacterBeyondIt) {
          QTest::keyClick(&v, Qt::Key_Right, Qt::ShiftModifier);
          QTest::keyClicks(&v, QStringLiteral("X"));
        },
-       as + "X" + repeat("b", 9)},
+       as + "X" + repeated("b", 9)},
       {"Enter", [](TextView& v) { QTest::keyClick(&v, Qt::Key_Return); }, as + "\r\n" + bs},
       {"a key, then Enter",
        [](TextView& v) {
@@ -191,14 +185,14 @@ TEST(TextViewLongLines, EditsWhereAPieceEndsActOnTheCharacterBeyondIt) {
 // line". Byte offsets, which are the places of the view.
 struct ThreeLines {
   static constexpr std::size_t kLong = 10000;
-  static std::string bytes() { return "first line\r\n" + repeat("a", kLong) + "\r\nthird line"; }
+  static std::string bytes() { return "first line\r\n" + repeated("a", kLong) + "\r\nthird line"; }
   static constexpr std::size_t kSecondLine = 12;
   static constexpr std::size_t kSecondPiece = kSecondLine + 2048;
   static constexpr std::size_t kThirdPiece = kSecondPiece + 2048;
   static constexpr std::size_t kThirdLine = kSecondLine + kLong + 2;
   // The text with the first `cut` letters of the long line replaced by `with`.
   static std::string withLineStart(std::size_t cut, const std::string& with) {
-    return "first line\r\n" + with + repeat("a", kLong - cut) + "\r\nthird line";
+    return "first line\r\n" + with + repeated("a", kLong - cut) + "\r\nthird line";
   }
 };
 
@@ -235,7 +229,7 @@ void dropAt(TextView& view, std::size_t pos, const QString& text) {
 // a copy of it all reads what a save writes, and one undo takes the edit back.
 TEST(TextViewLongLines, EveryEditKeepsTheLineBreaksItDidNotRemove) {
   using T = ThreeLines;
-  const std::string rest = repeat("a", T::kLong - 2048);
+  const std::string rest = repeated("a", T::kLong - 2048);
   const struct Case {
     const char* description;
     std::function<void(TextView&)> edit;
@@ -273,7 +267,7 @@ TEST(TextViewLongLines, EveryEditKeepsTheLineBreaksItDidNotRemove) {
        },
        T::withLineStart(2048, "R")},
       {"a drop where a piece starts", [](TextView& v) { dropAt(v, T::kSecondPiece, QStringLiteral("D\nE")); },
-       "first line\r\n" + repeat("a", 2048) + "D\r\nE" + rest + "\r\nthird line"},
+       "first line\r\n" + repeated("a", 2048) + "D\r\nE" + rest + "\r\nthird line"},
       {"Delete from the middle of a line up to a piece start",
        [](TextView& v) {
          select(v, 5, T::kSecondPiece);
@@ -285,7 +279,7 @@ TEST(TextViewLongLines, EveryEditKeepsTheLineBreaksItDidNotRemove) {
          select(v, T::kSecondPiece, T::kThirdLine);
          QTest::keyClick(&v, Qt::Key_Delete);
        },
-       "first line\r\n" + repeat("a", 2048) + "third line"},
+       "first line\r\n" + repeated("a", 2048) + "third line"},
       {"Delete of a piece's letters",
        [](TextView& v) {
          select(v, T::kThirdPiece, T::kThirdPiece + 2048);
@@ -300,7 +294,7 @@ TEST(TextViewLongLines, EveryEditKeepsTheLineBreaksItDidNotRemove) {
          QTest::keyClick(&v, Qt::Key_Return);
          QTest::keyClicks(&v, QStringLiteral("y"));
        },
-       "first line\r\n" + repeat("a", 2 * 2048) + "x\r\ny\r\nthird line", false},
+       "first line\r\n" + repeated("a", 2 * 2048) + "x\r\ny\r\nthird line", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
@@ -340,7 +334,7 @@ TEST(TextViewLongLines, CopyAndPasteTakeALongLineWhole) {
   TextView view;
   view.resize(640, 480);
   view.show();
-  view.setCp932Text("x\r\n" + repeat("a", 5000) + "bc");
+  view.setCp932Text("x\r\n" + repeated("a", 5000) + "bc");
   view.setSelection({3 + 2040, 0}, {3 + 5002, 0});
   view.copy();
   const QString copied = QApplication::clipboard()->text();
@@ -366,7 +360,7 @@ TEST(TextViewLongLines, CopyAndPasteTakeALongLineWhole) {
     EXPECT_EQ(refused.codePoint(), 0x20BB7u);
   }
   view.undo();
-  EXPECT_EQ(view.cp932Text(), "x\r\n" + repeat("a", 5000) + "bc");
+  EXPECT_EQ(view.cp932Text(), "x\r\n" + repeated("a", 5000) + "bc");
 }
 
 }  // namespace

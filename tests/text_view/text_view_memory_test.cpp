@@ -7,17 +7,12 @@
 #include <string>
 
 #include "text_model/chunked_text.h"
+#include "repeated_text.h"
 
 namespace {
 
 using sorv::TextViewCounts;
-
-std::string repeat(std::string_view piece, std::size_t times) {
-  std::string text;
-  text.reserve(piece.size() * times);
-  for (std::size_t i = 0; i < times; ++i) text += piece;
-  return text;
-}
+using sorv::repeated;
 
 // Lines as a message names them (every CR LF, lone CR and lone LF ends one),
 // breaks as the model indexes them (CR LF only).
@@ -36,7 +31,7 @@ TEST(TextViewMemory, CountsTheLinesAndTheBreaksTheModelIndexes) {
       {"CR CR LF is a lone CR and a break", "\r\r\nx", 3, 1},
       {"an LF after a CR LF stands alone", "\r\n\n", 2, 1},
       {"a lead byte before CR LF does not take the CR", "x\x82\r\ny", 2, 1},
-      {"empty lines", repeat("\r\n", 70000), 70000, 70000},
+      {"empty lines", repeated("\r\n", 70000), 70000, 70000},
   };
   for (const auto& c : cases) {
     const TextViewCounts counts = sorv::textViewCountsOf(c.text);
@@ -54,11 +49,11 @@ TEST(TextViewMemory, TheEstimateCoversWhatTheModelHolds) {
     const char* description;
     std::string text;
   } cases[] = {
-      {"empty lines", repeat("\r\n", 300000)},
-      {"lines of one character", repeat("a\r\n", 200000)},
-      {"Japanese lines", repeat("\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x95\xB6\x8F\xCD abc\r\n", 50000)},
-      {"one long line", repeat("abcdefg ", 200000)},
-      {"lone LFs, which the index leaves out", repeat("\n", 300000)},
+      {"empty lines", repeated("\r\n", 300000)},
+      {"lines of one character", repeated("a\r\n", 200000)},
+      {"Japanese lines", repeated("\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x95\xB6\x8F\xCD abc\r\n", 50000)},
+      {"one long line", repeated("abcdefg ", 200000)},
+      {"lone LFs, which the index leaves out", repeated("\n", 300000)},
   };
   for (const auto& c : cases) {
     sorv::ChunkedText model;
@@ -71,7 +66,7 @@ TEST(TextViewMemory, TheEstimateCoversWhatTheModelHolds) {
 }
 
 TEST(TextViewMemory, ALoadBeyondTheBudgetIsRefusedWithItsFigures) {
-  const std::string text = repeat("\r\n", 1000) + "last";
+  const std::string text = repeated("\r\n", 1000) + "last";
   const std::uint64_t needed = sorv::textViewLoadBytes(sorv::textViewCountsOf(text));
   EXPECT_NO_THROW(sorv::refuseLoadBeyond(text, "/tmp/lines.txt", needed));
   try {

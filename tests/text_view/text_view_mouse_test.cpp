@@ -15,6 +15,7 @@
 #include "shown_view.h"
 #include "text_view/text_view.h"
 #include "window/file_drop_filter.h"
+#include "repeated_text.h"
 
 namespace sorv {
 namespace {
@@ -42,12 +43,6 @@ TEST_P(TextViewWords, DoubleClickSelectsARunOfOneScript) {
   view->viewport()->repaint();
   click(*view, pointOf(*view, at), 2);
   EXPECT_EQ(selected(*view), std::pair(c.before.size(), c.before.size() + c.word.size()));
-}
-
-std::string repeated(const std::string& unit, std::size_t times) {
-  std::string text;
-  for (std::size_t i = 0; i < times; ++i) text += unit;
-  return text;
 }
 
 INSTANTIATE_TEST_SUITE_P(

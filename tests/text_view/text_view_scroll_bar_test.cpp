@@ -10,19 +10,13 @@
 #include <string>
 
 #include "text_view/text_view.h"
+#include "repeated_text.h"
 
 namespace sorv {
 
 void PrintTo(const TextPoint& point, std::ostream* out) { *out << "{" << point.byte << ", " << point.uncoded << "}"; }
 
 namespace {
-
-std::string repeat(std::string_view piece, std::size_t times) {
-  std::string text;
-  text.reserve(piece.size() * times);
-  for (std::size_t i = 0; i < times; ++i) text += piece;
-  return text;
-}
 
 struct ShownText {
   TextView view;
@@ -57,7 +51,7 @@ struct ShownText {
 constexpr std::string_view kWords{"lorem ipsum dolor sit amet "};
 
 TEST(TextViewScrollBar, AnArrowMovesOneRowAndTheTroughAPageInATwentyMebibyteLine) {
-  const std::string line = repeat(kWords, std::size_t{20} * 1024 * 1024 / kWords.size());
+  const std::string line = repeated(kWords, std::size_t{20} * 1024 * 1024 / kWords.size());
   ShownText shown(line);
   QScrollBar* bar = shown.view.verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0);
@@ -97,9 +91,9 @@ TEST(TextViewScrollBar, ATextThatFitsHasNothingToScrollAndOneRowMoreHas) {
       {"empty", "", false},
       {"one short line", "a", false},
       {"three lines", "a\r\nb\r\nc", false},
-      {"a line that wraps into a few rows", repeat(kWords, 6), false},
-      {"two hundred lines", repeat("a\r\n", 200), true},
-      {"a line that wraps into a hundred rows", repeat(kWords, 300), true},
+      {"a line that wraps into a few rows", repeated(kWords, 6), false},
+      {"two hundred lines", repeated("a\r\n", 200), true},
+      {"a line that wraps into a hundred rows", repeated(kWords, 300), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
@@ -109,7 +103,7 @@ TEST(TextViewScrollBar, ATextThatFitsHasNothingToScrollAndOneRowMoreHas) {
   // As many lines as rows shown fit; one more scrolls.
   ShownText probe("a");
   const int rows = probe.rowsShown();
-  std::string fits = repeat("a\r\n", static_cast<std::size_t>(rows) - 1) + "a";
+  std::string fits = repeated("a\r\n", static_cast<std::size_t>(rows) - 1) + "a";
   EXPECT_EQ(ShownText(fits).view.verticalScrollBar()->maximum(), 0) << rows << " lines";
   EXPECT_GT(ShownText(fits + "\r\na").view.verticalScrollBar()->maximum(), 0) << rows + 1 << " lines";
 }
@@ -119,10 +113,10 @@ TEST(TextViewScrollBar, TheThumbDraggedToTheEndShowsTheLastRowAtTheBottomAndInTh
     const char* description;
     std::string text;
   } cases[] = {
-      {"one line of 20 MiB", repeat(kWords, std::size_t{20} * 1024 * 1024 / kWords.size()) + "end"},
-      {"twenty million lines", repeat("\r\n", 20'000'000) + "end"},
+      {"one line of 20 MiB", repeated(kWords, std::size_t{20} * 1024 * 1024 / kWords.size()) + "end"},
+      {"twenty million lines", repeated("\r\n", 20'000'000) + "end"},
       {"short lines, one of 2 MiB among them",
-       repeat("a\r\n", 100'000) + repeat(kWords, 2 * 1024 * 1024 / kWords.size()) + repeat("\r\nb", 100'000) + "end"},
+       repeated("a\r\n", 100'000) + repeated(kWords, 2 * 1024 * 1024 / kWords.size()) + repeated("\r\nb", 100'000) + "end"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);

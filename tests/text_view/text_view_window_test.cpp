@@ -21,20 +21,15 @@
 #include "testkit/file_bytes.h"
 #include "testkit/scratch_folder.h"
 #include "window/qt_window.h"
+#include "repeated_text.h"
 
 namespace {
 
 using sorv::QtWindow;
+using sorv::repeated;
 
 constexpr std::array kMenu{sorv::MenuEntry{"IDFILES", "ファイル", ""}};
 constexpr sorv::FormLayout kForm{649, 465, 649, 465, kMenu};
-
-std::string repeat(std::string_view piece, std::size_t times) {
-  std::string text;
-  text.reserve(piece.size() * times);
-  for (std::size_t i = 0; i < times; ++i) text += piece;
-  return text;
-}
 
 TEST(TextViewWindow, AnUneditedTextGoesBackByteForByteAndItsKeptBytesAreTold) {
   const struct {
@@ -81,10 +76,10 @@ void failOnMessage() {
 TEST(TextViewWindow, AFileOfTwentyMillionEmptyLinesLoadsThroughTheEditorsCommand) {
   sorv::testkit::ScratchFolder folder;
   const std::string lines = folder.file("lines.txt");
-  const std::string linesText = repeat("\r\n", 20'000'000);
+  const std::string linesText = repeated("\r\n", 20'000'000);
   sorv::testkit::writeBytes(lines, linesText);
   const std::string ordinary = folder.file("ordinary.txt");
-  const std::string ordinaryText = repeat("\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x95\xB6\x8F\xCD abc\r\n", 50'000);  // 日本語の文章
+  const std::string ordinaryText = repeated("\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x95\xB6\x8F\xCD abc\r\n", 50'000);  // 日本語の文章
   sorv::testkit::writeBytes(ordinary, ordinaryText);
 
   QtWindow window{kForm, QStringLiteral("quillbex")};
