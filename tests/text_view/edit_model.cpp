@@ -1,4 +1,4 @@
-#include "text_area_model.h"
+#include "edit_model.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "text_view_under_test.h"
+#include "view_under_test.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,26 +15,28 @@
 namespace sorv::model {
 namespace {
 
-// The view lays a long line out in pieces of about this many bytes; picks
-// near where they are cut find the faults of the cuts, as picks near block
-// breaks do in today's text area.
-constexpr std::size_t kStretchBytes = 2048;
+// The view cuts a long line into pieces of at most this many items, each
+// ending where a row may end within the last few hundred items before the
+// bound, or at the bound in a run with no such place. The pieces themselves
+// are the view's own; picks near every multiple of this count in a line,
+// reaching back as far as a piece's end may lie, find the faults of the cuts.
+constexpr std::size_t kPieceItems = 2048;
 
 bool before(const TextPoint& a, const TextPoint& b) { return std::tie(a.byte, a.uncoded) < std::tie(b.byte, b.uncoded); }
 
 }  // namespace
 
-QWidget& TextViewUnderTest::widget() { return view_; }
+QWidget& ViewUnderTest::widget() { return view_; }
 
-void TextViewUnderTest::load(const std::string& bytes) { view_.setCp932Text(bytes); }
+void ViewUnderTest::load(const std::string& bytes) { view_.setCp932Text(bytes); }
 
-QString TextViewUnderTest::heldText() { return view_.textBetween({0, 0}, view_.textEnd()); }
+QString ViewUnderTest::heldText() { return view_.textBetween({0, 0}, view_.textEnd()); }
 
-std::string TextViewUnderTest::cp932Text() { return view_.cp932Text(); }
+std::string ViewUnderTest::cp932Text() { return view_.cp932Text(); }
 
-std::string TextViewUnderTest::heldBytes() { return view_.editedText().bytes().all(); }
+std::string ViewUnderTest::heldBytes() { return view_.editedText().bytes().all(); }
 
-std::size_t TextViewUnderTest::bytesOf(const Item& item) {
+std::size_t ViewUnderTest::bytesOf(const Item& item) {
   if (item.kind == Item::Kind::LineBreak) return 2;
   if (item.kind == Item::Kind::KeptByte) return 1;
   const auto known = characterBytes_.find(item.value);
@@ -55,51 +57,49 @@ std::size_t TextViewUnderTest::bytesOf(const Item& item) {
   return bytes;
 }
 
-void TextViewUnderTest::index(const ItemUnits& units) {
+void ViewUnderTest::index(const ItemUnits& units) {
   units_ = units;
   const Items& items = *units.items;
   places_.assign(1, TextPoint{});
-  stretches_.assign(1, 0);
+  pieceEnds_.clear();
+  keptBytes_.clear();
   std::size_t lineStart = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const TextPoint at = places_.back();
     const std::size_t bytes = bytesOf(items[i]);
     places_.push_back(bytes == 0 ? TextPoint{at.byte, at.uncoded + 1} : TextPoint{at.byte + bytes, 0});
-    const TextPoint next = places_.back();
+    if (items[i].kind == Item::Kind::KeptByte) keptBytes_.push_back(i);
     if (items[i].kind == Item::Kind::LineBreak) {
-      lineStart = next.byte;
-      stretches_.push_back(i + 1);
-    } else if ((next.byte - lineStart) / kStretchBytes > (at.byte - lineStart) / kStretchBytes) {
-      stretches_.push_back(i + 1);
+      lineStart = i + 1;
+    } else if (i > lineStart && (i - lineStart) % kPieceItems == 0) {
+      pieceEnds_.push_back(i);
     }
   }
 }
 
-std::size_t TextViewUnderTest::itemOf(const Pick& pick) {
-  const std::vector<std::size_t>& starts = units_.starts;
-  const std::size_t items = starts.size() - 1;
-  if (pick.mode == Pick::Mode::Item) return pick.value % (items + 1);
-  // No block breaks here: `afterBreak` has nothing to choose between.
-  const std::size_t stretch = stretches_[pick.value % stretches_.size()];
-  const auto unit = static_cast<std::size_t>(std::clamp<long long>(
-      static_cast<long long>(starts[stretch]) + pick.delta, 0, static_cast<long long>(starts.back())));
-  // Within a surrogate pair, the character after it.
-  return static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), unit) - starts.begin());
+std::size_t ViewUnderTest::itemOf(const Pick& pick) const {
+  const std::size_t items = units_.starts.size() - 1;
+  const std::vector<std::size_t>* near = pick.mode == Pick::Mode::PieceEnd   ? &pieceEnds_
+                                         : pick.mode == Pick::Mode::KeptByte ? &keptBytes_
+                                                                             : nullptr;
+  if (near == nullptr || near->empty()) return pick.value % (items + 1);
+  const auto item = static_cast<long long>((*near)[pick.value % near->size()]) + pick.delta;
+  return static_cast<std::size_t>(std::clamp<long long>(item, 0, static_cast<long long>(items)));
 }
 
-void TextViewUnderTest::select(std::size_t anchor, bool, std::size_t caret, bool) {
+void ViewUnderTest::select(std::size_t anchor, std::size_t caret) {
   view_.setSelection(places_[anchor], places_[caret]);
 }
 
-bool TextViewUnderTest::hasSelection() { return view_.hasSelection(); }
+bool ViewUnderTest::hasSelection() { return view_.hasSelection(); }
 
-std::optional<std::size_t> TextViewUnderTest::itemAt(TextPoint place) const {
+std::optional<std::size_t> ViewUnderTest::itemAt(TextPoint place) const {
   const auto found = std::lower_bound(places_.begin(), places_.end(), place, before);
   if (found == places_.end() || !(*found == place)) return std::nullopt;
   return static_cast<std::size_t>(found - places_.begin());
 }
 
-std::optional<std::string> TextViewUnderTest::selection(std::size_t& anchor, std::size_t& caret) {
+std::optional<std::string> ViewUnderTest::selection(std::size_t& anchor, std::size_t& caret) const {
   const auto a = itemAt(view_.anchor());
   const auto c = itemAt(view_.caret());
   if (!a || !c) {
@@ -112,18 +112,18 @@ std::optional<std::string> TextViewUnderTest::selection(std::size_t& anchor, std
   return std::nullopt;
 }
 
-std::optional<std::size_t> TextViewUnderTest::caretNow() { return itemAt(view_.caret()); }
+std::optional<std::size_t> ViewUnderTest::caretNow() const { return itemAt(view_.caret()); }
 
-void TextViewUnderTest::paste(const QString& text) {
+void ViewUnderTest::paste(const QString& text) {
   QApplication::clipboard()->setText(text);
   QTest::keyClick(&view_, Qt::Key_V, Qt::ControlModifier);
 }
 
-bool TextViewUnderTest::canUndo() { return view_.canUndo(); }
+bool ViewUnderTest::canUndo() { return view_.canUndo(); }
 
-bool TextViewUnderTest::canRedo() { return view_.canRedo(); }
+bool ViewUnderTest::canRedo() { return view_.canRedo(); }
 
-void TextViewUnderTest::undo(bool byKey) {
+void ViewUnderTest::undo(bool byKey) {
   if (byKey) {
     QTest::keyClick(&view_, Qt::Key_Z, Qt::ControlModifier);
   } else {
@@ -131,9 +131,9 @@ void TextViewUnderTest::undo(bool byKey) {
   }
 }
 
-void TextViewUnderTest::redo() { QTest::keyClick(&view_, Qt::Key_Y, Qt::ControlModifier); }
+void ViewUnderTest::redo() { QTest::keyClick(&view_, Qt::Key_Y, Qt::ControlModifier); }
 
-std::optional<std::string> TextViewUnderTest::brokenRule() {
+std::optional<std::string> ViewUnderTest::brokenRule() {
   try {
     view_.editedText().checkInvariants();
   } catch (const std::logic_error& broken) {
@@ -142,6 +142,6 @@ std::optional<std::string> TextViewUnderTest::brokenRule() {
   return std::nullopt;
 }
 
-int TextViewUnderTest::accessibleOffset(std::size_t item, bool) { return static_cast<int>(units_.starts[item]); }
+int ViewUnderTest::accessibleOffset(std::size_t item) const { return static_cast<int>(units_.starts[item]); }
 
 }  // namespace sorv::model
