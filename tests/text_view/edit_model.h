@@ -30,7 +30,8 @@ struct Item {
 using Items = std::vector<Item>;
 
 // The items a load of `bytes` gives: CR LF is one line break, a lone CR or LF
-// a kept byte, and every byte the codec cannot read a kept byte.
+// a kept byte, and each byte of a character the code page leaves unassigned
+// (a lead byte and the trail byte it takes, or a lone lead byte) a kept byte.
 Items itemsOfFile(std::string_view bytes);
 
 // The items of text the user brings in (typed, pasted, committed by an input
@@ -42,6 +43,10 @@ Items itemsOfInput(std::u16string_view text);
 // a character with a code as the character its bytes read as (U+2212 as
 // U+FF0D, U+301C as U+FF5E), anything else as it is.
 Items readBackFromBytes(Items items);
+
+// The bytes code page 932 has for `character`, or nothing when it has no
+// code for it.
+std::optional<std::string> bytesOfCharacter(char32_t character);
 
 // How many UTF-16 units the view gives other programs for `item`.
 std::size_t unitsOf(const Item& item);

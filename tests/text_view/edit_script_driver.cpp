@@ -486,7 +486,7 @@ std::optional<std::string> ScriptRunner::compareText() {
            " on, where the text reads alike:\n  model: " + describe(items, 0);
   }
   const std::size_t at = firstDifference(items, 0, items.size(), realText_);
-  return "the text differs from item " + std::to_string(at) + " on:\n  view:  " +
+  return "the text differs from item " + std::to_string(at) + " on:\n  view:      " +
          describeText(realText_, at < units_.starts.size() ? units_.starts[at] : realText_.size()) +
          "\n  model:     " + describe(items, at);
 }

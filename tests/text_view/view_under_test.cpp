@@ -8,8 +8,6 @@
 #include <string>
 #include <tuple>
 
-#include "codec/cp932_codec.h"
-#include "shared/unencodable_character.h"
 #include "text_view/text_view.h"
 
 namespace sorv::model {
@@ -36,25 +34,12 @@ std::string ViewUnderTest::cp932Text() { return view_.cp932Text(); }
 
 std::string ViewUnderTest::heldBytes() { return view_.editedText().bytes().all(); }
 
-std::size_t ViewUnderTest::bytesOf(const Item& item) {
+std::size_t ViewUnderTest::bytesOf(const Item& item) const {
   if (item.kind == Item::Kind::LineBreak) return 2;
   if (item.kind == Item::Kind::KeptByte) return 1;
-  const auto known = characterBytes_.find(item.value);
-  if (known != characterBytes_.end()) return known->second;
-  std::u16string units;
-  if (item.value >= 0x10000) {
-    units = {static_cast<char16_t>(0xD800 + ((item.value - 0x10000) >> 10)),
-             static_cast<char16_t>(0xDC00 + ((item.value - 0x10000) & 0x3FF))};
-  } else {
-    units = {static_cast<char16_t>(item.value)};
-  }
-  std::size_t bytes = 0;  // a character without a code takes none
-  try {
-    bytes = encodeCp932(units, RawBytes::Refuse).size();
-  } catch (const UnencodableCharacter&) {
-  }
-  characterBytes_[item.value] = static_cast<std::uint8_t>(bytes);
-  return bytes;
+  // A character without a code takes none.
+  const std::optional<std::string> bytes = bytesOfCharacter(item.value);
+  return bytes ? bytes->size() : 0;
 }
 
 void ViewUnderTest::index(const ItemUnits& units) {

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "edit_model.h"
@@ -93,7 +92,7 @@ class ViewUnderTest {
   TextPoint placeOf(std::size_t item) const { return places_[item]; }
 
  private:
-  std::size_t bytesOf(const Item& item);
+  std::size_t bytesOf(const Item& item) const;
   std::optional<std::size_t> itemAt(TextPoint place) const;
 
   TextView& view_;
@@ -103,7 +102,6 @@ class ViewUnderTest {
   // .cpp), and the kept bytes, of the items indexed last.
   std::vector<std::size_t> pieceEnds_;
   std::vector<std::size_t> keptBytes_;
-  std::unordered_map<char32_t, std::uint8_t> characterBytes_;
 };
 
 }  // namespace sorv::model
