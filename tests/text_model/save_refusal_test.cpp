@@ -1,7 +1,7 @@
 // Seams, where an edit put two items side by side that read together would
 // read otherwise: they move with the text, go when erased, come back with an
 // undo, and a save refuses those a reading of the file would get wrong,
-// naming the place as the reference model of the text area's edit test does.
+// naming the place as the reference model of the view's edit test does.
 #include "text_model/edit_history.h"
 #include "text_model/edited_text.h"
 
@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "../window/text_area_model.h"
+#include "../text_view/edit_model.h"
 #include "text_notation.h"
 
 namespace sorv {

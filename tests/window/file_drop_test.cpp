@@ -28,7 +28,7 @@
 #include "testkit/file_bytes.h"
 #include "testkit/scratch_folder.h"
 #include "message_catcher.h"
-#include "text_area_probe.h"
+#include "text_view_probe.h"
 
 namespace {
 

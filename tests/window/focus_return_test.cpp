@@ -20,7 +20,7 @@
 #include "window/key_box.h"
 #include "window/key_panel_frame.h"
 #include "window/qt_window.h"
-#include "text_area_probe.h"
+#include "text_view_probe.h"
 
 #ifdef SORV_HAVE_XCB
 #include <xcb/xcb.h>

@@ -16,7 +16,7 @@
 #include "window/key_panel_frame.h"
 #include "window/qt_window.h"
 #include "message_catcher.h"
-#include "text_area_probe.h"
+#include "text_view_probe.h"
 #include "typed_keys.h"
 #include "wired_program.h"
 

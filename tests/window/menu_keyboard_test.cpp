@@ -18,7 +18,7 @@
 #include "window/key_box.h"
 #include "window/key_panel_frame.h"
 #include "window/qt_window.h"
-#include "text_area_probe.h"
+#include "text_view_probe.h"
 #include "typed_keys.h"
 #include "wired_program.h"
 

@@ -31,7 +31,7 @@
 #include "window/key_panel_frame.h"
 #include "testkit/file_bytes.h"
 #include "testkit/scratch_folder.h"
-#include "text_area_probe.h"
+#include "text_view_probe.h"
 
 namespace {
 

@@ -1,13 +1,22 @@
-#include "text_area_model.h"
+#include "edit_model.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "shared/char_code.h"
-#include "codec/cp932_codec.h"
+#include "reference_cp932.h"
 
 namespace sorv::model {
 namespace {
+
+// Code page 932 as the model reads and writes it, apart from the codec.
+test::ReferenceCp932& cp932() {
+  static test::ReferenceCp932 table;
+  return table;
+}
+
+// A byte the text holds as a byte, and not as a character, is carried
+// through other programs' text as U+F700 plus the byte.
+constexpr bool isByteStandIn(char16_t unit) { return unit >= 0xF700 && unit <= 0xF7FF; }
 
 constexpr bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 constexpr bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
@@ -23,15 +32,7 @@ void appendUtf16(char32_t codePoint, std::u16string& out) {
 }
 
 // The bytes of one character, or nothing when code page 932 has no code for it.
-std::optional<std::string> bytesOf(char32_t codePoint) {
-  std::u16string units;
-  appendUtf16(codePoint, units);
-  try {
-    return encodeCp932(units, RawBytes::Refuse);
-  } catch (const UnencodableCharacter&) {
-    return std::nullopt;
-  }
-}
+std::optional<std::string> bytesOf(char32_t codePoint) { return cp932().encode(codePoint); }
 
 Refusal refusalAt(const Items& items, std::size_t index, UnencodableCharacter::Reason reason) {
   std::size_t line = 1;
@@ -45,25 +46,15 @@ Refusal refusalAt(const Items& items, std::size_t index, UnencodableCharacter::R
   return {reason, line, index - lineStart + 1, index};
 }
 
-// Whether the codec reads `cut` (one character as characterLength cuts it)
-// as kept bytes rather than as a character; asked of the codec once a cut.
-bool readsAsKeptBytes(std::string_view cut) {
-  static std::vector<std::int8_t> known(256 + 65536, -1);
-  const auto first = static_cast<unsigned char>(cut[0]);
-  const std::size_t index =
-      cut.size() == 1 ? first : 256 + (std::size_t{first} << 8 | static_cast<unsigned char>(cut[1]));
-  if (known[index] < 0) {
-    const std::u16string read = decodeCp932(cut).text;
-    known[index] = std::all_of(read.begin(), read.end(), [](char16_t unit) { return isRawByteStandIn(unit); });
-  }
-  return known[index] == 1;
-}
+// Whether `cut` (one character as a reading cuts it) reads as kept bytes
+// rather than as a character: the code page leaves it unassigned.
+bool readsAsKeptBytes(std::string_view cut) { return !cp932().decode(cut).has_value(); }
 
 // The index of the first item that `bytes` (whose byte i was written for
 // item owner[i]) would not be read back as, if any. A reading cuts the bytes
 // as the core does: CR LF is a line break, any other byte below 0x40 a
 // character of its own or (CR, LF) a kept byte, and a lead byte takes the
-// trail byte after it; a cut that the codec cannot read is kept bytes, each
+// trail byte after it; a cut the code page leaves unassigned is kept bytes, each
 // its own. In a cut read otherwise than the items that wrote it, a character
 // that wrote part of it is named (it joined a kept byte, or reads as kept
 // bytes); else its first kept byte, taken into a character or line break.
@@ -81,7 +72,7 @@ std::optional<std::size_t> firstMisread(const Items& items, std::string_view byt
       ++pos;
       continue;
     }
-    const std::size_t length = characterLength(bytes, pos);
+    const std::size_t length = test::ReferenceCp932::cut(bytes, pos);
     const auto named = [&] {
       for (std::size_t i = pos; i < pos + length; ++i) {
         if (items[owner[i]].kind == Item::Kind::Character) return owner[i];
@@ -108,20 +99,26 @@ std::optional<std::size_t> firstMisread(const Items& items, std::string_view byt
 }  // namespace
 
 Items itemsOfFile(std::string_view bytes) {
-  const std::u16string units = decodeCp932(bytes).text;
   Items items;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const char16_t unit = units[i];
-    if (unit == u'\r' && i + 1 < units.size() && units[i + 1] == u'\n') {
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const auto byte = static_cast<unsigned char>(bytes[pos]);
+    if (byte == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n') {
       items.push_back(Item::lineBreak());
-      ++i;
-    } else if (unit == u'\r' || unit == u'\n') {
-      items.push_back(Item::kept(static_cast<unsigned char>(unit)));
-    } else if (isRawByteStandIn(unit)) {
-      items.push_back(Item::kept(static_cast<unsigned char>(unit - kRawByteStandIn)));
-    } else {
-      items.push_back(Item::character(unit));
+      pos += 2;
+      continue;
     }
+    if (byte == '\r' || byte == '\n') {
+      items.push_back(Item::kept(byte));
+      ++pos;
+      continue;
+    }
+    const std::size_t length = test::ReferenceCp932::cut(bytes, pos);
+    if (const auto character = cp932().decode(bytes.substr(pos, length))) {
+      items.push_back(Item::character(*character));
+    } else {
+      for (std::size_t i = pos; i < pos + length; ++i) items.push_back(Item::kept(static_cast<unsigned char>(bytes[i])));
+    }
+    pos += length;
   }
   return items;
 }
@@ -135,7 +132,7 @@ Items itemsOfInput(std::u16string_view text) {
       ++i;
     } else if (unit == u'\r' || unit == u'\n' || unit == u'\u2028' || unit == u'\u2029') {
       items.push_back(Item::lineBreak());
-    } else if (isRawByteStandIn(unit)) {
+    } else if (isByteStandIn(unit)) {
       items.push_back(Item::character(U'\uFFFD'));
     } else if (isHighSurrogate(unit) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
       items.push_back(Item::character(0x10000 + ((char32_t{unit} - 0xD800) << 10) + (char32_t{text[i + 1]} - 0xDC00)));
@@ -152,11 +149,12 @@ Items readBackFromBytes(Items items) {
     if (item.kind != Item::Kind::Character) continue;
     const std::optional<std::string> bytes = bytesOf(item.value);
     if (!bytes) continue;
-    const std::u16string read = decodeCp932(*bytes).text;
-    if (read.size() == 1) item.value = read[0];
+    if (const auto read = cp932().decode(*bytes)) item.value = *read;
   }
   return items;
 }
+
+std::optional<std::string> bytesOfCharacter(char32_t character) { return bytesOf(character); }
 
 std::size_t unitsOf(const Item& item) {
   return item.kind == Item::Kind::Character && item.value >= 0x10000 ? 2 : 1;

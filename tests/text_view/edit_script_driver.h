@@ -1,4 +1,4 @@
-// Drives the real text area and the reference model with the same steps and
+// Drives the text view and the reference model with the same steps and
 // tells where they first disagree: in the bytes a save writes (or its
 // refusal), in the text, on the clipboard, or in where the caret stands.
 #pragma once
@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "text_area_model.h"
-#include "text_area_under_test.h"
+#include "edit_model.h"
+#include "view_under_test.h"
 #include "shared/window_ops.h"
 
 namespace sorv::model {
@@ -53,11 +53,11 @@ std::string describe(const Step& step);
 
 class ScriptRunner {
  public:
-  // The text area should be shown, so that keys that move by what is seen
-  // (Up, Down, Home, End, PageUp, PageDown) act on a laid out document.
-  explicit ScriptRunner(TextAreaUnderTest& area);
+  // The view should be shown, so that keys that move by what is seen
+  // (Up, Down, Home, End, PageUp, PageDown) act on a laid out text.
+  explicit ScriptRunner(ViewUnderTest& view);
 
-  // Runs `step` on the text area and on the model, then compares them.
+  // Runs `step` on the view and on the model, then compares them.
   // Returns what disagreed, or nothing.
   std::optional<std::string> run(const Step& step);
 
@@ -73,7 +73,7 @@ class ScriptRunner {
   std::optional<TextEdit> editOf(const Step& step);
 
  private:
-  // What the text area holds after a step, read once.
+  // What the view holds after a step, read once.
   struct RealSave {
     std::string bytes;
     bool refused = false;
@@ -83,10 +83,10 @@ class ScriptRunner {
     std::uint32_t codePoint = 0;
   };
   // Whether the model knows where a step leaves the caret, or takes it from
-  // the text area (a key that moves by what is seen or by words, an undo).
+  // the view (a key that moves by what is seen or by words, an undo).
   enum class CaretRule : std::uint8_t { Predicted, Adopted };
 
-  // What the text area makes of `text` brought in.
+  // What the view makes of `text` brought in.
   Items inputItems(const QString& text) const;
   void indexItems();
   void readReal();
@@ -95,7 +95,7 @@ class ScriptRunner {
 
   std::optional<std::string> act(const Step& step, CaretRule& rule);
   std::optional<std::string> key(const Step& step, CaretRule& rule);
-  // `could`: whether the text area said it could before it was asked.
+  // `could`: whether the view said it could before it was asked.
   std::optional<std::string> undoOrRedo(bool undo, bool could);
   std::optional<std::string> copyCheck(bool cut);
   std::optional<std::string> caretItems(std::size_t& anchor, std::size_t& caret) const;
@@ -106,7 +106,7 @@ class ScriptRunner {
   bool savesAs(const Items& items) const;
   bool agreesWith(const Items& items) const;
 
-  TextAreaUnderTest& area_;
+  ViewUnderTest& view_;
   TextModel model_;
   QString clipboard_;
   std::vector<Items> undo_;

@@ -1,5 +1,4 @@
-// What the window tests read of the text area and where they put its caret,
-// the own text view.
+// What the window tests read of the text view and where they put its caret.
 #pragma once
 
 #include <QString>
@@ -12,13 +11,13 @@
 namespace sorv::test {
 
 // The text as the user sees it, each line break one LF.
-inline QString shownText(const TextView& area) {
-  return area.textBetween({}, area.textEnd());
+inline QString shownText(const TextView& view) {
+  return view.textBetween({}, view.textEnd());
 }
 
 // The characters before the caret, a line break one.
-inline int caretIndex(const TextView& area) {
-  return static_cast<int>(area.textBetween({}, area.caret()).size());
+inline int caretIndex(const TextView& view) {
+  return static_cast<int>(view.textBetween({}, view.caret()).size());
 }
 
 }  // namespace sorv::test

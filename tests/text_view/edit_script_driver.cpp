@@ -1,4 +1,4 @@
-#include "text_area_driver.h"
+#include "edit_script_driver.h"
 
 #include <QAccessible>
 #include <QAccessibleEditableTextInterface>
@@ -55,16 +55,15 @@ std::string reasonName(UnencodableCharacter::Reason reason) {
   return reason == UnencodableCharacter::Reason::JoinsRawByte ? "JoinsRawByte" : "NotInCodePage";
 }
 
-// Whether `units` are what the text area holds for `item` (`copied`: what a
-// copy of it puts on the clipboard). A line break is a paragraph separator
-// (LF when copied) or a line separator, which the edit control also shows as
-// a line break; a kept byte is its stand-in (U+FFFD when copied).
-bool unitsMatch(const Item& item, std::u16string_view units, bool copied) {
+// Whether `units` are what the view gives other programs for `item`, as a
+// copy does: a line break as LF, a kept byte as U+FFFD (which kept byte it is
+// the held bytes tell).
+bool unitsMatch(const Item& item, std::u16string_view units) {
   switch (item.kind) {
     case Item::Kind::LineBreak:
-      return units.size() == 1 && (units[0] == (copied ? u'\n' : u'\u2029') || units[0] == u'\u2028');
+      return units.size() == 1 && units[0] == u'\n';
     case Item::Kind::KeptByte:
-      return units.size() == 1 && units[0] == (copied ? u'\uFFFD' : static_cast<char16_t>(kRawByteStandIn + item.value));
+      return units.size() == 1 && units[0] == u'\uFFFD';
     case Item::Kind::Character:
       if (item.value >= 0x10000) {
         const char32_t bits = item.value - 0x10000;
@@ -77,29 +76,34 @@ bool unitsMatch(const Item& item, std::u16string_view units, bool copied) {
 
 // The index of the first item of `items` that `text` does not hold, or
 // items.size() when it holds them all and nothing more.
-std::size_t firstDifference(const Items& items, std::size_t from, std::size_t to, const QString& text,
-                            bool copied) {
+std::size_t firstDifference(const Items& items, std::size_t from, std::size_t to, const QString& text) {
   const std::u16string_view units = utf16Of(text);
   std::size_t unit = 0;
   for (std::size_t i = from; i < to; ++i) {
     const std::size_t width = unitsOf(items[i]);
-    if (unit + width > units.size() || !unitsMatch(items[i], units.substr(unit, width), copied)) return i;
+    if (unit + width > units.size() || !unitsMatch(items[i], units.substr(unit, width))) return i;
     unit += width;
   }
   return to;  // all held; any units left over differ at the end
 }
 
-bool holdsExactly(const Items& items, std::size_t from, std::size_t to, const QString& text, bool copied) {
+bool holdsExactly(const Items& items, std::size_t from, std::size_t to, const QString& text) {
   std::size_t units = 0;
   for (std::size_t i = from; i < to; ++i) units += unitsOf(items[i]);
-  return units == static_cast<std::size_t>(text.size()) && firstDifference(items, from, to, text, copied) == to;
+  return units == static_cast<std::size_t>(text.size()) && firstDifference(items, from, to, text) == to;
 }
 
 std::string describePick(const Pick& pick) {
-  std::string text = pick.mode == Pick::Mode::Item ? "item " + std::to_string(pick.value)
-                                                   : "block " + std::to_string(pick.value) + "+" +
-                                                         std::to_string(pick.delta);
-  return pick.afterBreak ? text + " (after a block break)" : text;
+  const std::string moved = (pick.delta < 0 ? "" : "+") + std::to_string(pick.delta);
+  switch (pick.mode) {
+    case Pick::Mode::Item:
+      break;
+    case Pick::Mode::PieceEnd:
+      return "piece end " + std::to_string(pick.value) + moved;
+    case Pick::Mode::KeptByte:
+      return "kept byte " + std::to_string(pick.value) + moved;
+  }
+  return "item " + std::to_string(pick.value);
 }
 
 }  // namespace
@@ -133,15 +137,15 @@ std::string describe(const Step& step) {
   return "?";
 }
 
-ScriptRunner::ScriptRunner(TextAreaUnderTest& area) : area_(area) {
+ScriptRunner::ScriptRunner(ViewUnderTest& view) : view_(view) {
   clipboard_ = QStringLiteral("clip");
   QApplication::clipboard()->setText(clipboard_);
   indexItems();
-  area_.index(units_);
+  view_.index(units_);
 }
 
 bool ScriptRunner::accessibleEditing() const {
-  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&area_.widget());
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&view_.widget());
   return face != nullptr && face->editableTextInterface() != nullptr;
 }
 
@@ -160,8 +164,7 @@ std::optional<std::size_t> ScriptRunner::itemOfUnit(std::size_t unit) const {
 }
 
 Items ScriptRunner::inputItems(const QString& text) const {
-  Items items = itemsOfInput(utf16Of(text));
-  return area_.holdsBytes() ? readBackFromBytes(std::move(items)) : items;
+  return readBackFromBytes(itemsOfInput(utf16Of(text)));
 }
 
 std::optional<TextEdit> ScriptRunner::editOf(const Step& step) {
@@ -176,8 +179,8 @@ std::optional<TextEdit> ScriptRunner::editOf(const Step& step) {
     case Step::Kind::AccessibleDelete:
     case Step::Kind::AccessibleInsert:
     case Step::Kind::AccessibleReplace: {
-      std::size_t from = area_.itemOf(step.from);
-      std::size_t to = step.kind == Step::Kind::AccessibleInsert ? from : area_.itemOf(step.to);
+      std::size_t from = view_.itemOf(step.from);
+      std::size_t to = step.kind == Step::Kind::AccessibleInsert ? from : view_.itemOf(step.to);
       if (to < from) std::swap(from, to);
       return TextEdit{from, to, step.kind == Step::Kind::AccessibleDelete ? Items{} : inputItems(step.text)};
     }
@@ -194,7 +197,7 @@ std::optional<TextEdit> ScriptRunner::editOf(const Step& step) {
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
       if (start != end) return TextEdit{start, end, {}};
-      if (control) return std::nullopt;  // how far is the text area's to say
+      if (control) return std::nullopt;  // how far is the view's to say
       if (step.key == Qt::Key_Backspace) return TextEdit{caret > 0 ? caret - 1 : 0, caret, {}};
       return TextEdit{caret, std::min(caret + 1, model_.size()), {}};
     case Qt::Key_X:
@@ -213,12 +216,12 @@ std::optional<std::string> ScriptRunner::run(const Step& step) {
   caretLine_.reset();
   CaretRule rule = CaretRule::Predicted;
   if (auto failed = act(step, rule)) return failed;
-  if (auto broken = area_.brokenRule()) return broken;
+  if (auto broken = view_.brokenRule()) return broken;
   readReal();
   indexItems();
   if (auto failed = compareText()) return failed;
   if (auto failed = compareSave()) return failed;
-  area_.index(units_);
+  view_.index(units_);
   if (auto failed = rule == CaretRule::Adopted ? takeCaret() : compareCaret()) return failed;
   if (caretLine_ && (model_.caret() < caretLine_->first || model_.caret() > caretLine_->second)) {
     return "Home or End took the cursor out of its line, to item " + std::to_string(model_.caret()) +
@@ -236,7 +239,7 @@ std::optional<std::string> ScriptRunner::run(const Step& step) {
 std::optional<std::string> ScriptRunner::act(const Step& step, CaretRule& rule) {
   switch (step.kind) {
     case Step::Kind::Load:
-      area_.load(step.bytes);
+      view_.load(step.bytes);
       model_.load(step.bytes);
       undo_.clear();
       redo_.clear();
@@ -245,49 +248,41 @@ std::optional<std::string> ScriptRunner::act(const Step& step, CaretRule& rule) 
       return key(step, rule);
     case Step::Kind::Type: {
       QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, step.text);
-      QApplication::sendEvent(&area_.widget(), &press);
+      QApplication::sendEvent(&view_.widget(), &press);
       model_.replaceSelection(inputItems(step.text));
       return std::nullopt;
     }
     case Step::Kind::Select: {
-      const std::size_t anchor = area_.itemOf(step.from);
-      const std::size_t caret = area_.itemOf(step.to);
-      // An empty selection on one side of a block break, never across it alone.
-      const bool anchorAfter = anchor == caret ? step.to.afterBreak : step.from.afterBreak;
-      area_.select(anchor, anchorAfter, caret, step.to.afterBreak);
+      const std::size_t anchor = view_.itemOf(step.from);
+      const std::size_t caret = view_.itemOf(step.to);
+      view_.select(anchor, caret);
       model_.select(anchor, caret);
       return std::nullopt;
     }
     case Step::Kind::Paste:
       clipboard_ = step.text;
-      area_.paste(step.text);
+      view_.paste(step.text);
       model_.replaceSelection(inputItems(step.text));
       return std::nullopt;
     case Step::Kind::Commit: {
       QInputMethodEvent commit;
       commit.setCommitString(step.text);
-      QApplication::sendEvent(&area_.widget(), &commit);
+      QApplication::sendEvent(&view_.widget(), &commit);
       model_.replaceSelection(inputItems(step.text));
       return std::nullopt;
     }
     case Step::Kind::AccessibleDelete:
     case Step::Kind::AccessibleInsert:
     case Step::Kind::AccessibleReplace: {
-      QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&area_.widget());
+      QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&view_.widget());
       QAccessibleEditableTextInterface* editable = face ? face->editableTextInterface() : nullptr;
       if (editable == nullptr) return std::nullopt;
       rule = CaretRule::Adopted;
-      std::size_t from = area_.itemOf(step.from);
-      std::size_t to = step.kind == Step::Kind::AccessibleInsert ? from : area_.itemOf(step.to);
-      bool fromAfter = step.from.afterBreak;
-      bool toAfter = step.kind == Step::Kind::AccessibleInsert ? fromAfter : step.to.afterBreak;
-      if (to < from) {
-        std::swap(from, to);
-        std::swap(fromAfter, toAfter);
-      }
-      int start = area_.accessibleOffset(from, fromAfter);
-      int end = area_.accessibleOffset(to, toAfter);
-      if (end < start) std::swap(start, end);  // across a block break alone
+      std::size_t from = view_.itemOf(step.from);
+      std::size_t to = step.kind == Step::Kind::AccessibleInsert ? from : view_.itemOf(step.to);
+      if (to < from) std::swap(from, to);
+      const int start = view_.accessibleOffset(from);
+      const int end = view_.accessibleOffset(to);
       if (step.kind == Step::Kind::AccessibleDelete) editable->deleteText(start, end);
       if (step.kind == Step::Kind::AccessibleInsert) editable->insertText(start, step.text);
       if (step.kind == Step::Kind::AccessibleReplace) editable->replaceText(start, end, step.text);
@@ -296,14 +291,14 @@ std::optional<std::string> ScriptRunner::act(const Step& step, CaretRule& rule) 
       return std::nullopt;
     }
     case Step::Kind::Undo: {
-      const bool could = area_.canUndo();
-      area_.undo(step.key == Qt::Key_Z);
+      const bool could = view_.canUndo();
+      view_.undo(step.key == Qt::Key_Z);
       rule = CaretRule::Adopted;
       return undoOrRedo(true, could);
     }
     case Step::Kind::Redo: {
-      const bool could = area_.canRedo();
-      area_.redo();
+      const bool could = view_.canRedo();
+      view_.redo();
       rule = CaretRule::Adopted;
       return undoOrRedo(false, could);
     }
@@ -315,11 +310,8 @@ std::optional<std::string> ScriptRunner::key(const Step& step, CaretRule& rule) 
   const bool shift = step.modifiers.testFlag(Qt::ShiftModifier);
   const bool control = step.modifiers.testFlag(Qt::ControlModifier);
   const std::size_t caret = model_.caret();
-  const std::size_t oldUnits = static_cast<std::size_t>(area_.heldText().size());
-  // A selection of only the break between a block and the one continuing its
-  // line, which keys that move by what is seen can leave, holds no text.
-  const bool selectsBreakOnly = area_.hasSelection() && !model_.hasSelection();
-  QTest::keyClick(&area_.widget(), step.key, step.modifiers);
+  const std::size_t oldUnits = static_cast<std::size_t>(view_.heldText().size());
+  QTest::keyClick(&view_.widget(), step.key, step.modifiers);
 
   switch (step.key) {
     case Qt::Key_Left:
@@ -359,23 +351,21 @@ std::optional<std::string> ScriptRunner::key(const Step& step, CaretRule& rule) 
     case Qt::Key_Backspace:
     case Qt::Key_Delete: {
       const bool back = step.key == Qt::Key_Backspace;
-      if (selectsBreakOnly) {
-        // Removed, it joins two blocks of one line: nothing of the text goes.
-      } else if (model_.hasSelection()) {
+      if (model_.hasSelection()) {
         model_.remove(model_.selectionStart(), model_.selectionEnd());
       } else if (!control) {
         if (back && caret > 0) model_.remove(caret - 1, caret);
         if (!back && caret < model_.size()) model_.remove(caret, caret + 1);
       } else if (back) {
-        // Where a word starts is the text area's to say: what went is what
+        // Where a word starts is the view's to say: what went is what
         // lies between where the caret stood and where it stands now, and
         // nothing before it has moved.
-        const auto start = area_.caretNow();
+        const auto start = view_.caretNow();
         if (!start || *start > caret) return "Ctrl+Backspace left the caret inside a character or after it stood";
         model_.remove(*start, caret);
       } else {
         // As far as the word's end: as many units as the text lost.
-        const std::size_t units = static_cast<std::size_t>(area_.heldText().size());
+        const std::size_t units = static_cast<std::size_t>(view_.heldText().size());
         const auto end = itemOfUnit(unitOfItem(caret) + (oldUnits - std::min(oldUnits, units)));
         if (!end) return "Ctrl+Delete removed part of a character";
         model_.remove(caret, *end);
@@ -403,15 +393,13 @@ std::optional<std::string> ScriptRunner::key(const Step& step, CaretRule& rule) 
 std::optional<std::string> ScriptRunner::copyCheck(bool cut) {
   const QString copied = QApplication::clipboard()->text();
   if (!model_.hasSelection()) {
-    // So also a selection of only the break between a block and the one
-    // continuing its line, which holds no text.
     if (copied != clipboard_) return "a copy without a selection changed the clipboard to " + describeText(copied, 0);
     return std::nullopt;
   }
   const std::size_t start = model_.selectionStart();
   const std::size_t end = model_.selectionEnd();
-  if (!holdsExactly(model_.items(), start, end, copied, true)) {
-    const std::size_t at = firstDifference(model_.items(), start, end, copied, true);
+  if (!holdsExactly(model_.items(), start, end, copied)) {
+    const std::size_t at = firstDifference(model_.items(), start, end, copied);
     return "the clipboard holds " + describeText(copied, 0) + "\n  the model copies " +
            describe(Items(model_.items().begin() + static_cast<std::ptrdiff_t>(start),
                           model_.items().begin() + static_cast<std::ptrdiff_t>(end)),
@@ -426,12 +414,12 @@ std::optional<std::string> ScriptRunner::undoOrRedo(bool undo, bool could) {
   readReal();
   std::vector<Items>& from = undo ? undo_ : redo_;
   std::vector<Items>& to = undo ? redo_ : undo_;
-  // Steps the text area merged into one (typed characters, say) go back or
+  // Steps the view merged into one (typed characters, say) go back or
   // forward together: the nearest text of the history that agrees is where
   // it went.
   if (agreesWith(model_.items())) {
-    // A step of the text area's own history may change nothing the model
-    // sees; but a text area with nothing to undo while the model's history
+    // A step of the view's own history may change nothing the model
+    // sees; but a view with nothing to undo while the model's history
     // holds texts has lost them. (Its redo goes with any edit, one that
     // leaves the text as it was too, such as a paste of the same text over
     // it, which the model does not see.)
@@ -451,18 +439,18 @@ std::optional<std::string> ScriptRunner::undoOrRedo(bool undo, bool could) {
   if (from.empty()) return message + ": " + describeText(realText_, 0);
   // Beside the text it should most likely have given.
   const Items& nearest = from.back();
-  const std::size_t at = firstDifference(nearest, 0, nearest.size(), realText_, area_.copiedForm());
+  const std::size_t at = firstDifference(nearest, 0, nearest.size(), realText_);
   std::size_t unit = 0;
   for (std::size_t i = 0; i < at; ++i) unit += unitsOf(nearest[i]);
-  return message + ":\n  text area: " + describeText(realText_, unit) + "\n  last text: " + describe(nearest, at);
+  return message + ":\n  view:      " + describeText(realText_, unit) + "\n  last text: " + describe(nearest, at);
 }
 
 void ScriptRunner::readReal() {
-  realText_ = area_.heldText();
-  realBytes_ = area_.heldBytes();
+  realText_ = view_.heldText();
+  realBytes_ = view_.heldBytes();
   realSave_ = RealSave{};
   try {
-    realSave_.bytes = area_.cp932Text();
+    realSave_.bytes = view_.cp932Text();
   } catch (const UnencodableCharacter& e) {
     realSave_.refused = true;
     realSave_.reason = e.reason();
@@ -484,21 +472,21 @@ bool ScriptRunner::savesAs(const Items& items) const {
 }
 
 bool ScriptRunner::agreesWith(const Items& items) const {
-  return holdsExactly(items, 0, items.size(), realText_, area_.copiedForm()) && realBytes_ == heldBytesOf(items) &&
+  return holdsExactly(items, 0, items.size(), realText_) && realBytes_ == heldBytesOf(items) &&
          savesAs(items);
 }
 
 std::optional<std::string> ScriptRunner::compareText() {
   const Items& items = model_.items();
-  if (holdsExactly(items, 0, items.size(), realText_, area_.copiedForm())) {
+  if (holdsExactly(items, 0, items.size(), realText_)) {
     const std::string expected = heldBytesOf(items);
     if (realBytes_ == expected) return std::nullopt;
     const auto differ = std::mismatch(realBytes_.begin(), realBytes_.end(), expected.begin(), expected.end());
     return "the bytes held differ from byte " + std::to_string(differ.first - realBytes_.begin()) +
            " on, where the text reads alike:\n  model: " + describe(items, 0);
   }
-  const std::size_t at = firstDifference(items, 0, items.size(), realText_, area_.copiedForm());
-  return "the text differs from item " + std::to_string(at) + " on:\n  text area: " +
+  const std::size_t at = firstDifference(items, 0, items.size(), realText_);
+  return "the text differs from item " + std::to_string(at) + " on:\n  view:      " +
          describeText(realText_, at < units_.starts.size() ? units_.starts[at] : realText_.size()) +
          "\n  model:     " + describe(items, at);
 }
@@ -506,7 +494,7 @@ std::optional<std::string> ScriptRunner::compareText() {
 std::optional<std::string> ScriptRunner::compareSave() {
   if (savesAs(model_.items())) return std::nullopt;
   const Save expected = expectedSave(model_.items());
-  std::string message = "the save differs:\n  text area: ";
+  std::string message = "the save differs:\n  view:      ";
   std::size_t near = 0;
   if (expected.refusal) near = expected.refusal->item;
   if (realSave_.refused) {
@@ -534,7 +522,7 @@ std::optional<std::string> ScriptRunner::compareSave() {
 }
 
 std::optional<std::string> ScriptRunner::caretItems(std::size_t& anchor, std::size_t& caret) const {
-  return area_.selection(anchor, caret);
+  return view_.selection(anchor, caret);
 }
 
 std::optional<std::string> ScriptRunner::takeCaret() {

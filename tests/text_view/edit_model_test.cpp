@@ -1,4 +1,4 @@
-// The real text area against a plain model of its text: random edit scripts
+// The text view against a plain model of its text: random edit scripts
 // (loads with long lines and kept bytes, keys, selections, typing, the
 // clipboard, undo, input methods, assistive technology) and after every step
 // the bytes a save writes, or its refusal, must be the model's.
@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "text_area_driver.h"
+#include "edit_script_driver.h"
 #include "text_view/text_view.h"
-#include "text_view_under_test.h"
+#include "view_under_test.h"
 
 namespace {
 
@@ -31,23 +31,21 @@ using sorv::model::Pick;
 using sorv::model::ScriptRunner;
 using sorv::model::Step;
 
-using Area = sorv::TextView;
-using AreaUnderTest = sorv::model::TextViewUnderTest;
-#define SORV_MODEL_SUITE TextViewModel
+using sorv::model::ViewUnderTest;
 
 // Shown, so that the keys that move by what is seen act on a laid out text.
-class ShownTextArea {
+class ShownView {
  public:
-  ShownTextArea() : area_(nullptr), underTest_(area_) {
-    area_.resize(640, 480);
-    area_.show();
+  ShownView() : view_(nullptr), underTest_(view_) {
+    view_.resize(640, 480);
+    view_.show();
     QApplication::processEvents();
   }
-  AreaUnderTest& area() { return underTest_; }
+  ViewUnderTest& view() { return underTest_; }
 
  private:
-  Area area_;
-  AreaUnderTest underTest_;
+  sorv::TextView view_;
+  ViewUnderTest underTest_;
 };
 
 Step load(std::string bytes) {
@@ -79,9 +77,7 @@ Step withText(Step::Kind kind, const QString& text) {
   return step;
 }
 
-Pick itemPick(std::uint32_t item, bool afterBreak = false) {
-  return {Pick::Mode::Item, item, 0, afterBreak};
-}
+Pick itemPick(std::uint32_t item) { return {Pick::Mode::Item, item, 0}; }
 
 Step select(Pick from, Pick to) {
   Step step;
@@ -98,11 +94,11 @@ Step accessible(Step::Kind kind, Pick from, Pick to, const QString& text = {}) {
   return step;
 }
 
-// Runs `steps` from a new text area; the first disagreement fails the test
+// Runs `steps` from a new view; the first disagreement fails the test
 // with the steps that led to it. Returns how many steps agreed.
 std::size_t runScript(const std::vector<Step>& steps, const std::string& name) {
-  ShownTextArea shown;
-  ScriptRunner runner(shown.area());
+  ShownView shown;
+  ScriptRunner runner(shown.view());
   EXPECT_TRUE(runner.accessibleEditing()) << "the accessibility interface edits no text offscreen";
   for (std::size_t i = 0; i < steps.size(); ++i) {
     if (const auto failed = runner.run(steps[i])) {
@@ -128,24 +124,25 @@ std::string repeat(std::string_view piece, std::size_t times) {
 }
 
 // The scripts that first showed the faults, each kept as it was found.
-TEST(SORV_MODEL_SUITE, ScriptsThatOnceFailedAgreeWithTheModel) {
-  // A short line, then a line longer than a block: item 11 starts the long
-  // line, item 11 + 4096 its second block.
+TEST(TextViewModel, ScriptsThatOnceFailedAgreeWithTheModel) {
+  // A short line, then a long line of one word: item 11 starts the long
+  // line, and item 11 + 4096 is where the view cuts it, having nowhere
+  // else a row may end.
   const std::string shortThenLong = "first line\r\n" + repeat("x", 3 * 4096 + 10) + "\r\nthird line";
   const Pick longLine = itemPick(11);
-  const Pick secondBlock = itemPick(11 + 4096, true);
+  const Pick pieceCut = itemPick(11 + 4096);
   struct Case {
     const char* description;
     std::vector<Step> steps;
   };
   const Case cases[] = {
-      {"a selection up to the start of a long line's second block, deleted",
-       {load(shortThenLong), select(longLine, secondBlock), key(Qt::Key_Delete)}},
-      {"the same selection cut", {load(shortThenLong), select(longLine, secondBlock), key(Qt::Key_X, Qt::ControlModifier)}},
+      {"a selection up to where a long line is cut into pieces, deleted",
+       {load(shortThenLong), select(longLine, pieceCut), key(Qt::Key_Delete)}},
+      {"the same selection cut", {load(shortThenLong), select(longLine, pieceCut), key(Qt::Key_X, Qt::ControlModifier)}},
       {"the same selection typed over",
-       {load(shortThenLong), select(longLine, secondBlock), withText(Step::Kind::Type, QStringLiteral("q"))}},
+       {load(shortThenLong), select(longLine, pieceCut), withText(Step::Kind::Type, QStringLiteral("q"))}},
       {"the same range deleted through the accessibility interface",
-       {load(shortThenLong), accessible(Step::Kind::AccessibleDelete, longLine, secondBlock)}},
+       {load(shortThenLong), accessible(Step::Kind::AccessibleDelete, longLine, pieceCut)}},
       {"the break between two kept bytes deleted",
        {load("x\x82\r\n\x85\x40y\r\n"), select(itemPick(2), itemPick(2)), key(Qt::Key_Delete)}},
       {"the symbols of CR and LF pasted", {withText(Step::Kind::Paste, QStringLiteral("a\u240D\u240Ab"))}},
@@ -154,10 +151,10 @@ TEST(SORV_MODEL_SUITE, ScriptsThatOnceFailedAgreeWithTheModel) {
       {"the first of two kept bytes deleted, leaving a trail byte that reads as @",
        {load("\x85\x40\r\n"), key(Qt::Key_Delete)}},
       // Found by the random scripts.
-      {"Enter over a selection from within a long line's first block to its second block's start",
-       {load(shortThenLong), select(itemPick(20), secondBlock), key(Qt::Key_Return)}},
-      {"lines inserted through the accessibility interface at a continuation block's start",
-       {load(shortThenLong), accessible(Step::Kind::AccessibleInsert, secondBlock, secondBlock, QStringLiteral("a\nb"))}},
+      {"Enter over a selection from within a long line to where it is cut into pieces",
+       {load(shortThenLong), select(itemPick(20), pieceCut), key(Qt::Key_Return)}},
+      {"lines inserted through the accessibility interface where a long line is cut into pieces",
+       {load(shortThenLong), accessible(Step::Kind::AccessibleInsert, pieceCut, pieceCut, QStringLiteral("a\nb"))}},
       {"the whole text with a long line replaced by Enter, then undone",
        {load(shortThenLong), key(Qt::Key_A, Qt::ControlModifier), key(Qt::Key_Return), undoByKey()}},
       {"the whole text with a long line deleted, then undone",
@@ -179,10 +176,10 @@ TEST(SORV_MODEL_SUITE, ScriptsThatOnceFailedAgreeWithTheModel) {
   for (const auto& c : cases) runScript(c.steps, c.description);
 }
 
-// A selection of only the break before a long line's second block holds no
-// text: a copy or cut leaves the clipboard as it was, and a move starts from
-// the caret as with no selection.
-TEST(SORV_MODEL_SUITE, ASelectionOfOnlyABlockBreakActsAsNone) {
+// A selection grown by Shift+Right and shrunk back by Shift+Left, where a
+// long line is cut into pieces, holds no text: a copy or cut leaves the
+// clipboard as it was, and a move starts from the caret as with no selection.
+TEST(TextViewModel, ASelectionShrunkToNothingAtAPieceEndActsAsNone) {
   const std::string longLine = "first line\r\n" + repeat("x", 2 * 4096);
   const Step breakOnly[] = {load(longLine), select(itemPick(11 + 4096), itemPick(11 + 4096)),
                             key(Qt::Key_Right, Qt::ShiftModifier), key(Qt::Key_Left, Qt::ShiftModifier)};
@@ -247,16 +244,22 @@ class ScriptMaker {
     return std::string(1, static_cast<char>('a' + below(26)));
   }
 
+  // Anywhere, near where a long line's pieces may end (reaching back as far
+  // as the view looks for a place a row may end), or beside a kept byte.
   Pick pick() {
     Pick p;
-    if (chance(50)) {
-      p.mode = Pick::Mode::Block;
+    const std::size_t roll = below(100);
+    if (roll < 35) {
+      p.mode = Pick::Mode::PieceEnd;
       p.value = static_cast<std::uint32_t>(below(1u << 20));
-      p.delta = static_cast<int>(below(7)) - 3;
+      p.delta = chance(50) ? static_cast<int>(below(7)) - 3 : -static_cast<int>(below(300));
+    } else if (roll < 50) {
+      p.mode = Pick::Mode::KeptByte;
+      p.value = static_cast<std::uint32_t>(below(1u << 20));
+      p.delta = static_cast<int>(below(3)) - 1;
     } else {
       p.value = static_cast<std::uint32_t>(below(1u << 30));
     }
-    p.afterBreak = chance(50);
     return p;
   }
 
@@ -343,7 +346,7 @@ constexpr std::uint64_t kDefaultSteps = 5000;
 constexpr std::uint64_t kDefaultSteps = 20000;
 #endif
 
-TEST(SORV_MODEL_SUITE, RandomEditScriptsAgreeWithTheModel) {
+TEST(TextViewModel, RandomEditScriptsAgreeWithTheModel) {
   const std::uint64_t steps = fromEnvironment("SORV_MODEL_STEPS", kDefaultSteps);
   const std::uint64_t firstSeed = fromEnvironment("SORV_MODEL_SEED", 19);
   const auto start = std::chrono::steady_clock::now();

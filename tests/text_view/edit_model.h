@@ -1,4 +1,4 @@
-// A plain reference model of the text area, written only for the
+// A plain reference model of the text view's text, written only for the
 // differential test: the text is a sequence of items (a character, a byte
 // kept from the file, or a line break), the caret and the selection are item
 // indices, and a save is worked out from the items alone.
@@ -30,7 +30,8 @@ struct Item {
 using Items = std::vector<Item>;
 
 // The items a load of `bytes` gives: CR LF is one line break, a lone CR or LF
-// a kept byte, and every byte the codec cannot read a kept byte.
+// a kept byte, and each byte of a character the code page leaves unassigned
+// (a lead byte and the trail byte it takes, or a lone lead byte) a kept byte.
 Items itemsOfFile(std::string_view bytes);
 
 // The items of text the user brings in (typed, pasted, committed by an input
@@ -38,12 +39,16 @@ Items itemsOfFile(std::string_view bytes);
 // start lines, and a stand-in of a byte is U+FFFD, never a byte.
 Items itemsOfInput(std::u16string_view text);
 
-// `items` as a text area that holds only code page 932 bytes reads them back:
+// `items` as the view, which holds only code page 932 bytes, reads them back:
 // a character with a code as the character its bytes read as (U+2212 as
 // U+FF0D, U+301C as U+FF5E), anything else as it is.
 Items readBackFromBytes(Items items);
 
-// How many UTF-16 units the text area holds for `item`.
+// The bytes code page 932 has for `character`, or nothing when it has no
+// code for it.
+std::optional<std::string> bytesOfCharacter(char32_t character);
+
+// How many UTF-16 units the view gives other programs for `item`.
 std::size_t unitsOf(const Item& item);
 
 // Why and where a save is refused.
@@ -66,7 +71,7 @@ struct Save {
 };
 Save expectedSave(const Items& items);
 
-// The bytes a text area holding code page 932 bytes holds for `items`,
+// The bytes the view, holding code page 932 bytes, holds for `items`,
 // whatever a save would say of them: a character without a code takes none.
 std::string heldBytesOf(const Items& items);
 
