@@ -7,10 +7,6 @@
 namespace sorv {
 namespace {
 
-// Long enough that a walk over a long text opens the decoder seldom, short
-// enough that a reader made for one step decodes little.
-constexpr std::size_t kBlockBytes = 16 * 1024;
-
 auto byteOf(char c) { return static_cast<unsigned char>(c); }
 
 // The index of the first character without a code at or after `at`.
@@ -77,7 +73,8 @@ std::size_t cutStartHolding(const EditedText& text, std::size_t byte) {
   return (byte - leadRunStart(bytes, byte, floor)) % 2 == 1 ? byte - 1 : byte;
 }
 
-ItemReader::ItemReader(const EditedText& text, TextPoint at) : text_(text) {
+ItemReader::ItemReader(const EditedText& text, TextPoint at, std::size_t blockBytes)
+    : text_(text), blockBytes_(std::max<std::size_t>(blockBytes, 1)) {
   const std::size_t size = text.bytes().size();
   at.byte = std::min(at.byte, size);
   at.uncoded = std::min(at.uncoded, text.uncodedAt(at.byte));
@@ -163,11 +160,32 @@ std::optional<TextItem> ItemReader::next() {
   }
   if (position_.byte >= text_.bytes().size()) return std::nullopt;
   if (!filled_ || position_.byte != blockStart_ + cursor_ || position_.byte >= blockEnd_) {
-    fill(position_.byte, kBlockBytes);
+    fill(position_.byte, blockBytes_);
   }
   const TextItem item = take();
   position_ = item.end;
   return item;
+}
+
+std::optional<TextPoint> ItemReader::skip() {
+  // Inside the block already decoded, past its first byte (where characters
+  // without a code may stand before the item; a block ends before the next
+  // one), a plain character is stepped over as take() would step over it;
+  // anything else is read whole.
+  if (filled_ && !blockHeld_ && cursor_ > 0 && position_.byte == blockStart_ + cursor_ && position_.byte < blockEnd_) {
+    const char16_t unit = units_[unit_];
+    if (!isRawByteStandIn(unit) && unit != u'\r' && unit != u'\n') {
+      const TextPoint start{position_.byte, 0};
+      cursor_ += characterLength(bytes_, cursor_);
+      cutEnd_ = std::max(cutEnd_, cursor_);
+      ++unit_;
+      position_ = {blockStart_ + cursor_, 0};
+      return start;
+    }
+  }
+  const std::optional<TextItem> item = next();
+  if (!item) return std::nullopt;
+  return item->start;
 }
 
 std::optional<TextItem> ItemReader::previous() {

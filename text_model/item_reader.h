@@ -50,12 +50,23 @@ struct TextItem {
 // whole text decodes each byte once.
 class ItemReader {
  public:
-  ItemReader(const EditedText& text, TextPoint at);
+  // Long enough that a walk over a long text opens the decoder seldom, short
+  // enough that a reader made for one step decodes little.
+  static constexpr std::size_t kBlockBytes = 16 * 1024;
+
+  // `blockBytes`: the most bytes decoded at a time; a reader that reads a
+  // short stretch only says how long it is, so as not to decode a block of
+  // text it never reads.
+  ItemReader(const EditedText& text, TextPoint at, std::size_t blockBytes = kBlockBytes);
 
   // The place between the item last read and the next.
   TextPoint position() const { return position_; }
   // The item starting at position(), and moves past it; none at the text's end.
   std::optional<TextItem> next();
+  // The start of the item next() would read, and moves past it without
+  // making the item: for a walk that only counts items and marks where they
+  // start, such as cutting a long line into pieces.
+  std::optional<TextPoint> skip();
   // The item ending at position(), and moves to its start; none at the text's start.
   std::optional<TextItem> previous();
 
@@ -68,6 +79,7 @@ class ItemReader {
 
   const EditedText& text_;
   TextPoint position_;
+  std::size_t blockBytes_;
   std::size_t entry_ = 0;  // the first character without a code at or after position_
   // The block being read: its bytes (one more than it reads, when it ends
   // within a stretch, to see whether its last character goes on), their

@@ -56,7 +56,8 @@ void decodeUnits(const EditedText& text, TextPoint from, TextPoint to, char16_t 
     shown += QChar(keptAs);
     places.push_back(place);
   };
-  for (ItemReader reader(text, from); reader.position() < to;) {
+  // Decodes the stretch asked for (a piece, the end of one), not a whole block.
+  for (ItemReader reader(text, from, length + 1); reader.position() < to;) {
     const std::optional<TextItem> item = reader.next();
     if (!item) break;
     switch (item->kind) {
@@ -344,8 +345,8 @@ const std::vector<TextPoint>& TextView::pieceStarts(std::size_t line) {
     ++items;
   };
   ItemReader reader(text_, {start, 0});
-  for (std::optional<TextItem> item = reader.next(); item && item->start < lineEnd; item = reader.next()) {
-    passItem({item->start.byte - start, item->start.uncoded});
+  for (std::optional<TextPoint> at = reader.skip(); at && *at < lineEnd; at = reader.skip()) {
+    passItem({at->byte - start, at->uncoded});
   }
   // A last piece longer than the bound, with what the line has after it.
   if (items > cutItem + kPieceItems) cut({end - start, lineEnd.uncoded});

@@ -200,3 +200,75 @@ TEST(ItemReaderLongLine, ReadsAPairEndingInALeadByteAtABlocksEnd) {
 
 }  // namespace
 }  // namespace sorv
+
+namespace sorv {
+namespace {
+
+// skip() steps over plain characters of a decoded block on its own; the
+// starts it gives must be those next() gives, whatever stands in the text.
+struct SkipCase {
+  const char* name;
+  const char* stretch;  // repeated until the text is longer than two blocks
+};
+
+void PrintTo(const SkipCase& c, std::ostream* out) { *out << c.name; }
+
+class ItemSkipping : public testing::TestWithParam<SkipCase> {};
+
+std::vector<TextPoint> startsByNext(const EditedText& text, TextPoint from) {
+  std::vector<TextPoint> starts;
+  ItemReader reader(text, from);
+  while (const auto item = reader.next()) starts.push_back(item->start);
+  starts.push_back(reader.position());
+  return starts;
+}
+
+std::vector<TextPoint> startsBySkip(const EditedText& text, TextPoint from) {
+  std::vector<TextPoint> starts;
+  ItemReader reader(text, from);
+  while (const auto at = reader.skip()) starts.push_back(*at);
+  starts.push_back(reader.position());
+  return starts;
+}
+
+TEST_P(ItemSkipping, GivesTheStartsNextGives) {
+  std::string notation;
+  while (notation.size() < 40 * 1024) notation += GetParam().stretch;
+  const EditedText text = textOf(notation, 4096);
+  const std::size_t size = text.bytes().size();
+  for (const std::size_t from : {std::size_t{0}, std::size_t{1}, size / 3, size / 2 + 1, size - 3}) {
+    SCOPED_TRACE(from);
+    const TextPoint at{from, 0};
+    EXPECT_EQ(startsBySkip(text, at), startsByNext(text, at));
+  }
+}
+
+// Blocks of any size read the same items, a block's end standing anywhere:
+// inside a pair, between a CR and its LF, before a character without a code.
+TEST_P(ItemSkipping, SmallBlocksReadTheSameItems) {
+  const EditedText text = textOf(std::string(GetParam().stretch) + GetParam().stretch, 4096);
+  std::vector<std::string> whole;
+  for (ItemReader reader(text, {}); const auto item = reader.next();) whole.push_back(described(*item));
+  for (const std::size_t blockBytes : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}}) {
+    SCOPED_TRACE(blockBytes);
+    std::vector<std::string> items;
+    for (ItemReader reader(text, {}, blockBytes); const auto item = reader.next();) items.push_back(described(*item));
+    EXPECT_EQ(items, whole);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ItemSkipping,
+    testing::Values(SkipCase{"Ascii", "The quick fox, "},
+                    SkipCase{"Kana", "\x82\xa0\x82\xa2\x83\x41"},
+                    SkipCase{"AsciiAndKanaOddLength", "ab\x82\xa0" "c"},
+                    SkipCase{"UnassignedPairs", "a\x85\x40\x82\xa0\x85\x93\x93\xfa"},
+                    SkipCase{"KeptBytesAndBreaks", "\x82\r\nx\r\n\n\r\x80\xa0\xfd"},
+                    SkipCase{"Seams", "\x82|\xa0" "b\r|\n\x82\xa0"},
+                    SkipCase{"BytesHeldKept", "a^\x41\x82^\xa0^\x82\x82\xa0"},
+                    SkipCase{"CharactersWithoutACode", "#aa#b#c\x82\xa0#d\x85\x40#e"},
+                    SkipCase{"AllMixed", "x#a\x82\xa0|\x82\xa0 ^\x41\x85\x40\r\n\x82\x82\x82\xa0\x82#b\r|\nq"}),
+    [](const testing::TestParamInfo<SkipCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace sorv
