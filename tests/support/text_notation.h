@@ -5,6 +5,7 @@
 // the byte after it).
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,13 @@ inline EditedText textOf(std::string_view notation, std::size_t chunk = 3) {
   EditedText text(chunk);
   text.replace({}, {}, spanOf(notation));
   return text;
+}
+
+// A span in a failure message, in the notation above.
+inline void PrintTo(const TextSpan& span, std::ostream* out) {
+  EditedText text;
+  text.replace({}, {}, span);
+  *out << '"' << notationOf(text) << '"';
 }
 
 }  // namespace sorv

@@ -58,6 +58,26 @@ INSTANTIATE_TEST_SUITE_P(
                     ReplaceCase{"AtTheEnd", "ab#x", {2, 1}, {2, 1}, "#y", "ab#x#y"}),
     [](const testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
 
+// What lies between two places, the characters without a code at the ends
+// counted from where each place stands among them, also when both places
+// stand at one byte.
+TEST(EditedTextSpan, HoldsWhatLiesBetweenTwoPlaces) {
+  const EditedText text = textOf("a#x#y#zb");
+  const struct {
+    TextPoint from;
+    TextPoint to;
+    const char* expected;
+  } cases[] = {
+      {{1, 1}, {1, 2}, "#y"},       {{1, 2}, {1, 3}, "#z"}, {{1, 0}, {1, 3}, "#x#y#z"},
+      {{1, 3}, {1, 3}, ""},         {{0, 0}, {1, 1}, "a#x"}, {{1, 1}, {2, 0}, "#y#zb"},
+      {{0, 0}, {2, 0}, "a#x#y#zb"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text.span(c.from, c.to), spanOf(c.expected))
+        << "{" << c.from.byte << ", " << c.from.uncoded << "} to {" << c.to.byte << ", " << c.to.uncoded << "}";
+  }
+}
+
 TEST(EditedTextRange, RefusesPlacesOutsideTheTextAndChangesNothing) {
   EditedText text = textOf("ab#x");
   EXPECT_THROW(text.replace({2, 2}, {2, 2}, spanOf("c")), std::out_of_range);
