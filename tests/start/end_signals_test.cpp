@@ -13,6 +13,7 @@
 #include <fstream>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -83,10 +84,31 @@ class Child {
     return false;
   }
 
+  // Whether one of the program's open files is a signalfd.
+  bool readsSignals() const {
+    const std::string folder = "/proc/" + std::to_string(pid_) + "/fd";
+    DIR* fds = ::opendir(folder.c_str());
+    if (fds == nullptr) return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(fds)) {
+      char target[64] = {};
+      const std::string link = folder + "/" + entry->d_name;
+      const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+      if (length > 0 && std::string_view(target, static_cast<std::size_t>(length)) == "anon_inode:[signalfd]") {
+        found = true;
+        break;
+      }
+    }
+    ::closedir(fds);
+    return found;
+  }
+
   // Waits until the program holds TERM, HUP and INT back for its event loop,
-  // as /proc tells its blocked signals; false when it never does within 60 s.
-  // A signal sent from then on waits for the loop; one sent before ends the
-  // program at once.
+  // as /proc tells: they are blocked and a signalfd is open to read them;
+  // false when it never does within 60 s. A signal sent from then on waits
+  // for the loop; one sent before may end the program at once. The blocked
+  // signals alone do not tell: a process being spawned blocks every signal
+  // for a moment before its program runs.
   bool waitUntilItHoldsEndSignals() const {
     const unsigned long long wanted = (1ULL << (SIGTERM - 1)) | (1ULL << (SIGHUP - 1)) | (1ULL << (SIGINT - 1));
     const std::string path = "/proc/" + std::to_string(pid_) + "/status";
@@ -96,7 +118,7 @@ class Child {
       std::string line;
       while (std::getline(status, line)) {
         if (line.rfind("SigBlk:", 0) != 0) continue;
-        if ((std::stoull(line.substr(7), nullptr, 16) & wanted) == wanted) return true;
+        if ((std::stoull(line.substr(7), nullptr, 16) & wanted) == wanted && readsSignals()) return true;
       }
       std::this_thread::sleep_for(1ms);
     }
