@@ -15,6 +15,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "shown_view.h"
 #include "text_view/drop_outcome.h"
@@ -85,7 +86,7 @@ struct DragOutCase {
   Qt::DropAction answer;                // what the drag's run returned
   bool told;                            // the platform tells how the drop ended
   bool typedBeforeTheEnd;               // the user typed before the target said
-  std::optional<Qt::DropAction> ended;  // what the target said it did
+  std::vector<Qt::DropAction> ended;    // what the target said it did, in order
   std::string bytesAfter;
 };
 
@@ -103,29 +104,32 @@ TEST_P(TextViewDragOutEnds, TakesTheTextAwayOnlyWhenTheTargetMovedIt) {
     view->setSelection(view->textEnd(), view->textEnd());
     QTest::keyClicks(view.get(), QStringLiteral("!"));
   }
-  if (c.ended) view->dropEnded(*c.ended);
+  for (const Qt::DropAction said : c.ended) view->dropEnded(said);
   EXPECT_EQ(view->text().all(), c.bytesAfter);
   delete view->drag;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, TextViewDragOutEnds,
-    testing::Values(DragOutCase{"TargetMovedIt", Qt::MoveAction, true, false, Qt::MoveAction, "one  three"},
-                    DragOutCase{"TargetRefusedItAtTheDrop", Qt::MoveAction, true, false, Qt::IgnoreAction,
+    testing::Values(DragOutCase{"TargetMovedIt", Qt::MoveAction, true, false, {Qt::MoveAction}, "one  three"},
+                    DragOutCase{"TargetRefusedItAtTheDrop", Qt::MoveAction, true, false, {Qt::IgnoreAction},
                                 "one two three"},
-                    DragOutCase{"TargetCopiedIt", Qt::MoveAction, true, false, Qt::CopyAction, "one two three"},
-                    DragOutCase{"TargetHasNotSaidYet", Qt::MoveAction, true, false, std::nullopt, "one two three"},
-                    DragOutCase{"TextTypedInBeforeTheTargetSaid", Qt::MoveAction, true, true, Qt::MoveAction,
+                    DragOutCase{"TargetCopiedIt", Qt::MoveAction, true, false, {Qt::CopyAction}, "one two three"},
+                    DragOutCase{"TargetHasNotSaidYet", Qt::MoveAction, true, false, {}, "one two three"},
+                    DragOutCase{"TextTypedInBeforeTheTargetSaid", Qt::MoveAction, true, true, {Qt::MoveAction},
                                 "one two three!"},
-                    DragOutCase{"CopiedWithCtrl", Qt::CopyAction, true, false, Qt::CopyAction, "one two three"},
-                    DragOutCase{"RefusedWhileDragging", Qt::IgnoreAction, true, false, Qt::IgnoreAction,
+                    DragOutCase{"CopiedWithCtrl", Qt::CopyAction, true, false, {Qt::CopyAction}, "one two three"},
+                    DragOutCase{"RefusedWhileDragging", Qt::IgnoreAction, true, false, {Qt::IgnoreAction},
                                 "one two three"},
+                    // A word that comes after the target refused moves nothing.
+                    DragOutCase{"RefusedThenAMoveReportedLate", Qt::MoveAction, true, false,
+                                {Qt::IgnoreAction, Qt::MoveAction}, "one two three"},
                     // A late word about an earlier drag moves nothing.
-                    DragOutCase{"CopiedThenAMoveReportedLate", Qt::CopyAction, true, false, Qt::MoveAction,
+                    DragOutCase{"CopiedThenAMoveReportedLate", Qt::CopyAction, true, false, {Qt::MoveAction},
                                 "one two three"},
                     // Where the platform says no more, the run's answer is the drop's.
-                    DragOutCase{"PlatformSaysOnlyMove", Qt::MoveAction, false, false, std::nullopt, "one  three"},
-                    DragOutCase{"PlatformSaysOnlyIgnore", Qt::IgnoreAction, false, false, std::nullopt,
+                    DragOutCase{"PlatformSaysOnlyMove", Qt::MoveAction, false, false, {}, "one  three"},
+                    DragOutCase{"PlatformSaysOnlyIgnore", Qt::IgnoreAction, false, false, {},
                                 "one two three"}),
     [](const testing::TestParamInfo<DragOutCase>& info) { return std::string(info.param.name); });
 
