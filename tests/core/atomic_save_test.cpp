@@ -168,6 +168,36 @@ TEST(AtomicSave, ThroughASymbolicLinkReplacesItsFileAndKeepsTheLink) {
   EXPECT_EQ(folder.listing(), "dangling.txt\nlink.txt\nreal\n");
 }
 
+// Root saving a file of another user replaces it with a new file of the same
+// owner and group, so that the owner keeps the rights the file gave them.
+TEST(AtomicSave, KeepsTheOwnerAndGroupOfTheFileItReplaces) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a new file to another owner";
+  ScratchFolder folder;
+  const std::string path = folder.file("theirs.txt");
+  writeBytes(path, kOldContents);
+  ::chmod(path.c_str(), 0640);
+  ASSERT_EQ(::chown(path.c_str(), 4242, 4343), 0);
+  const auto key = std::get<CipherKey>(acceptKey("quillbex"));
+  const struct {
+    const char* description;
+    std::function<void()> save;
+  } saves[] = {
+      {"plain text", [&] { TextFileWriter::write(path, "new\r\n"); }},
+      {"cipher", [&] { CipherFileWriter::write(path, "new\r\n", key); }},
+  };
+  for (const auto& save : saves) {
+    struct stat replaced {};
+    ASSERT_EQ(::stat(path.c_str(), &replaced), 0);
+    save.save();
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_NE(info.st_ino, replaced.st_ino) << save.description << ": the file was not replaced";
+    EXPECT_EQ(info.st_uid, 4242u) << save.description;
+    EXPECT_EQ(info.st_gid, 4343u) << save.description;
+    EXPECT_EQ(info.st_mode & 07777, 0640u) << save.description;
+  }
+}
+
 // A folder on a file system that keeps user.* attributes, or nothing when
 // none of the usual places for one does.
 std::unique_ptr<ScratchFolder> folderKeepingAttributes() {
@@ -260,6 +290,53 @@ TEST(AtomicSave, KeepsExtendedAttributesAndTheAcl) {
     EXPECT_NE(info.st_ino, replaced.st_ino) << save.description << ": the file was not replaced";
     EXPECT_EQ(info.st_mode & 07777, old.st_mode & 07777) << save.description;
   }
+}
+
+// The security.* and trusted.* attributes are the system's: made for the old
+// contents (a label, integrity data, file capabilities), they stay with the
+// old file, while the user's own attributes go over.
+TEST(AtomicSave, LeavesTheSystemsAttributesBehind) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may set trusted.* attributes";
+  const auto folder = folderKeepingAttributes();
+  if (!folder) GTEST_SKIP() << "no file system under /tmp, /work or /dev/shm keeps user.* attributes";
+  const struct {
+    const char* description;
+    const char* name;
+  } attributes[] = {
+      {"a trusted attribute", "trusted.sorv-check"},
+      {"a security attribute", "security.sorv-check"},
+  };
+  const auto key = std::get<CipherKey>(acceptKey("quillbex"));
+  const struct {
+    const char* description;
+    std::function<void(const std::string&)> save;
+  } saves[] = {
+      {"plain text", [](const std::string& path) { TextFileWriter::write(path, "new\r\n"); }},
+      {"cipher", [&](const std::string& path) { CipherFileWriter::write(path, "new\r\n", key); }},
+  };
+  std::string refused;
+  for (const auto& attribute : attributes) {
+    for (const auto& save : saves) {
+      const std::string where = std::string(attribute.description) + ", " + save.description;
+      const std::string path = folder->file("labelled.txt");
+      writeBytes(path, kOldContents);
+      setAttribute(path, "user.note", "kept");
+      if (::setxattr(path.c_str(), attribute.name, "old", 3, 0) != 0) {
+        refused += std::string(" ") + attribute.name + " (errno " + std::to_string(errno) + ")";
+        break;
+      }
+      struct stat replaced {};
+      ASSERT_EQ(::stat(path.c_str(), &replaced), 0);
+      save.save(path);
+      struct stat info {};
+      ASSERT_EQ(::stat(path.c_str(), &info), 0);
+      EXPECT_NE(info.st_ino, replaced.st_ino) << where << ": the file was not replaced";
+      const auto after = attributesOf(path);
+      EXPECT_EQ(after.count(attribute.name), 0u) << where;
+      EXPECT_EQ(after.count("user.note"), 1u) << where;
+    }
+  }
+  if (!refused.empty()) GTEST_SKIP() << "the file system under " << folder->path() << " refuses" << refused;
 }
 
 TEST(AtomicSave, AnAttributeThatCannotBeKeptKeepsTheOldFile) {
