@@ -23,10 +23,13 @@
 #include <QTimer>
 #include <QWindow>
 #include <array>
+#include <fstream>
 #include <functional>
 #include <string>
 
 #include "app/file_commands.h"
+#include "child_process.h"
+#include "shared/load_exceeds_memory.h"
 #include "window/key_box.h"
 #include "window/key_panel_frame.h"
 #include "testkit/file_bytes.h"
@@ -454,6 +457,47 @@ TEST_F(QtWindowTest, InputQueuedWhileALoadRunsIsDroppedNotTypedIntoTheLoadedText
     QTest::keyClick(text1(), Qt::Key_Z);
     EXPECT_EQ(window.text(), "z" + loaded) << event.description << ": the caret stays at the start";
   }
+}
+
+// Under an address-space limit, a load the view could not hold beside what the
+// program has is refused before the view takes anything, with the file's
+// figures, and the window keeps its text. Run in a child, whose limit the test
+// process does not share.
+TEST_F(QtWindowTest, ALoadBeyondTheRoomUnderTheAddressSpaceLimitIsRefusedAndTheTextKept) {
+  if (sorv::testing::kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer maps beyond any address-space limit";
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  window.setText("kept");
+  // 24 MiB in lines of 8 bytes: the view would hold them twice over and more.
+  const std::string line = "abcdef\r\n";
+  std::string text;
+  text.reserve(24 * kMiB);
+  while (text.size() < 24 * kMiB) text += line;
+  const std::string result = sorv::testing::runInChild({}, [&]() -> std::string {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    // 64 MiB of room: a budget of three quarters of it, 48 MiB.
+    const auto limit = static_cast<rlim_t>(pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) + 64 * kMiB);
+    const rlimit value{limit, RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_AS, &value) != 0) return "cannot limit the address space";
+    std::string outcome;
+    try {
+      window.setLoadedText(text, "/tmp/lines.txt");
+      outcome = "the load went through";
+    } catch (const sorv::LoadExceedsMemory& refused) {
+      if (refused.path() != "/tmp/lines.txt") outcome += "the refusal names " + refused.path() + "; ";
+      if (refused.lines() != 3145728) outcome += "lines " + std::to_string(refused.lines()) + "; ";
+      if (refused.budget() > 48 * kMiB) outcome += "budget " + std::to_string(refused.budget()) + "; ";
+      if (refused.needed() <= 48 * kMiB) outcome += "needed " + std::to_string(refused.needed()) + "; ";
+    } catch (const std::exception& error) {
+      outcome = std::string("another failure: ") + error.what();
+    }
+    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_AS, &unlimited);
+    if (window.text() != "kept") outcome += "the text changed";
+    return outcome;
+  });
+  EXPECT_EQ(result, "");
 }
 
 TEST_F(QtWindowTest, ClosingByTheFrameAsksTheQueryAndEndProgramDoesNot) {
