@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@
 #include "start/application_setup.h"
 #include "test_session_manager.h"
 #include "text_view/text_view.h"
+
+QT_BEGIN_NAMESPACE
+// Failures show the text rather than its code units.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
 
 namespace {
 
