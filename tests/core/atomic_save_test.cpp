@@ -72,17 +72,14 @@ std::string expectFailedSaves(const std::string& path, const std::string& folder
   return "";
 }
 
+// Each failure, in a child that may give up root or have a full disk: the
+// save reports the system's reason, keeps the old file byte for byte and
+// leaves the folder as it was.
 TEST(AtomicSave, FailuresKeepTheOldFileAndLeaveNoTemporaryFile) {
   ScratchFolder folder;
-  fs::create_directory(folder.file("a folder"));
-  EXPECT_EQ(expectFailedSaves(folder.file("a folder"), folder.path(), EISDIR), "") << "target is a folder";
-  EXPECT_EQ(expectFailedSaves(folder.file("missing/out.txt"), folder.path(), ENOENT), "")
-      << "folder does not exist";
-}
-
-TEST(AtomicSave, FailuresWithoutRights) {
-  ScratchFolder folder;
   fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::create_directory(folder.file("a folder"));
+  writeBytes(folder.file("full.txt"), kOldContents);
 
   // A folder the saver may not write to, holding a file it may not write either.
   const std::string locked = folder.file("locked");
@@ -102,31 +99,28 @@ TEST(AtomicSave, FailuresWithoutRights) {
   struct Case {
     const char* description;
     std::string path;
-    std::string folder;
+    std::string folder;  // whose listing must stay as it was
+    int errorNumber;
+    ChildLimits limits;
   };
   const Case cases[] = {
-      {"existing file in a folder without write permission", locked + "/kept.txt", locked},
-      {"new file in a folder without write permission", locked + "/new.txt", locked},
-      {"read-only file", open + "/readonly.txt", open},
+      {"target is a folder", folder.file("a folder"), folder.path(), EISDIR, {}},
+      {"folder does not exist", folder.file("missing/out.txt"), folder.path(), ENOENT, {}},
+      {"existing file in a folder without write permission", locked + "/kept.txt", locked, EACCES,
+       ChildLimits{.dropRoot = true}},
+      {"new file in a folder without write permission", locked + "/new.txt", locked, EACCES,
+       ChildLimits{.dropRoot = true}},
+      {"read-only file", open + "/readonly.txt", open, EACCES, ChildLimits{.dropRoot = true}},
+      {"disk full", folder.file("full.txt"), folder.path(), EFBIG, ChildLimits{.fileSizeLimit = 64 * 1024}},
   };
   for (const auto& c : cases) {
-    const std::string result = runInChild(ChildLimits{.dropRoot = true}, [&] {
-      return expectFailedSaves(c.path, c.folder, EACCES);
-    });
+    const bool existed = fs::is_regular_file(c.path);
+    const std::string result = runInChild(c.limits, [&] { return expectFailedSaves(c.path, c.folder, c.errorNumber); });
     EXPECT_EQ(result, "") << c.description;
+    if (existed) {
+      EXPECT_EQ(readBytes(c.path), kOldContents) << c.description;
+    }
   }
-  EXPECT_EQ(readBytes(locked + "/kept.txt"), kOldContents);
-}
-
-TEST(AtomicSave, DiskFullKeepsTheOldFile) {
-  ScratchFolder folder;
-  const std::string path = folder.file("full.txt");
-  writeBytes(path, kOldContents);
-  const std::string result = runInChild(ChildLimits{.fileSizeLimit = 64 * 1024}, [&] {
-    return expectFailedSaves(path, folder.path(), EFBIG);
-  });
-  EXPECT_EQ(result, "");
-  EXPECT_EQ(readBytes(path), kOldContents);
 }
 
 TEST(AtomicSave, KeepsPermissionBits) {
