@@ -3,12 +3,44 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
-
-#include "shared/char_code.h"
+#include <string>
 
 namespace sorv::fuzz {
 namespace {
+
+// Code page 932's two-byte characters, from its table's layout: a lead byte
+// of 0x81..0x9F or 0xE0..0xFC, then a trail byte of 0x40..0x7E or 0x80..0xFC.
+bool opensPair(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+bool closesPair(unsigned char byte) { return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC); }
+
+// The characters of `line`: a lead byte takes the trail byte after it, any
+// other byte stands alone.
+std::vector<std::string_view> charactersOf(std::string_view line) {
+  std::vector<std::string_view> characters;
+  for (std::size_t pos = 0; pos < line.size();) {
+    const bool pair = pos + 1 < line.size() && opensPair(static_cast<unsigned char>(line[pos])) &&
+                      closesPair(static_cast<unsigned char>(line[pos + 1]));
+    const std::size_t length = pair ? 2 : 1;
+    characters.push_back(line.substr(pos, length));
+    pos += length;
+  }
+  return characters;
+}
+
+// The bytes of the character whose code is `code`: 0..255 is that byte; a
+// negative code down to -32768 is the two bytes of code + 65536 when they
+// form a two-byte character. Anything else is no character, written as the
+// pair 0x85 0x40, which the code page leaves unassigned.
+std::string bytesOfCode(std::int64_t code) {
+  if (code >= 0 && code <= 0xFF) return std::string(1, static_cast<char>(code));
+  if (code >= -32768 && code < 0) {
+    const std::int64_t bits = code + 65536;
+    const auto lead = static_cast<unsigned char>(bits / 256);
+    const auto trail = static_cast<unsigned char>(bits % 256);
+    if (opensPair(lead) && closesPair(trail)) return {static_cast<char>(lead), static_cast<char>(trail)};
+  }
+  return "\x85\x40";
+}
 
 int hexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -53,22 +85,18 @@ std::vector<std::string_view> cipherLines(std::string_view bytes) {
 
 std::string referenceDecipher(std::string_view bytes, const CipherKey& key) {
   std::string text;
-  std::size_t position = 0;
+  std::size_t position = 0;  // in the key, which is used round and round
   for (const std::string_view line : cipherLines(bytes)) {
     std::string token;
-    forEachCharacter(line, [&](std::string_view character) {
+    for (const std::string_view character : charactersOf(line)) {
       if (character != "q") {
         token += character;
-        return;
+        continue;
       }
-      const std::int64_t code = tokenValue(token) - key.keyCode(position);
-      // Anything outside int's range is no character, as its bound is.
-      appendCharacterOf(static_cast<std::int32_t>(std::clamp<std::int64_t>(
-                            code, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max())),
-                        text);
-      position = key.nextPosition(position);
+      text += bytesOfCode(tokenValue(token) - key.codes[position]);
+      position = (position + 1) % key.length;
       token.clear();
-    });
+    }
     text += "\r\n";
   }
   return text;

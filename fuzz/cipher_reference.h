@@ -18,9 +18,11 @@ namespace sorv::fuzz {
 std::vector<std::string_view> cipherLines(std::string_view bytes);
 
 // The text deciphered from a cipher file's `bytes` with `key`. Lines are cut
-// as cipherLines cuts them and characters as characterLength cuts them;
-// every character but the one-byte "q" goes into the token under way, and a
-// "q" deciphers it. Each line ends with CR LF and drops an unfinished token.
+// as cipherLines cuts them and characters as code page 932 reads them (a lead
+// byte with the trail byte after it); every character but the one-byte "q"
+// goes into the token under way, and a "q" deciphers it. Each line ends with
+// CR LF and drops an unfinished token. Written apart from the product's
+// reader and character code functions, so that it shares none of their faults.
 std::string referenceDecipher(std::string_view bytes, const CipherKey& key);
 
 }  // namespace sorv::fuzz

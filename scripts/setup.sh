@@ -61,6 +61,9 @@ packages=(
   xvfb xauth x11-utils qt6-translations-l10n
   # The keyboard tests press their keys through the X server's XTEST extension.
   libxcb-xtest0-dev
+  # The end of the desktop session is tested with a session manager of the
+  # test's own, which speaks XSMP through libSM.
+  libsm-dev
   # Drags between two windows are tested under a window manager; the
   # recovery tests type into the real programs and find their windows.
   openbox xdotool

@@ -72,17 +72,14 @@ std::string expectFailedSaves(const std::string& path, const std::string& folder
   return "";
 }
 
+// Each failure, in a child that may give up root or have a full disk: the
+// save reports the system's reason, keeps the old file byte for byte and
+// leaves the folder as it was.
 TEST(AtomicSave, FailuresKeepTheOldFileAndLeaveNoTemporaryFile) {
   ScratchFolder folder;
-  fs::create_directory(folder.file("a folder"));
-  EXPECT_EQ(expectFailedSaves(folder.file("a folder"), folder.path(), EISDIR), "") << "target is a folder";
-  EXPECT_EQ(expectFailedSaves(folder.file("missing/out.txt"), folder.path(), ENOENT), "")
-      << "folder does not exist";
-}
-
-TEST(AtomicSave, FailuresWithoutRights) {
-  ScratchFolder folder;
   fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::create_directory(folder.file("a folder"));
+  writeBytes(folder.file("full.txt"), kOldContents);
 
   // A folder the saver may not write to, holding a file it may not write either.
   const std::string locked = folder.file("locked");
@@ -102,31 +99,28 @@ TEST(AtomicSave, FailuresWithoutRights) {
   struct Case {
     const char* description;
     std::string path;
-    std::string folder;
+    std::string folder;  // whose listing must stay as it was
+    int errorNumber;
+    ChildLimits limits;
   };
   const Case cases[] = {
-      {"existing file in a folder without write permission", locked + "/kept.txt", locked},
-      {"new file in a folder without write permission", locked + "/new.txt", locked},
-      {"read-only file", open + "/readonly.txt", open},
+      {"target is a folder", folder.file("a folder"), folder.path(), EISDIR, {}},
+      {"folder does not exist", folder.file("missing/out.txt"), folder.path(), ENOENT, {}},
+      {"existing file in a folder without write permission", locked + "/kept.txt", locked, EACCES,
+       ChildLimits{.dropRoot = true}},
+      {"new file in a folder without write permission", locked + "/new.txt", locked, EACCES,
+       ChildLimits{.dropRoot = true}},
+      {"read-only file", open + "/readonly.txt", open, EACCES, ChildLimits{.dropRoot = true}},
+      {"disk full", folder.file("full.txt"), folder.path(), EFBIG, ChildLimits{.fileSizeLimit = 64 * 1024}},
   };
   for (const auto& c : cases) {
-    const std::string result = runInChild(ChildLimits{.dropRoot = true}, [&] {
-      return expectFailedSaves(c.path, c.folder, EACCES);
-    });
+    const bool existed = fs::is_regular_file(c.path);
+    const std::string result = runInChild(c.limits, [&] { return expectFailedSaves(c.path, c.folder, c.errorNumber); });
     EXPECT_EQ(result, "") << c.description;
+    if (existed) {
+      EXPECT_EQ(readBytes(c.path), kOldContents) << c.description;
+    }
   }
-  EXPECT_EQ(readBytes(locked + "/kept.txt"), kOldContents);
-}
-
-TEST(AtomicSave, DiskFullKeepsTheOldFile) {
-  ScratchFolder folder;
-  const std::string path = folder.file("full.txt");
-  writeBytes(path, kOldContents);
-  const std::string result = runInChild(ChildLimits{.fileSizeLimit = 64 * 1024}, [&] {
-    return expectFailedSaves(path, folder.path(), EFBIG);
-  });
-  EXPECT_EQ(result, "");
-  EXPECT_EQ(readBytes(path), kOldContents);
 }
 
 TEST(AtomicSave, KeepsPermissionBits) {
@@ -166,6 +160,36 @@ TEST(AtomicSave, ThroughASymbolicLinkReplacesItsFileAndKeepsTheLink) {
   EXPECT_TRUE(fs::is_symlink(folder.file("dangling.txt")));
   EXPECT_EQ(readBytes(folder.file("real/absent.txt")), "made\r\n");
   EXPECT_EQ(folder.listing(), "dangling.txt\nlink.txt\nreal\n");
+}
+
+// Root saving a file of another user replaces it with a new file of the same
+// owner and group, so that the owner keeps the rights the file gave them.
+TEST(AtomicSave, KeepsTheOwnerAndGroupOfTheFileItReplaces) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a new file to another owner";
+  ScratchFolder folder;
+  const std::string path = folder.file("theirs.txt");
+  writeBytes(path, kOldContents);
+  ::chmod(path.c_str(), 0640);
+  ASSERT_EQ(::chown(path.c_str(), 4242, 4343), 0);
+  const auto key = std::get<CipherKey>(acceptKey("quillbex"));
+  const struct {
+    const char* description;
+    std::function<void()> save;
+  } saves[] = {
+      {"plain text", [&] { TextFileWriter::write(path, "new\r\n"); }},
+      {"cipher", [&] { CipherFileWriter::write(path, "new\r\n", key); }},
+  };
+  for (const auto& save : saves) {
+    struct stat replaced {};
+    ASSERT_EQ(::stat(path.c_str(), &replaced), 0);
+    save.save();
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_NE(info.st_ino, replaced.st_ino) << save.description << ": the file was not replaced";
+    EXPECT_EQ(info.st_uid, 4242u) << save.description;
+    EXPECT_EQ(info.st_gid, 4343u) << save.description;
+    EXPECT_EQ(info.st_mode & 07777, 0640u) << save.description;
+  }
 }
 
 // A folder on a file system that keeps user.* attributes, or nothing when
@@ -260,6 +284,53 @@ TEST(AtomicSave, KeepsExtendedAttributesAndTheAcl) {
     EXPECT_NE(info.st_ino, replaced.st_ino) << save.description << ": the file was not replaced";
     EXPECT_EQ(info.st_mode & 07777, old.st_mode & 07777) << save.description;
   }
+}
+
+// The security.* and trusted.* attributes are the system's: made for the old
+// contents (a label, integrity data, file capabilities), they stay with the
+// old file, while the user's own attributes go over.
+TEST(AtomicSave, LeavesTheSystemsAttributesBehind) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may set trusted.* attributes";
+  const auto folder = folderKeepingAttributes();
+  if (!folder) GTEST_SKIP() << "no file system under /tmp, /work or /dev/shm keeps user.* attributes";
+  const struct {
+    const char* description;
+    const char* name;
+  } attributes[] = {
+      {"a trusted attribute", "trusted.sorv-check"},
+      {"a security attribute", "security.sorv-check"},
+  };
+  const auto key = std::get<CipherKey>(acceptKey("quillbex"));
+  const struct {
+    const char* description;
+    std::function<void(const std::string&)> save;
+  } saves[] = {
+      {"plain text", [](const std::string& path) { TextFileWriter::write(path, "new\r\n"); }},
+      {"cipher", [&](const std::string& path) { CipherFileWriter::write(path, "new\r\n", key); }},
+  };
+  std::string refused;
+  for (const auto& attribute : attributes) {
+    for (const auto& save : saves) {
+      const std::string where = std::string(attribute.description) + ", " + save.description;
+      const std::string path = folder->file("labelled.txt");
+      writeBytes(path, kOldContents);
+      setAttribute(path, "user.note", "kept");
+      if (::setxattr(path.c_str(), attribute.name, "old", 3, 0) != 0) {
+        refused += std::string(" ") + attribute.name + " (errno " + std::to_string(errno) + ")";
+        break;
+      }
+      struct stat replaced {};
+      ASSERT_EQ(::stat(path.c_str(), &replaced), 0);
+      save.save(path);
+      struct stat info {};
+      ASSERT_EQ(::stat(path.c_str(), &info), 0);
+      EXPECT_NE(info.st_ino, replaced.st_ino) << where << ": the file was not replaced";
+      const auto after = attributesOf(path);
+      EXPECT_EQ(after.count(attribute.name), 0u) << where;
+      EXPECT_EQ(after.count("user.note"), 1u) << where;
+    }
+  }
+  if (!refused.empty()) GTEST_SKIP() << "the file system under " << folder->path() << " refuses" << refused;
 }
 
 TEST(AtomicSave, AnAttributeThatCannotBeKeptKeepsTheOldFile) {

@@ -221,6 +221,9 @@ TEST(CipherFile, AnotherKeyGivesOtherCharactersWithoutError) {
   std::string other;
   ASSERT_NO_THROW(other = CipherFileReader::read(path, keyOf("wrongkey")));
   EXPECT_NE(other, text);
+  // Each code moves by the difference of the two keys' codes at its place:
+  // q-w -6, u-r +3, i-o -6, l-n -2, l-g +5, b-k -9, e-e 0.
+  EXPECT_EQ(other, "\x93\xF4\x96\x7E\x8C\xE4\x1E" "fYc\r\n");
   EXPECT_EQ(splitLines(other).size(), 1u);
 }
 

@@ -50,6 +50,7 @@ struct ExitCase {
 TEST(EditorExit, AsksOnlyWhenTheTextWasModified) {
   const ExitCase cases[] = {
       {"right after start-up", [](EditorSession&) {}, false},
+      {"after typing, nothing saved", [](EditorSession& s) { s.type("x"); }, true},
       {"after loading a non-empty file without typing",
        [](EditorSession& s) {
          writeBytes(s.folder.file("a.txt"), "abc\r\n");

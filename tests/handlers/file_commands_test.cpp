@@ -167,6 +167,10 @@ TEST(FileCommands, CipherLoadWithAnotherKeyGivesOtherCharactersWithoutAMessage) 
   Command1_Click(session.state, session.window);
   session.run(MLOAD_Click, "a.mqd");
   EXPECT_NE(session.window.textArea, kText + "\r\n");
+  // Each code moves by the difference of the two keys' codes at its place,
+  // the key going on across the line end: q-o +2, u-t +1, i-h +1, l-e +7,
+  // l-r -6, b-o -13.
+  EXPECT_EQ(session.window.textArea, "\x93\xFC\x96\x7C\x8C\xEB\r\nh\\V\r\n");
   EXPECT_TRUE(session.window.messages.empty());
 }
 

@@ -57,6 +57,10 @@ TEST(Reader, AnotherKeyShowsOtherCharactersUntilItIsEnteredAndTheFileReloaded) {
   ReaderSession reader;
   reader.run(IDLOAD_Click, path);
   EXPECT_NE(reader.window.textArea, kText + "\r\n");
+  // Each code moves by the difference of the two keys' codes at its place:
+  // 日 by ｶ-q +0x45 to 0x943F, which is no character; then +0x42, +0x11,
+  // and ｱｲ abc by +0x4A, +0x4B, +0x18, +0x51, +0x3F, +0x09.
+  EXPECT_EQ(reader.window.textArea, "\x85\x40\x96\xBD\x8C\xFB\r\n\xFB\xFD" "8\xB2\xA1l\r\n");
   EXPECT_TRUE(reader.window.messages.empty());
 
   IDKEY_Click(reader.state, reader.window);

@@ -219,6 +219,53 @@ TEST(EndSignals, EachEndsTheRealProgramsThroughTheirEventLoop) {
   }
 }
 
+// Whether process `pid` has the file at `path` open.
+bool holdsOpen(pid_t pid, const std::string& path) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* listing = ::opendir(fds.c_str());
+  if (listing == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = ::readdir(listing)) {
+    char target[4096];
+    const ssize_t length = ::readlink((fds + "/" + entry->d_name).c_str(), target, sizeof target);
+    if (length > 0 && std::string_view(target, static_cast<std::size_t>(length)) == path) found = true;
+  }
+  ::closedir(listing);
+  return found;
+}
+
+// A signal that comes while a file named on the command line is being read
+// waits for the load: the program then ends with the signal's status and
+// writes nothing, neither to the file nor beside it.
+TEST(EndSignals, ALoadUnderWayEndsCleanlyAndWritesNothing) {
+  ScratchFolder folder;
+  const std::string path = folder.file("long.txt");
+  {
+    // 96 MiB, long enough to read that the test sees the file open.
+    std::ofstream out(path, std::ios::binary);
+    const std::string line = "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x8D\x73 line of a long text\r\n";  // 日本語の行
+    for (std::size_t written = 0; written < (std::size_t{96} << 20); written += line.size()) out << line;
+  }
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  Child child({SORVANE, path});
+  const auto until = std::chrono::steady_clock::now() + 60s;
+  while (!holdsOpen(child.pid(), path) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(100us);
+  }
+  ASSERT_TRUE(holdsOpen(child.pid(), path)) << "the load was missed";
+  child.signal(SIGTERM);
+
+  EXPECT_EQ(describe(child.wait()), endedBy(SIGTERM));
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(folder.listing(), "long.txt\n");
+}
+
 #ifdef SORV_HAVE_XCB
 // Whether a window that belongs to another is mapped on the X server: a
 // dialog or message box, as the toolkit marks one.

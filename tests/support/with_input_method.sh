@@ -1,13 +1,16 @@
 #!/bin/sh
-# with_input_method.sh PROGRAM ARGS...: runs PROGRAM as an ordinary user, on
-# an X server, a session bus and an fcitx5 of its own, whose profile holds
-# keyboard-us and Mozc, Mozc the one the trigger key (Ctrl+Space) turns on.
-# QT_IM_MODULE=fcitx hands Qt's key events to fcitx5 over the bus.
+# with_input_method.sh PROGRAM...: runs each PROGRAM in turn as an ordinary
+# user, on one X server, session bus and fcitx5 of their own, whose profile
+# holds keyboard-us and Mozc, Mozc the one the trigger key (Ctrl+Space) turns
+# on; fails when any of them fails. QT_IM_MODULE=fcitx hands Qt's key events
+# to fcitx5 over the bus. Starting fcitx5 and Mozc takes longer than a
+# program's test, so the tests that type through them share one start.
 #
-# Run by root, PROGRAM runs as nobody with a home in a fresh folder, where
-# PROGRAM and these scripts are copied first: the build may lie in a folder
-# nobody cannot enter, such as /root. Anyone else runs it as themselves, with
-# the same fresh home, so no setting of theirs takes part and none is changed.
+# Run by root, each PROGRAM runs as nobody with a home in a fresh folder,
+# where the programs and these scripts are copied first: the build may lie in
+# a folder nobody cannot enter, such as /root. Anyone else runs them as
+# themselves, with the same fresh home, so no setting of theirs takes part and
+# none is changed.
 #
 # Everything here comes from Debian packages that scripts/setup.sh installs;
 # a missing one fails the test rather than skipping it.
@@ -15,7 +18,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 
 if [ "${SORV_IM_STAGE:-}" = session ]; then
-  # On the private X server and bus: fcitx5 first, then PROGRAM.
+  # On the private X server and bus: fcitx5 first, then each PROGRAM.
   export XDG_CONFIG_HOME="$HOME/config" XDG_DATA_HOME="$HOME/data" XDG_CACHE_HOME="$HOME/cache"
   export XDG_RUNTIME_DIR="$HOME/runtime" TMPDIR="$HOME/tmp"
   mkdir -p "$XDG_CONFIG_HOME/fcitx5" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$TMPDIR"
@@ -79,8 +82,10 @@ EOF
   done
 
   export QT_IM_MODULE=fcitx XMODIFIERS=@im=fcitx QT_QPA_PLATFORM=xcb
-  "$@"
-  status=$?
+  status=0
+  for program in "$@"; do
+    "$program" || status=1
+  done
   if [ "$status" -ne 0 ]; then
     echo "fcitx5's log:" >&2
     cat "$HOME/fcitx5.log" >&2
@@ -104,14 +109,19 @@ if [ -n "$missing" ]; then
   exit 1
 fi
 
-program=$1
-shift
+[ "$#" -gt 0 ] || { echo "usage: with_input_method.sh PROGRAM..." >&2; exit 2; }
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin" "$work/home"
-cp "$program" "$here/with_xvfb.sh" "$here/with_input_method.sh" "$work/bin/" || exit 1
+cp "$here/with_xvfb.sh" "$here/with_input_method.sh" "$work/bin/" || exit 1
 chmod 755 "$work" "$work/bin"
-copy="$work/bin/$(basename "$program")"
+# The programs' copies take the place of the programs in "$@".
+count=$#
+for program in "$@"; do
+  cp "$program" "$work/bin/" || exit 1
+  set -- "$@" "$work/bin/$(basename "$program")"
+done
+shift "$count"
 # LeakSanitizer reads its suppressions as that user too.
 case "${LSAN_OPTIONS:-}" in
   *suppressions=*)
@@ -134,4 +144,4 @@ else
   as_user() { "$@"; }
 fi
 as_user env HOME="$work/home" SORV_IM_STAGE=session \
-  sh "$work/bin/with_xvfb.sh" dbus-run-session -- sh "$work/bin/with_input_method.sh" "$copy" "$@"
+  sh "$work/bin/with_xvfb.sh" dbus-run-session -- sh "$work/bin/with_input_method.sh" "$@"

@@ -11,6 +11,7 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <set>
 #include <string>
 
 #include "../text_view/edit_model.h"
@@ -165,29 +166,37 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"HeldLeadByteTakingTheByteAfter", "^\xfc@", kJoins, 1, 2, U'@', {}}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
-// The items of `text` as the reference model holds them: each stretch between
-// seams, characters without a code and bytes held kept read as a file is, a
-// byte held kept a kept byte.
-model::Items itemsOf(const EditedText& text) {
-  const std::string bytes = text.bytes().all();
-  std::vector<std::size_t> restarts = text.restartsBetween(0, bytes.size());
-  restarts.push_back(bytes.size());
+// The items of `span` as the reference model holds them, worked out from the
+// span alone: reading starts afresh at each seam, at each character without
+// a code and at each byte held kept and after it; each stretch between reads
+// as a file would, a byte held kept is a kept byte.
+model::Items itemsOf(const TextSpan& span) {
+  std::set<std::size_t> restarts(span.seams.begin(), span.seams.end());
+  for (const UncodedCharacter& character : span.uncoded) restarts.insert(character.offset);
+  for (const std::size_t byte : span.kept) {
+    restarts.insert(byte);
+    restarts.insert(byte + 1);
+  }
+  restarts.insert(span.bytes.size());
+  const std::set<std::size_t> kept(span.kept.begin(), span.kept.end());
   model::Items items;
-  auto entry = text.uncoded().entries().begin();
+  auto character = span.uncoded.begin();
   std::size_t from = 0;
   for (const std::size_t restart : restarts) {
-    for (; entry != text.uncoded().entries().end() && entry->offset == from; ++entry) {
-      items.push_back(model::Item::character(entry->character));
+    if (restart > span.bytes.size()) break;
+    for (; character != span.uncoded.end() && character->offset == from; ++character) {
+      items.push_back(model::Item::character(character->character));
     }
-    if (text.keptByteAt(from)) {
-      items.push_back(model::Item::kept(static_cast<unsigned char>(bytes[from])));
+    if (restart == from) continue;
+    if (kept.count(from) != 0) {
+      items.push_back(model::Item::kept(static_cast<unsigned char>(span.bytes[from])));
     } else {
-      const model::Items read = model::itemsOfFile(std::string_view(bytes).substr(from, restart - from));
+      const model::Items read = model::itemsOfFile(std::string_view(span.bytes).substr(from, restart - from));
       items.insert(items.end(), read.begin(), read.end());
     }
     from = restart;
   }
-  for (; entry != text.uncoded().entries().end(); ++entry) items.push_back(model::Item::character(entry->character));
+  for (; character != span.uncoded.end(); ++character) items.push_back(model::Item::character(character->character));
   return items;
 }
 
@@ -196,7 +205,7 @@ model::Items itemsOf(const EditedText& text) {
 void agreesWithTheModel(const TextSpan& span) {
   EditedText text(3);
   text.replace({}, {}, span);
-  const model::Items items = itemsOf(text);
+  const model::Items items = itemsOf(span);
   const model::Save expected = model::expectedSave(items);
   const std::optional<UnencodableCharacter> found = text.firstRefusal();
   const std::string shown = model::describe(items, expected.refusal ? expected.refusal->item : 0);

@@ -1,7 +1,7 @@
-// The window holding the own text view: what a file loads into it goes back
-// byte for byte, with the bytes that are no character told; a file of
-// millions of empty lines loads through the editor's command; and the key
-// box takes no byte's stand-in as a key character.
+// The window holding the own text view: a file of millions of empty lines
+// loads through the editor's command, and the key box takes no byte's
+// stand-in as a key character. (What a file loads into the window goes back
+// byte for byte: qt_window_test.)
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -30,35 +30,6 @@ using sorv::repeated;
 
 constexpr std::array kMenu{sorv::MenuEntry{"IDFILES", "ファイル", ""}};
 constexpr sorv::FormLayout kForm{649, 465, 649, 465, kMenu};
-
-TEST(TextViewWindow, AnUneditedTextGoesBackByteForByteAndItsKeptBytesAreTold) {
-  const struct {
-    const char* description;
-    std::string bytes;
-    std::optional<std::size_t> firstLine;  // of a byte that is no character, if any
-  } cases[] = {
-      {"lead byte before a space", "\x82 x\r\n", 1},
-      {"unassigned pair", "a\x85\x40" "b\r\n", 1},
-      {"lead byte at the end of a line", "ok\x82\r\nnext\r\n", 1},
-      {"lead byte at the end of the text", "ok\r\n\x82", 2},
-      {"an unassigned pair between あ and い", "\x82\xA0\x85\x40\x82\xA2\r\n", 1},
-      {"binary with NUL bytes", std::string("ok\r\n\x00\xFF\x81\x0A\x9F\xEF\x40\r\n", 13), 2},
-      // A lone CR or LF is kept as it is, but is none of the bytes a load warns of.
-      {"lone CR and LF", "a\rb\nc\r\n", std::nullopt},
-  };
-  QtWindow window(kForm, QStringLiteral("quillbex"));
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.description);
-    const sorv::UndecodableBytes report = window.setText(c.bytes);
-    if (c.firstLine) {
-      EXPECT_GT(report.count, 0u);
-      EXPECT_EQ(report.firstLine, *c.firstLine);
-    } else {
-      EXPECT_EQ(report.count, 0u);
-    }
-    EXPECT_EQ(window.text(), c.bytes);
-  }
-}
 
 // Any message box that opens while a command runs fails the test and is
 // closed, so that a refusal cannot hang it.

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 #include <string>
 
 #include "next_modal.h"
@@ -106,64 +107,86 @@ void pressCtrlE(QtWindow& window) {
   QTest::keyClick(window.textArea(), Qt::Key_E, Qt::ControlModifier);
 }
 
-class EditorExitTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    sorv::editor::startEditorWindow(form);
-    form.window().show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form.window()));
-    form.window().textArea()->setFocus();
-  }
-
-  sorv::Form<sorv::editor::DocumentState> form{sorv::editor::kEditorForm,
-                                               QStringLiteral("quillbex")};
+// A window of `program` (sorvane or sorvread) as its main starts it.
+class StartedWindow {
+ public:
+  virtual ~StartedWindow() = default;
+  virtual QtWindow& window() = 0;
 };
 
-TEST_F(EditorExitTest, CtrlEEndsAnUnmodifiedEditorAtOnce) {
-  pressCtrlE(form.window());
-  EXPECT_FALSE(form.window().isVisible());
+template <class Form, void (*start)(Form&)>
+class Started final : public StartedWindow {
+ public:
+  explicit Started(const sorv::FormLayout& layout) : form_(layout, QStringLiteral("quillbex")) { start(form_); }
+  QtWindow& window() override { return form_.window(); }
+
+ private:
+  Form form_;
+};
+
+std::unique_ptr<StartedWindow> startProgram(const std::string& program) {
+  if (program == "sorvane") {
+    return std::make_unique<Started<sorv::editor::EditorWindow, sorv::editor::startEditorWindow>>(
+        sorv::editor::kEditorForm);
+  }
+  return std::make_unique<Started<sorv::reader::ReaderWindow, sorv::reader::startReaderWindow>>(
+      sorv::reader::kReaderForm);
 }
 
-TEST_F(EditorExitTest, CtrlEAsksAfterTypingAndCancelKeepsEverything) {
-  QTest::keyClicks(form.window().textArea(), "memo");
-  ASSERT_TRUE(form.state().modified);
+const QString kExitQuestion = QStringLiteral("内容が変更されています。\n終了しますか？");
+const QString kUnsavedEditsQuestion =
+    QStringLiteral("内容が変更されています。\n保存していない変更は失われます。続けますか？");
 
-  QString question;
-  answerNextMessage(QMessageBox::Cancel, question);
-  pressCtrlE(form.window());
-  EXPECT_EQ(question, QStringLiteral("内容が変更されています。\n終了しますか？"));
-  EXPECT_TRUE(form.window().isVisible());
-  EXPECT_EQ(form.window().text(), "memo");
+enum class Ending { CtrlE, ExitCommand, Frame };
 
-  // Closing the box gives the activation back to the window, as a window
-  // manager does.
-  form.window().activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&form.window()));
-  question.clear();
-  answerNextMessage(QMessageBox::Ok, question);
-  pressCtrlE(form.window());
-  EXPECT_FALSE(question.isEmpty());
-  EXPECT_FALSE(form.window().isVisible());
-}
+// Exit (Ctrl+E or the menu) and the window's frame, with and without edits:
+// each program's own question, or none; Cancel keeps the window and its text.
+TEST(ProgramExit, EachWayOfEndingAsksOnlyAfterEdits) {
+  const struct {
+    const char* program;
+    const char* typed;
+    Ending ending;
+    QMessageBox::StandardButton answer;
+    const QString* question;  // nothing when none is asked
+    bool stays;
+  } cases[] = {
+      {"sorvane", "", Ending::CtrlE, QMessageBox::Cancel, nullptr, false},
+      {"sorvane", "memo", Ending::CtrlE, QMessageBox::Cancel, &kExitQuestion, true},
+      {"sorvane", "memo", Ending::CtrlE, QMessageBox::Ok, &kExitQuestion, false},
+      {"sorvane", "memo", Ending::Frame, QMessageBox::Cancel, &kExitQuestion, true},
+      {"sorvread", "", Ending::CtrlE, QMessageBox::Cancel, nullptr, false},
+      {"sorvread", "memo", Ending::Frame, QMessageBox::Cancel, &kUnsavedEditsQuestion, true},
+      {"sorvread", "memo", Ending::ExitCommand, QMessageBox::Cancel, &kUnsavedEditsQuestion, true},
+      {"sorvread", "memo", Ending::ExitCommand, QMessageBox::Ok, &kUnsavedEditsQuestion, false},
+  };
+  const char* const how[] = {"Ctrl+E", "Exit", "the frame"};
+  for (const auto& c : cases) {
+    const std::string row = std::string(c.program) + ", typed \"" + c.typed + "\", " +
+                            how[static_cast<int>(c.ending)] + ", " + (c.answer == QMessageBox::Ok ? "OK" : "Cancel");
+    auto started = startProgram(c.program);
+    QtWindow& window = started->window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << row;
+    window.textArea()->setFocus();
+    QTest::keyClicks(window.textArea(), c.typed);
 
-TEST_F(EditorExitTest, ClosingTheModifiedEditorByItsFrameAsksToo) {
-  QTest::keyClicks(form.window().textArea(), "memo");
-  QString question;
-  answerNextMessage(QMessageBox::Cancel, question);
-  form.window().close();
-  EXPECT_FALSE(question.isEmpty());
-  EXPECT_TRUE(form.window().isVisible());
-}
-
-TEST(ReaderExitTest, CtrlEEndsTheReaderAtOnceWithoutEdits) {
-  using namespace sorv::reader;
-  ReaderWindow form(kReaderForm, QStringLiteral("quillbex"));
-  startReaderWindow(form);
-  form.window().show();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&form.window()));
-  form.window().textArea()->setFocus();
-  pressCtrlE(form.window());
-  EXPECT_FALSE(form.window().isVisible());
+    QString asked;
+    if (c.question != nullptr) answerNextMessage(c.answer, asked);
+    switch (c.ending) {
+      case Ending::CtrlE:
+        pressCtrlE(window);
+        break;
+      case Ending::ExitCommand:
+        window.command("exit")->trigger();
+        break;
+      case Ending::Frame:
+        window.close();
+        break;
+    }
+    EXPECT_EQ(asked, c.question != nullptr ? *c.question : QString()) << row;
+    EXPECT_EQ(window.isVisible(), c.stays) << row;
+    EXPECT_EQ(window.text(), c.typed) << row;
+  }
 }
 
 TEST(ProgramWindowTest, IconsRender) {

@@ -23,10 +23,14 @@
 #include <QTimer>
 #include <QWindow>
 #include <array>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/file_commands.h"
+#include "child_process.h"
+#include "shared/load_exceeds_memory.h"
 #include "window/key_box.h"
 #include "window/key_panel_frame.h"
 #include "testkit/file_bytes.h"
@@ -246,13 +250,48 @@ TEST_F(QtWindowTest, SettingTheTextRaisesTheChangeOnlyWhenTheContentsDiffer) {
   }
 }
 
-TEST_F(QtWindowTest, JapaneseTextWithCrLfComesBackAsItWasSet) {
-  // 日本語 CR LF テキスト CR LF
-  const std::string text = "\x93\xFA\x96\x7B\x8C\xEA\r\n\x83\x65\x83\x4C\x83\x58\x83\x67\r\n";
-  const sorv::UndecodableBytes undecodable = window.setText(text);
-  EXPECT_EQ(undecodable.count, 0u);
-  EXPECT_EQ(sorv::test::shownText(*text1()), QStringLiteral("日本語\nテキスト\n"));
-  EXPECT_EQ(window.text(), text);
+// What is set goes back byte for byte, with the bytes that are no character
+// told by the line of the first.
+TEST_F(QtWindowTest, AnUneditedTextGoesBackByteForByteAndItsKeptBytesAreTold) {
+  const struct {
+    const char* description;
+    std::string bytes;
+    std::optional<std::size_t> firstLine;  // of a byte that is no character, if any
+    std::optional<std::size_t> count;      // of such places, where counted by hand
+    std::optional<QString> shown;          // as the view draws it, where checked
+  } cases[] = {
+      // 日本語 CR LF テキスト CR LF
+      {"Japanese text with CR LF", "\x93\xFA\x96\x7B\x8C\xEA\r\n\x83\x65\x83\x4C\x83\x58\x83\x67\r\n",
+       std::nullopt, 0, QStringLiteral("日本語\nテキスト\n")},
+      // A lead byte before a CR has no trail byte.
+      {"lead byte before CR LF on the second line", "ok\r\n\x93\r\n", 2, 1, std::nullopt},
+      {"lead byte before a space", "\x82 x\r\n", 1, std::nullopt, std::nullopt},
+      {"unassigned pair", "a\x85\x40" "b\r\n", 1, std::nullopt, std::nullopt},
+      {"lead byte at the end of a line", "ok\x82\r\nnext\r\n", 1, std::nullopt, std::nullopt},
+      {"lead byte at the end of the text", "ok\r\n\x82", 2, std::nullopt, std::nullopt},
+      {"an unassigned pair between あ and い", "\x82\xA0\x85\x40\x82\xA2\r\n", 1, std::nullopt, std::nullopt},
+      {"binary with NUL bytes", std::string("ok\r\n\x00\xFF\x81\x0A\x9F\xEF\x40\r\n", 13), 2, std::nullopt,
+       std::nullopt},
+      // A lone CR or LF is kept as it is, but is none of the bytes a load warns of.
+      {"lone CR and LF", "a\rb\nc\r\n", std::nullopt, 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    const sorv::UndecodableBytes report = window.setText(c.bytes);
+    if (c.firstLine) {
+      EXPECT_GT(report.count, 0u);
+      EXPECT_EQ(report.firstLine, *c.firstLine);
+    } else {
+      EXPECT_EQ(report.count, 0u);
+    }
+    if (c.count) {
+      EXPECT_EQ(report.count, *c.count);
+    }
+    if (c.shown) {
+      EXPECT_EQ(sorv::test::shownText(*text1()), *c.shown);
+    }
+    EXPECT_EQ(window.text(), c.bytes);
+  }
 }
 
 TEST_F(QtWindowTest, LinesTypedWithEnterLeaveAsCrLf) {
@@ -276,13 +315,6 @@ TEST_F(QtWindowTest, TextTheCodePageCannotHoldIsReportedWithItsPlace) {
     EXPECT_EQ(error.column(), 2u);
     EXPECT_EQ(error.codePoint(), 0x1F600u);
   }
-}
-
-TEST_F(QtWindowTest, BytesThatAreNoCharacterAreCountedWhenSet) {
-  // A lead byte before a CR has no trail byte.
-  const sorv::UndecodableBytes undecodable = window.setText("ok\r\n\x93\r\n");
-  EXPECT_EQ(undecodable.count, 1u);
-  EXPECT_EQ(undecodable.firstLine, 2u);
 }
 
 TEST_F(QtWindowTest, TheKeyBoxCrossesInTheCodePage) {
@@ -454,6 +486,47 @@ TEST_F(QtWindowTest, InputQueuedWhileALoadRunsIsDroppedNotTypedIntoTheLoadedText
     QTest::keyClick(text1(), Qt::Key_Z);
     EXPECT_EQ(window.text(), "z" + loaded) << event.description << ": the caret stays at the start";
   }
+}
+
+// Under an address-space limit, a load the view could not hold beside what the
+// program has is refused before the view takes anything, with the file's
+// figures, and the window keeps its text. Run in a child, whose limit the test
+// process does not share.
+TEST_F(QtWindowTest, ALoadBeyondTheRoomUnderTheAddressSpaceLimitIsRefusedAndTheTextKept) {
+  if (sorv::testing::kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer maps beyond any address-space limit";
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  window.setText("kept");
+  // 24 MiB in lines of 8 bytes: the view would hold them twice over and more.
+  const std::string line = "abcdef\r\n";
+  std::string text;
+  text.reserve(24 * kMiB);
+  while (text.size() < 24 * kMiB) text += line;
+  const std::string result = sorv::testing::runInChild({}, [&]() -> std::string {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    // 64 MiB of room: a budget of three quarters of it, 48 MiB.
+    const auto limit = static_cast<rlim_t>(pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) + 64 * kMiB);
+    const rlimit value{limit, RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_AS, &value) != 0) return "cannot limit the address space";
+    std::string outcome;
+    try {
+      window.setLoadedText(text, "/tmp/lines.txt");
+      outcome = "the load went through";
+    } catch (const sorv::LoadExceedsMemory& refused) {
+      if (refused.path() != "/tmp/lines.txt") outcome += "the refusal names " + refused.path() + "; ";
+      if (refused.lines() != 3145728) outcome += "lines " + std::to_string(refused.lines()) + "; ";
+      if (refused.budget() > 48 * kMiB) outcome += "budget " + std::to_string(refused.budget()) + "; ";
+      if (refused.needed() <= 48 * kMiB) outcome += "needed " + std::to_string(refused.needed()) + "; ";
+    } catch (const std::exception& error) {
+      outcome = std::string("another failure: ") + error.what();
+    }
+    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_AS, &unlimited);
+    if (window.text() != "kept") outcome += "the text changed";
+    return outcome;
+  });
+  EXPECT_EQ(result, "");
 }
 
 TEST_F(QtWindowTest, ClosingByTheFrameAsksTheQueryAndEndProgramDoesNot) {

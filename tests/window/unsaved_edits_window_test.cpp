@@ -111,30 +111,6 @@ TEST(UnsavedEditsWindow, TheEditorsNewAndLoadsAskBeforeAnyDialogAndCancelKeepsTh
   EXPECT_EQ(answerer.question, QString());
 }
 
-TEST(UnsavedEditsWindow, TheReadersFrameAndExitAskAfterEditsAndCancelKeepsTheWindow) {
-  using namespace sorv::reader;
-  sorv::Form<DocumentState> form(kReaderForm, QStringLiteral("quillbex"));
-  form.on(&QtWindow::textChanged, Text1_Change);
-  form.onClose(Form_QueryUnload);
-  form.onCommand("exit", exit_Click);
-  form.load(Form_Load);
-  showAndType(form, "memo");
-
-  Answerer answerer;
-  answerer.answer(QMessageBox::Cancel, [&] { form.window().close(); });
-  EXPECT_EQ(answerer.question, kQuestion);
-  EXPECT_TRUE(form.window().isVisible());
-
-  answerer.answer(QMessageBox::Cancel, [&] { form.window().command("exit")->trigger(); });
-  EXPECT_EQ(answerer.question, kQuestion);
-  EXPECT_TRUE(form.window().isVisible());
-  EXPECT_EQ(form.window().text(), "memo");
-
-  answerer.answer(QMessageBox::Ok, [&] { form.window().command("exit")->trigger(); });
-  EXPECT_EQ(answerer.question, kQuestion);
-  EXPECT_FALSE(form.window().isVisible());
-}
-
 }  // namespace
 
 TEST(UnsavedEditsWindow, ReturnOrEscapeOnTheQuestionKeepsTheTextWhileReturnOnTheExitQuestionEnds) {
