@@ -83,7 +83,8 @@ class ScriptRunner {
     std::uint32_t codePoint = 0;
   };
   // Whether the model knows where a step leaves the caret, or takes it from
-  // the view (a key that moves by what is seen or by words, an undo).
+  // the view (a key that moves by what is seen or by words, an undo of a
+  // step the model did not see).
   enum class CaretRule : std::uint8_t { Predicted, Adopted };
 
   // What the view makes of `text` brought in.
