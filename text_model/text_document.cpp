@@ -94,25 +94,55 @@ TextPoint TextDocument::write(TextPoint from, TextPoint to, TextSpan inserted, E
   return insertedTo;
 }
 
-std::optional<TextPoint> TextDocument::undoOrRedo(bool undo) {
+std::optional<TextDocument::StepChange> TextDocument::stepChange(bool undo) const {
   const std::vector<Edit>* step = undo ? history_.undoStep() : history_.redoStep();
   if (step == nullptr) return std::nullopt;
-  const bool single = step->size() == 1;
-  TextPoint from;
-  TextPoint erasedTo = end();
-  TextPoint insertedTo;
-  if (single) {
+  if (step->size() == 1) {
     const Edit& edit = step->front();
     const TextSpan& gone = undo ? edit.inserted : edit.erased;
     const TextSpan& made = undo ? edit.erased : edit.inserted;
-    from = edit.at;
-    erasedTo = pointAfter(edit.at, gone.bytes.size(), gone.uncoded);
-    insertedTo = pointAfter(edit.at, made.bytes.size(), made.uncoded);
+    return StepChange{edit.at, pointAfter(edit.at, gone.bytes.size(), gone.uncoded),
+                      pointAfter(edit.at, made.bytes.size(), made.uncoded),
+                      made.bytes.find("\r\n") != std::string::npos};
   }
-  tellAbout(from, erasedTo);
+  // A run of erases: by Delete each at the place of the one before, by
+  // Backspace each ending where the one before began. Read left to right,
+  // what they erased lies side by side, so a held key undone is told as
+  // one stretch, not as the whole text (which a long line lays out again).
+  for (const Edit& edit : *step) {
+    if (!edit.inserted.empty()) return std::nullopt;
+  }
+  std::vector<const Edit*> leftToRight;
+  bool deletes = true;
+  bool backspaces = true;
+  for (std::size_t i = 1; i < step->size(); ++i) {
+    const Edit& before = (*step)[i - 1];
+    const Edit& edit = (*step)[i];
+    deletes = deletes && edit.at == before.at;
+    backspaces = backspaces && pointAfter(edit.at, edit.erased.bytes.size(), edit.erased.uncoded) == before.at;
+  }
+  if (!deletes && !backspaces) return std::nullopt;
+  for (const Edit& edit : *step) leftToRight.push_back(&edit);
+  if (!deletes) std::reverse(leftToRight.begin(), leftToRight.end());
+  const TextPoint from = leftToRight.front()->at;
+  TextPoint end = from;
+  std::string erased;
+  for (const Edit* edit : leftToRight) {
+    end = pointAfter(end, edit->erased.bytes.size(), edit->erased.uncoded);
+    erased += edit->erased.bytes;
+  }
+  if (!undo) return StepChange{from, end, from, false};
+  return StepChange{from, from, end, erased.find("\r\n") != std::string::npos};
+}
+
+std::optional<TextPoint> TextDocument::undoOrRedo(bool undo) {
+  if ((undo ? history_.undoStep() : history_.redoStep()) == nullptr) return std::nullopt;
+  const std::optional<StepChange> change = stepChange(undo);
+  const TextPoint from = change ? change->from : TextPoint{};
+  const TextPoint goneTo = change ? change->goneTo : end();
+  tellAbout(from, goneTo);
   const std::optional<TextPoint> caret = undo ? history_.undo(text_) : history_.redo(text_);
-  if (!single) insertedTo = end();
-  tellChanged(from, erasedTo, insertedTo);
+  tellChanged(from, goneTo, change ? change->madeTo : end());
   return caret;
 }
 

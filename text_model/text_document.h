@@ -60,13 +60,26 @@ class TextDocument {
   bool canRedo() const { return history_.canRedo(); }
   // Takes back the last step, or does again the last one taken back, and
   // gives the place for the caret (see EditHistory); none when there is
-  // none. A step of one edit is told as that edit, a step of several as a
-  // change of the whole text.
+  // none. A step is told as stepChange gives it, or else as a change of the
+  // whole text.
   std::optional<TextPoint> undo() { return undoOrRedo(true); }
   std::optional<TextPoint> redo() { return undoOrRedo(false); }
   // The edits the next undo or redo would make; none when there is none.
   const std::vector<Edit>* undoStep() const { return history_.undoStep(); }
   const std::vector<Edit>* redoStep() const { return history_.redoStep(); }
+  // What the next undo or redo changes, as one replacement: what lies
+  // between `from` and `goneTo` now will lie between `from` and `madeTo`,
+  // and whether what it writes holds a line break (CR LF). Given for a step
+  // of one edit and for a run of Backspaces or of Deletes, whose erases lie
+  // side by side; none for any other step of several edits (told as a
+  // change of the whole text) and when there is nothing to undo or redo.
+  struct StepChange {
+    TextPoint from;
+    TextPoint goneTo;
+    TextPoint madeTo;
+    bool madeBreaks = false;
+  };
+  std::optional<StepChange> stepChange(bool undo) const;
   // The edits written while the group lives are one step of the history.
   [[nodiscard]] EditGroup group() { return EditGroup(history_); }
 

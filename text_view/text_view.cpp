@@ -241,15 +241,10 @@ void TextView::undoOrRedo(bool undo) {
   const std::vector<Edit>* step = undo ? document_.undoStep() : document_.redoStep();
   if (step == nullptr) return;
   const auto apply = [&] { return (undo ? document_.undo() : document_.redo()).value_or(caret_); };
-  if (step->size() == 1) {
-    // As the edit forward or back would be made: the layout follows a piece
-    // at a time.
-    const Edit& edit = step->front();
-    const TextSpan& gone = undo ? edit.inserted : edit.erased;
-    const TextSpan& made = undo ? edit.erased : edit.inserted;
-    changeText(edit.at, pointAfter(edit.at, gone.bytes.size(), gone.uncoded),
-               pointAfter(edit.at, made.bytes.size(), made.uncoded), made.bytes.find("\r\n") != std::string::npos,
-               apply);
+  if (const std::optional<TextDocument::StepChange> change = document_.stepChange(undo)) {
+    // As one edit forward or back would be made (a run of Backspaces is
+    // one): the layout follows a piece at a time.
+    changeText(change->from, change->goneTo, change->madeTo, change->madeBreaks, apply);
     return;
   }
   // A step of several edits: the document tells it as a change of the whole text.

@@ -167,47 +167,133 @@ std::size_t runScript(std::uint64_t seed, std::size_t steps) {
     loaded.append(bytesOf(model));
     document.load(std::move(loaded));
   }
-  std::vector<Items> undone;
-  std::vector<Items> redone;
+  // The texts the history held, from the load on, and which one the
+  // document holds now, each with what the model knows of the write that
+  // made it. Runs of Backspaces at adjacent places are one step, and runs of
+  // Deletes; a run of typing may be (the bytes typed decide where it ends).
+  struct Snapshot {
+    Items items;
+    std::size_t caretBefore = 0;  // an undo puts the caret there
+    std::size_t madeEnd = 0;      // after what was written: a redo puts the caret there
+    EditHistory::Kind kind = EditHistory::Kind::Other;
+    std::size_t erasedFrom = 0;
+    bool mustJoin = false;  // one step with the write before it
+    bool mayJoin = false;   // perhaps one step with it
+  };
+  std::vector<Snapshot> history{Snapshot{model}};
+  std::size_t now = 0;
+  std::size_t caret = 0;
   std::string log = "seed " + std::to_string(seed) + ": load " + described(model) + "\n";
+  const auto placeOf = [](const std::optional<TextPoint>& at) {
+    return at ? std::to_string(at->byte) + "+" + std::to_string(at->uncoded) : std::string("none");
+  };
   for (std::size_t step = 0; step < steps; ++step) {
-    const std::size_t action = below(10);
+    const std::size_t action = below(12);
     if (action == 0) {
       log += "undo\n";
-      if (document.undo().has_value() == undone.empty()) {
+      const std::optional<TextPoint> at = document.undo();
+      if (at.has_value() != (now > 0)) {
         ADD_FAILURE() << "the document's undo is not the model's\n" << log;
         return step;
       }
-      if (!undone.empty()) {
-        redone.push_back(model);
-        model = undone.back();
-        undone.pop_back();
+      if (now > 0) {
+        // Back to the nearest text the history held, across the writes that
+        // are one step with the one before them.
+        const Items read = itemsOf(document);
+        std::size_t k = now - 1;
+        while (read != history[k].items || history[k + 1].mustJoin) {
+          if (k == 0 || !(history[k + 1].mustJoin || history[k + 1].mayJoin)) {
+            ADD_FAILURE() << "undo gave a text the step it took back never held: " << described(read) << "\n"
+                          << log;
+            return step;
+          }
+          --k;
+        }
+        now = k;
+        model = history[k].items;
+        caret = history[k + 1].caretBefore;
+        if (at != pointOf(model, caret)) {
+          ADD_FAILURE() << "undo put the caret at " << placeOf(at) << ", not before item " << caret << "\n" << log;
+          return step;
+        }
       }
     } else if (action == 1) {
       log += "redo\n";
-      if (document.redo().has_value() == redone.empty()) {
+      const std::optional<TextPoint> at = document.redo();
+      if (at.has_value() != (now + 1 < history.size())) {
         ADD_FAILURE() << "the document's redo is not the model's\n" << log;
         return step;
       }
-      if (!redone.empty()) {
-        undone.push_back(model);
-        model = redone.back();
-        redone.pop_back();
+      if (at) {
+        const Items read = itemsOf(document);
+        std::size_t k = now + 1;
+        while (read != history[k].items || (k + 1 < history.size() && history[k + 1].mustJoin)) {
+          if (k + 1 == history.size() || !(history[k + 1].mustJoin || history[k + 1].mayJoin)) {
+            ADD_FAILURE() << "redo gave a text the step it did again never held: " << described(read) << "\n"
+                          << log;
+            return step;
+          }
+          ++k;
+        }
+        now = k;
+        model = history[k].items;
+        caret = history[k].madeEnd;
+        if (at != pointOf(model, caret)) {
+          ADD_FAILURE() << "redo put the caret at " << placeOf(at) << ", not before item " << caret << "\n" << log;
+          return step;
+        }
       }
+    } else if (action == 2) {
+      caret = below(model.size() + 1);
+      log += "caret to " + std::to_string(caret) + "\n";
+      continue;
     } else {
-      std::size_t from = below(model.size() + 1);
-      std::size_t to = below(4) == 0 ? below(model.size() + 1) : from + below(3);
-      to = std::min(to, model.size());
-      if (to < from) std::swap(from, to);
+      // Backspace, Delete or typing at the caret, or any write anywhere.
+      EditHistory::Kind kind = action == 3   ? EditHistory::Kind::Backspaced
+                               : action == 4 ? EditHistory::Kind::Deleted
+                               : action == 5 ? EditHistory::Kind::Typed
+                                             : EditHistory::Kind::Other;
+      std::size_t from = caret;
+      std::size_t to = caret;
       Items written;
-      for (std::size_t i = below(4); i > 0; --i) written.push_back(writable()[below(writable().size())]);
-      log += "write " + described(written) + "over items " + std::to_string(from) + "-" + std::to_string(to) + "\n";
-      if (from == to && written.empty()) continue;
-      document.write(pointOf(model, from), pointOf(model, to), spanOf(written));
-      undone.push_back(model);
-      redone.clear();
+      if (kind == EditHistory::Kind::Backspaced) {
+        if (caret == 0) continue;
+        from = caret - 1;
+        log += "Backspace at " + std::to_string(caret) + "\n";
+      } else if (kind == EditHistory::Kind::Deleted) {
+        if (caret == model.size()) continue;
+        to = caret + 1;
+        log += "Delete at " + std::to_string(caret) + "\n";
+      } else if (kind == EditHistory::Kind::Typed) {
+        written.push_back(writable()[below(writable().size())]);
+        log += "type " + described(written) + "at " + std::to_string(caret) + "\n";
+      } else {
+        from = below(model.size() + 1);
+        to = below(4) == 0 ? below(model.size() + 1) : from + below(3);
+        to = std::min(to, model.size());
+        if (to < from) std::swap(from, to);
+        for (std::size_t i = below(4); i > 0; --i) written.push_back(writable()[below(writable().size())]);
+        log += "write " + described(written) + "over items " + std::to_string(from) + "-" + std::to_string(to) +
+               "\n";
+        if (from == to && written.empty()) continue;
+      }
+      document.write(pointOf(model, from), pointOf(model, to), spanOf(written), kind, pointOf(model, caret));
       model.erase(model.begin() + static_cast<std::ptrdiff_t>(from), model.begin() + static_cast<std::ptrdiff_t>(to));
       model.insert(model.begin() + static_cast<std::ptrdiff_t>(from), written.begin(), written.end());
+      Snapshot made{model, caret, from + written.size(), kind, from};
+      // A write drops what was undone; one made while something could be
+      // redone joins nothing.
+      const Snapshot& last = history[now];
+      if (now + 1 == history.size() && kind == last.kind) {
+        if (kind == EditHistory::Kind::Typed) made.mayJoin = last.madeEnd == caret;
+        if (kind == EditHistory::Kind::Backspaced || kind == EditHistory::Kind::Deleted) {
+          made.mustJoin = last.erasedFrom == caret;
+        }
+      }
+      history.resize(now + 1);
+      history.push_back(std::move(made));
+      ++now;
+      caret = from + written.size();
     }
     try {
       document.checkInvariants();

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "text_notation.h"
@@ -131,6 +132,50 @@ TEST(TextDocument, RefusesAPlaceOutsideTheTextTellingNoneAndChangingNothing) {
   EXPECT_TRUE(recorder.told.empty());
   EXPECT_FALSE(document.canUndo());
 }
+
+// A run of Backspaces or of Deletes, one step of several edits, is told as
+// the one stretch it erased, undone and redone, not as the whole text.
+struct RunCase {
+  const char* name;
+  std::string text;
+  std::vector<std::pair<TextPoint, TextPoint>> erased;  // in order, each over the text the one before left
+  EditHistory::Kind kind;
+  std::vector<std::string> told;  // by the undo, then the redo
+};
+
+void PrintTo(const RunCase& run, std::ostream* out) { *out << run.name; }
+
+class TextDocumentRun : public testing::TestWithParam<RunCase> {};
+
+TEST_P(TextDocumentRun, IsToldAsTheStretchItErased) {
+  const RunCase& run = GetParam();
+  TextDocument document;
+  document.load(textOf(run.text));
+  for (const auto& [from, to] : run.erased) document.write(from, to, {}, run.kind, to);
+  Recorder recorder(document);
+  document.addWatcher(&recorder);
+  ASSERT_TRUE(document.undo().has_value());
+  ASSERT_TRUE(document.redo().has_value());
+  document.removeWatcher(&recorder);
+  EXPECT_EQ(recorder.told, run.told);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, TextDocumentRun,
+    testing::Values(
+        RunCase{"Backspaces",
+                "xa#ybc\r\nd",
+                {{{4, 0}, {6, 0}}, {{3, 0}, {4, 0}}, {{2, 1}, {3, 0}}, {{2, 0}, {2, 1}}},
+                EditHistory::Kind::Backspaced,
+                {"about 2-2 of xad", "changed 2-2 now -6 to xa#ybc\r\nd", "about 2-6 of xa#ybc\r\nd",
+                 "changed 2-6 now -2 to xad"}},
+        RunCase{"Deletes",
+                "xa#ybc\r\nd",
+                {{{1, 0}, {2, 0}}, {{1, 0}, {1, 1}}, {{1, 0}, {2, 0}}},
+                EditHistory::Kind::Deleted,
+                {"about 1-1 of xc\r\nd", "changed 1-1 now -3 to xa#ybc\r\nd", "about 1-3 of xa#ybc\r\nd",
+                 "changed 1-3 now -1 to xc\r\nd"}}),
+    [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 // The caret an undo gives back is where the user had it before the step,
 // for a run of typing as one step.

@@ -213,6 +213,11 @@ std::optional<TextEdit> ScriptRunner::editOf(const Step& step) {
 
 std::optional<std::string> ScriptRunner::run(const Step& step) {
   const Items before = model_.items();
+  const std::size_t caretBefore = model_.caret();
+  const bool selectedBefore = model_.hasSelection();
+  const std::optional<TextEdit> edit = editOf(step);
+  const bool editing = edit.has_value() || (step.kind == Step::Kind::Key && (step.key == Qt::Key_Backspace ||
+                                                                            step.key == Qt::Key_Delete));
   caretLine_.reset();
   CaretRule rule = CaretRule::Predicted;
   if (auto failed = act(step, rule)) return failed;
@@ -230,10 +235,45 @@ std::optional<std::string> ScriptRunner::run(const Step& step) {
   // A load starts a fresh history.
   const bool history = step.kind != Step::Kind::Load && step.kind != Step::Kind::Undo && step.kind != Step::Kind::Redo;
   if (history && model_.items() != before) {
-    undo_.push_back(before);
-    redo_.clear();
+    Snapshot made = snapshotOf(step, edit, caretBefore, selectedBefore);
+    history_.resize(now_ + 1);
+    history_.push_back(std::move(made));
+    ++now_;
+    unseenEdit_ = false;
+  } else if (history && editing) {
+    unseenEdit_ = true;
   }
   return std::nullopt;
+}
+
+ScriptRunner::Snapshot ScriptRunner::snapshotOf(const Step& step, const std::optional<TextEdit>& edit,
+                                                std::size_t caretBefore, bool selectedBefore) const {
+  Snapshot made;
+  made.items = model_.items();
+  made.caretBefore = caretBefore;
+  made.madeEnd = edit ? edit->from + edit->items.size() : model_.caret();
+  const bool plainKey = step.kind == Step::Kind::Key && step.modifiers == Qt::NoModifier && !selectedBefore;
+  if (plainKey && step.key == Qt::Key_Backspace) {
+    made.run = Snapshot::Run::Backspace;
+    made.erasedFrom = caretBefore - 1;
+  } else if (plainKey && step.key == Qt::Key_Delete) {
+    made.run = Snapshot::Run::Delete;
+    made.erasedFrom = caretBefore;
+  } else if (step.kind == Step::Kind::Type && !selectedBefore && !step.text.contains(u'\n') &&
+             !step.text.contains(u'\r') && !step.text.contains(QChar(0x2029))) {
+    made.run = Snapshot::Run::Typing;
+  }
+  // Nothing undone stands between: a new edit drops it.
+  const Snapshot& last = history_[now_];
+  if (now_ + 1 != history_.size() || made.run == Snapshot::Run::None || made.run != last.run) return made;
+  const bool adjacent = made.run == Snapshot::Run::Typing ? last.madeEnd == caretBefore : last.erasedFrom == caretBefore;
+  // An edit the model did not see may stand between, if the view made one.
+  if (made.run == Snapshot::Run::Typing || unseenEdit_) {
+    made.mayJoin = adjacent;
+  } else {
+    made.mustJoin = adjacent;
+  }
+  return made;
 }
 
 std::optional<std::string> ScriptRunner::act(const Step& step, CaretRule& rule) {
@@ -241,8 +281,9 @@ std::optional<std::string> ScriptRunner::act(const Step& step, CaretRule& rule) 
     case Step::Kind::Load:
       view_.load(step.bytes);
       model_.load(step.bytes);
-      undo_.clear();
-      redo_.clear();
+      history_.assign(1, Snapshot{model_.items()});
+      now_ = 0;
+      unseenEdit_ = false;
       return std::nullopt;
     case Step::Kind::Key:
       return key(step, rule);
@@ -293,14 +334,12 @@ std::optional<std::string> ScriptRunner::act(const Step& step, CaretRule& rule) 
     case Step::Kind::Undo: {
       const bool could = view_.canUndo();
       view_.undo(step.key == Qt::Key_Z);
-      rule = CaretRule::Adopted;
-      return undoOrRedo(true, could);
+      return undoOrRedo(true, could, rule);
     }
     case Step::Kind::Redo: {
       const bool could = view_.canRedo();
       view_.redo();
-      rule = CaretRule::Adopted;
-      return undoOrRedo(false, could);
+      return undoOrRedo(false, could, rule);
     }
   }
   return std::nullopt;
@@ -410,39 +449,71 @@ std::optional<std::string> ScriptRunner::copyCheck(bool cut) {
   return std::nullopt;
 }
 
-std::optional<std::string> ScriptRunner::undoOrRedo(bool undo, bool could) {
+std::optional<std::string> ScriptRunner::undoOrRedo(bool undo, bool could, CaretRule& rule) {
   readReal();
-  std::vector<Items>& from = undo ? undo_ : redo_;
-  std::vector<Items>& to = undo ? redo_ : undo_;
-  // Steps the view merged into one (typed characters, say) go back or
-  // forward together: the nearest text of the history that agrees is where
-  // it went.
+  const std::size_t held = now_;
   if (agreesWith(model_.items())) {
     // A step of the view's own history may change nothing the model
-    // sees; but a view with nothing to undo while the model's history
-    // holds texts has lost them. (Its redo goes with any edit, one that
-    // leaves the text as it was too, such as a paste of the same text over
-    // it, which the model does not see.)
-    if (from.empty() || could || !undo) return std::nullopt;
-    return "undo had nothing to do, though the history holds " + std::to_string(from.size()) +
-           " texts to go back to";
+    // sees (a paste of the same text over it), and puts the caret where
+    // that step had it; but a view with nothing to undo while the model's
+    // history holds texts has lost them.
+    rule = CaretRule::Adopted;
+    if (held == 0 || could || !undo) return std::nullopt;
+    return "undo had nothing to do, though the history holds " + std::to_string(held) + " texts to go back to";
   }
-  for (std::size_t k = from.size(); k-- > 0;) {
-    if (!agreesWith(from[k])) continue;
-    to.push_back(model_.items());
-    for (std::size_t j = from.size() - 1; j > k; --j) to.push_back(from[j]);
-    model_.restore(from[k]);
-    from.resize(k);
-    return std::nullopt;
+  // The nearest text of the history that agrees is where it went; the
+  // snapshots it passed over must be one step, and it must not stop inside
+  // a run that is one step.
+  std::optional<std::size_t> found;
+  if (undo) {
+    for (std::size_t k = held; k-- > 0;) {
+      if (agreesWith(history_[k].items)) {
+        found = k;
+        break;
+      }
+    }
+  } else {
+    for (std::size_t k = held + 1; k < history_.size(); ++k) {
+      if (agreesWith(history_[k].items)) {
+        found = k;
+        break;
+      }
+    }
   }
-  std::string message = std::string(undo ? "undo" : "redo") + " gave a text that the history never held";
-  if (from.empty()) return message + ": " + describeText(realText_, 0);
-  // Beside the text it should most likely have given.
-  const Items& nearest = from.back();
-  const std::size_t at = firstDifference(nearest, 0, nearest.size(), realText_);
-  std::size_t unit = 0;
-  for (std::size_t i = 0; i < at; ++i) unit += unitsOf(nearest[i]);
-  return message + ":\n  view:      " + describeText(realText_, unit) + "\n  last text: " + describe(nearest, at);
+  if (!found) {
+    std::string message = std::string(undo ? "undo" : "redo") + " gave a text that the history never held";
+    if (held == 0 && undo) return message + ": " + describeText(realText_, 0);
+    // Beside the text it should most likely have given.
+    const Items& nearest = history_[undo ? held - 1 : std::min(held + 1, history_.size() - 1)].items;
+    const std::size_t at = firstDifference(nearest, 0, nearest.size(), realText_);
+    std::size_t unit = 0;
+    for (std::size_t i = 0; i < at; ++i) unit += unitsOf(nearest[i]);
+    return message + ":\n  view:      " + describeText(realText_, unit) + "\n  last text: " + describe(nearest, at);
+  }
+  const std::size_t first = undo ? *found + 1 : held + 1;  // the first snapshot of the step
+  const std::size_t last = undo ? held : *found;           // and its last
+  if (history_[first].mustJoin) {
+    return std::string(undo ? "undo" : "redo") + " stopped inside a run of Backspaces or of Deletes, at item " +
+           std::to_string(history_[first].caretBefore) + "\n  items: " + describe(model_.items(), model_.caret());
+  }
+  if (last + 1 < history_.size() && history_[last + 1].mustJoin) {
+    return std::string(undo ? "undo" : "redo") + " took back part of a run of Backspaces or of Deletes" +
+           "\n  items: " + describe(model_.items(), model_.caret());
+  }
+  for (std::size_t j = first + 1; j <= last; ++j) {
+    if (!history_[j].mustJoin && !history_[j].mayJoin) {
+      return std::string(undo ? "undo" : "redo") + " took " + std::to_string(last - first + 1) +
+             " edits as one step, though edit " + std::to_string(j - first + 1) + " of them starts a step of its own" +
+             "\n  items: " + describe(model_.items(), model_.caret());
+    }
+  }
+  now_ = *found;
+  model_.restore(history_[now_].items);
+  // Undo puts the caret where it stood before the step, redo after what the
+  // step wrote; nothing is selected after either.
+  const std::size_t caret = undo ? history_[first].caretBefore : history_[last].madeEnd;
+  model_.select(caret, caret);
+  return std::nullopt;
 }
 
 void ScriptRunner::readReal() {

@@ -83,7 +83,8 @@ class ScriptRunner {
     std::uint32_t codePoint = 0;
   };
   // Whether the model knows where a step leaves the caret, or takes it from
-  // the view (a key that moves by what is seen or by words, an undo).
+  // the view (a key that moves by what is seen or by words, an undo of a
+  // step the model did not see).
   enum class CaretRule : std::uint8_t { Predicted, Adopted };
 
   // What the view makes of `text` brought in.
@@ -96,7 +97,7 @@ class ScriptRunner {
   std::optional<std::string> act(const Step& step, CaretRule& rule);
   std::optional<std::string> key(const Step& step, CaretRule& rule);
   // `could`: whether the view said it could before it was asked.
-  std::optional<std::string> undoOrRedo(bool undo, bool could);
+  std::optional<std::string> undoOrRedo(bool undo, bool could, CaretRule& rule);
   std::optional<std::string> copyCheck(bool cut);
   std::optional<std::string> caretItems(std::size_t& anchor, std::size_t& caret) const;
   std::optional<std::string> takeCaret();
@@ -109,8 +110,35 @@ class ScriptRunner {
   ViewUnderTest& view_;
   TextModel model_;
   QString clipboard_;
-  std::vector<Items> undo_;
-  std::vector<Items> redo_;
+  // A text the history held, with what the reference knows of the edit
+  // that made it (none for the text loaded).
+  struct Snapshot {
+    Items items;
+    std::size_t caretBefore = 0;  // where the caret stood before the edit: an undo puts it back there
+    std::size_t madeEnd = 0;      // after what the edit wrote: where a redo puts the caret
+    // A plain Backspace or Delete at the caret, or characters typed at it
+    // with nothing selected, and the item where the erase began.
+    enum class Run : std::uint8_t { None, Typing, Backspace, Delete } run = Run::None;
+    std::size_t erasedFrom = 0;
+    // One undo step with the edit before it: surely (a Backspace that ends
+    // where the Backspace before began, a Delete where the Delete before
+    // was), or perhaps (typing on where typing stopped, whose run the bytes
+    // written may end).
+    bool mustJoin = false;
+    bool mayJoin = false;
+  };
+  // What the snapshot that `step` makes knows, from the model as it was
+  // before the step: `edit` as editOf gave it, the caret, whether anything
+  // was selected.
+  Snapshot snapshotOf(const Step& step, const std::optional<TextEdit>& edit, std::size_t caretBefore,
+                      bool selectedBefore) const;
+
+  std::vector<Snapshot> history_;
+  std::size_t now_ = 0;  // which snapshot the text is
+  // An edit the view made that changed nothing the model sees (a paste of
+  // what was selected) may stand between two steps: the next edit need
+  // not join the one before it.
+  bool unseenEdit_ = false;
   // The line, first item and end, that Home or End must leave the caret in.
   std::optional<std::pair<std::size_t, std::size_t>> caretLine_;
   ItemUnits units_;  // of the model's items

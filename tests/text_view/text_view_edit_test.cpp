@@ -362,6 +362,52 @@ TEST(TextViewHistory, UndoAndRedoAreToldAndANewTextStartsAfresh) {
   EXPECT_EQ(view.cp932Text(), "xyz");
 }
 
+// A key held down comes as one press and then presses repeated by the
+// keyboard, each with its release, as X sends them: a held Backspace or
+// Delete is one run, and one undo gives the whole text back, with the caret
+// where it stood before the key went down and nothing selected, as
+// QPlainTextEdit leaves it.
+struct HeldKey {
+  const char* name;
+  Qt::Key key;
+  TextPoint caret;  // where the key is held, and where the undo puts the caret
+};
+
+void PrintTo(const HeldKey& held, std::ostream* out) { *out << held.name; }
+
+class TextViewHeldKey : public testing::TestWithParam<HeldKey> {};
+
+TEST_P(TextViewHeldKey, IsUndoneInOneStep) {
+  const HeldKey& held = GetParam();
+  const std::string text = sjis(u"一行目\r\n") + "ab" + sjis(u"かな漢字") + "\r\n\r\nxyz";  // 25 bytes, 15 items
+  TextView view;
+  view.resize(400, 300);
+  view.setCp932Text(text);
+  view.show();
+  view.setSelection(held.caret, held.caret);
+  for (int press = 0; press < 40; ++press) {
+    const bool repeated = press > 0;
+    QKeyEvent down(QEvent::KeyPress, held.key, Qt::NoModifier, QString(), repeated);
+    QCoreApplication::sendEvent(&view, &down);
+    QKeyEvent up(QEvent::KeyRelease, held.key, Qt::NoModifier, QString(), repeated);
+    QCoreApplication::sendEvent(&view, &up);
+  }
+  ASSERT_EQ(view.cp932Text(), "");
+  QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(view.cp932Text(), text);
+  EXPECT_EQ(view.caret(), held.caret);
+  EXPECT_FALSE(view.hasSelection());
+  EXPECT_FALSE(view.canUndo()) << "the run took more than one undo";
+  QTest::keyClick(&view, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(view.cp932Text(), "");
+  EXPECT_FALSE(view.hasSelection());
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, TextViewHeldKey,
+                         testing::Values(HeldKey{"Backspace", Qt::Key_Backspace, {25, 0}},
+                                         HeldKey{"Delete", Qt::Key_Delete, {0, 0}}),
+                         [](const testing::TestParamInfo<HeldKey>& info) { return std::string(info.param.name); });
+
 // A byte's stand-in from another program is no byte of ours: it comes as
 // U+FFFD, a character without a code like any other.
 TEST(TextViewText, AStandInWrittenIsAReplacementCharacter) {
