@@ -8,10 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTextBoundaryFinder>
 #include <QTextLine>
 #include <algorithm>
-#include <bit>
 #include <tuple>
 
 #include "codec/cp932_codec.h"
@@ -23,85 +21,6 @@
 
 namespace sorv {
 namespace {
-
-// What a layout holds in place of a kept byte or a lone CR or LF: room for
-// the box drawn over it, the byte's hex or the two letters of the control
-// picture (␍ is C over R), drawn since few fonts have the control pictures.
-constexpr char16_t kKeptByteRoom = u'\u3000';
-// Lines whose pieces are kept at most; more are forgotten all at once.
-constexpr std::size_t kMostCutLines = 256;
-// Laid out pieces kept at most; more are forgotten all at once.
-constexpr std::size_t kMostLaidPieces = 1024;
-
-bool lowSurrogateAt(const QString& text, int unit) {
-  return unit > 0 && unit < text.size() && text.at(unit).isLowSurrogate();
-}
-
-// Lays out what lies between `from` and `to` of `text` as units of `shown`,
-// the place of each unit (both of a surrogate pair the same) and `to` for
-// the end into `places`, item by item as the item reader reads them. A kept
-// byte or a lone CR or LF is one unit, `keptAs`, listed in `kept` if given,
-// and so is each byte of a line break; a character without a code is
-// itself, listed in `uncoded` if given.
-void decodeUnits(const EditedText& text, TextPoint from, TextPoint to, char16_t keptAs, QString& shown,
-                 std::vector<TextPoint>& places, std::vector<std::pair<int, unsigned char>>* kept,
-                 std::vector<std::pair<int, int>>* uncoded) {
-  shown.clear();
-  places.clear();
-  const std::size_t length = to.byte > from.byte ? to.byte - from.byte : 0;
-  shown.reserve(static_cast<qsizetype>(length + 2));
-  places.reserve(length + 3);
-  const auto putKept = [&](TextPoint place, unsigned char byte) {
-    if (kept != nullptr) kept->emplace_back(static_cast<int>(shown.size()), byte);
-    shown += QChar(keptAs);
-    places.push_back(place);
-  };
-  // Decodes the stretch asked for (a piece, the end of one), not a whole block.
-  for (ItemReader reader(text, from, length + 1); reader.position() < to;) {
-    const std::optional<TextItem> item = reader.next();
-    if (!item) break;
-    switch (item->kind) {
-      case TextItem::Kind::Uncoded: {
-        const bool pair = QChar::requiresSurrogates(item->codePoint);
-        if (uncoded != nullptr) uncoded->emplace_back(static_cast<int>(shown.size()), pair ? 2 : 1);
-        if (pair) {
-          shown += QChar(QChar::highSurrogate(item->codePoint));
-          shown += QChar(QChar::lowSurrogate(item->codePoint));
-          places.push_back(item->start);
-        } else {
-          shown += QChar(static_cast<char16_t>(item->codePoint));
-        }
-        places.push_back(item->start);
-        break;
-      }
-      case TextItem::Kind::Character:
-        shown += QChar(static_cast<char16_t>(item->codePoint));
-        places.push_back(item->start);
-        break;
-      case TextItem::Kind::KeptByte:
-      case TextItem::Kind::LoneBreak:
-        putKept(item->start, static_cast<unsigned char>(item->code));
-        break;
-      case TextItem::Kind::LineBreak:
-        putKept(item->start, '\r');
-        putKept({item->start.byte + 1, 0}, '\n');
-        break;
-    }
-  }
-  places.push_back(to);
-}
-
-// How many characters without a code stand before `pos` in the text.
-std::size_t uncodedBefore(const EditedText& text, TextPoint pos) {
-  const auto& entries = text.uncoded().entries();
-  const auto atByte = std::lower_bound(entries.begin(), entries.end(), pos.byte,
-                                       [](const UncodedCharacter& entry, std::size_t byte) { return entry.offset < byte; });
-  const auto afterByte = std::upper_bound(atByte, entries.end(), pos.byte, [](std::size_t byte, const UncodedCharacter& entry) {
-    return byte < entry.offset;
-  });
-  return static_cast<std::size_t>(atByte - entries.begin()) +
-         std::min(pos.uncoded, static_cast<std::size_t>(afterByte - atByte));
-}
 
 // Compared a piece at a time, so that no copy of a long text is made.
 bool sameBytes(const ChunkedText& text, std::string_view bytes) {
@@ -146,8 +65,7 @@ void TextView::replaceWhole(EditedText text) {
   document_.load(std::move(text));
   ++changes_;
   caret_ = anchor_ = top_ = {};
-  laid_.clear();
-  longLinePieces_.clear();
+  cache_.forget();
   updateScrollBar();
   viewport()->update();
   tellInputMethod();
@@ -250,8 +168,7 @@ void TextView::undoOrRedo(bool undo) {
   // A step of several edits: the document tells it as a change of the whole text.
   caret_ = anchor_ = apply();
   ++changes_;
-  laid_.clear();
-  longLinePieces_.clear();
+  cache_.forget();
   top_ = std::min(top_, textEnd());
   goalX_ = -1;
   updateScrollBar();
@@ -273,201 +190,16 @@ int TextView::caretLineRows() {
   const std::size_t line = text_.bytes().lineOf(caret_.byte);
   int rows = 0;
   for (std::size_t piece = 0; piece < pieceCount(line); ++piece) {
-    const auto found = laid_.find({line, piece});
-    rows += found == laid_.end() ? 1 : found->second->layout.lineCount();
+    const Laid* laid = cache_.laidIfKept(line, piece);
+    rows += laid == nullptr ? 1 : laid->layout.lineCount();
   }
   return rows;
 }
 
-std::size_t TextView::weightBetween(TextPoint from, TextPoint to) const {
-  return to.byte - from.byte + uncodedBefore(text_, to) - uncodedBefore(text_, from);
-}
-
-const std::vector<TextPoint>& TextView::pieceStarts(std::size_t line) {
-  static const std::vector<TextPoint> kWhole{TextPoint{}};
-  const ChunkedText& bytes = text_.bytes();
-  const std::size_t start = bytes.lineStart(line);
-  const std::size_t end = bytes.lineEnd(line);
-  if (end - start <= kPieceItems &&
-      (text_.uncoded().count() == 0 || weightBetween({start, 0}, {end, text_.uncodedAt(end)}) <= kPieceItems)) {
-    return kWhole;
-  }
-  const auto found = longLinePieces_.find(line);
-  if (found != longLinePieces_.end()) return found->second;
-
-  // Items are found by one pass from the line's start (where an item starts
-  // depends on what comes before it); edits then move the cuts instead of
-  // finding them again.
-  const TextPoint lineEnd{end, text_.uncodedAt(end)};
-  // The starts of the items read last, by their number in the line, enough to
-  // look back from a piece's bound for a place to end it.
-  constexpr std::size_t kKept = std::bit_ceil(kBreakLookback + kBreakContext + 1);
-  std::vector<TextPoint> recent(kKept);
-  std::size_t items = 0;
-  const auto itemAt = [&](std::size_t item) { return recent[item & (kKept - 1)]; };
-  std::vector<TextPoint> starts{TextPoint{}};
-  std::size_t cutItem = 0;  // the number of the item the last piece starts with
-  // Ends the piece started at cutItem at most kPieceItems items on, where the
-  // line breaking rules let a row end, judged on the items read up to `lastPoint`.
-  const auto cut = [&](TextPoint lastPoint) {
-    const std::size_t bound = cutItem + kPieceItems;
-    const std::size_t first = std::max(cutItem + 1, bound - kBreakLookback);
-    TextPoint chosen = itemAt(bound);
-    QString shown;
-    std::vector<TextPoint> places;
-    const TextPoint from{start + itemAt(first).byte, itemAt(first).uncoded};
-    decodeUnits(text_, from, {start + lastPoint.byte, lastPoint.uncoded}, kKeptByteRoom, shown, places, nullptr,
-                nullptr);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, shown);
-    finder.toEnd();
-    for (qsizetype at = finder.toPreviousBoundary(); at > 0; at = finder.toPreviousBoundary()) {
-      const TextPoint place = places[static_cast<std::size_t>(at)];
-      const TextPoint within{place.byte - start, place.uncoded};
-      if (at < shown.size() && within <= itemAt(bound)) {
-        chosen = within;
-        break;
-      }
-    }
-    starts.push_back(chosen);
-    // The number of the chosen item, among those kept.
-    std::size_t item = bound;
-    while (item > first && itemAt(item) != chosen) --item;
-    cutItem = item;
-  };
-  const auto passItem = [&](TextPoint at) {
-    recent[items & (kKept - 1)] = at;
-    if (items == cutItem + kPieceItems + kBreakContext) cut(at);
-    ++items;
-  };
-  ItemReader reader(text_, {start, 0});
-  for (std::optional<TextPoint> at = reader.skip(); at && *at < lineEnd; at = reader.skip()) {
-    passItem({at->byte - start, at->uncoded});
-  }
-  // A last piece longer than the bound, with what the line has after it.
-  if (items > cutItem + kPieceItems) cut({end - start, lineEnd.uncoded});
-  if (longLinePieces_.size() >= kMostCutLines) longLinePieces_.clear();
-  return longLinePieces_[line] = std::move(starts);
-}
-
-TextView::Laid& TextView::laidOut(std::size_t line, std::size_t piece) {
-  const auto found = laid_.find({line, piece});
-  if (found != laid_.end()) return *found->second;
-  if (laid_.size() >= kMostLaidPieces) laid_.clear();
-
-  const std::vector<TextPoint>& starts = pieceStarts(line);
-  const std::size_t lineStart = text_.bytes().lineStart(line);
-  auto laid = std::make_unique<Laid>();
-  const bool lastPiece = piece + 1 >= starts.size();
-  // A piece runs from its start to the next one's; the characters without a
-  // code at the line's end stand in its last piece.
-  const TextPoint start{lineStart + starts[piece].byte, starts[piece].uncoded};
-  const TextPoint end = lastPiece ? TextPoint{text_.bytes().lineEnd(line), text_.uncodedAt(text_.bytes().lineEnd(line))}
-                                  : TextPoint{lineStart + starts[piece + 1].byte, starts[piece + 1].uncoded};
-  laid->start = start.byte;
-  laid->end = end.byte;
-
-  QString shown;
-  decodeUnits(text_, start, end, kKeptByteRoom, shown, laid->places, &laid->keptBytes, &laid->uncoded);
-
-  laid->layout.setText(shown);
-  laid->layout.setFont(font());
-  if (!preedit_.isEmpty() && pieceOf(preeditPos_) == std::pair(line, piece)) {
-    // Laid out with the preedit in it, so what follows the caret moves aside.
-    laid->preeditAt = unitOf(*laid, preeditPos_);
-    laid->preeditLength = static_cast<int>(preedit_.size());
-    laid->layout.setPreeditArea(laid->preeditAt, preedit_);
-    QList<QTextLayout::FormatRange> formats = preeditFormats_;
-    for (QTextLayout::FormatRange& format : formats) format.start += laid->preeditAt;
-    laid->layout.setFormats(formats);
-  }
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  laid->layout.setTextOption(option);
-  laid->layout.setCacheEnabled(true);
-  const qreal width = std::max<qreal>(16, viewport()->width() - 2 * kMargin);
-  laid->layout.beginLayout();
-  for (QTextLine row = laid->layout.createLine(); row.isValid(); row = laid->layout.createLine()) {
-    row.setLineWidth(width);
-    row.setPosition(QPointF(0, laid->height));
-    laid->height += row.height();
-  }
-  laid->layout.endLayout();
-  return *(laid_[{line, piece}] = std::move(laid));
-}
-
-int TextView::unitOf(const Laid& laid, TextPoint pos) {
-  const auto after = std::upper_bound(laid.places.begin(), laid.places.end(), pos);
-  int unit = static_cast<int>(std::max<std::ptrdiff_t>(0, after - laid.places.begin() - 1));
-  // Not between the two units of a surrogate pair.
-  if (lowSurrogateAt(laid.layout.text(), unit)) --unit;
-  return unit;
-}
-
-TextPoint TextView::posOf(const Laid& laid, int unit) {
-  const auto at = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(unit, 0)), 0, laid.places.size() - 1);
-  return laid.places[at];
-}
-
-int TextView::toShown(const Laid& laid, int unit) {
-  return laid.preeditAt >= 0 && unit > laid.preeditAt ? unit + laid.preeditLength : unit;
-}
-
-int TextView::fromShown(const Laid& laid, int shown) {
-  if (laid.preeditAt < 0 || shown <= laid.preeditAt) return shown;
-  // A place inside the preedit is the caret's, before it.
-  return std::max(laid.preeditAt, shown - laid.preeditLength);
-}
-
-std::pair<std::size_t, std::size_t> TextView::pieceOf(TextPoint pos) {
-  const ChunkedText& bytes = text_.bytes();
-  const std::size_t line = bytes.lineOf(pos.byte);
-  const std::vector<TextPoint>& starts = pieceStarts(line);
-  const TextPoint within{std::min(pos.byte, bytes.lineEnd(line)) - bytes.lineStart(line), pos.uncoded};
-  return {line, static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), within) - starts.begin()) - 1};
-}
-
-TextView::Row TextView::rowOf(TextPoint pos) {
-  Row row;
-  std::tie(row.line, row.piece) = pieceOf(pos);
-  const Laid& laid = laidOut(row.line, row.piece);
-  row.row = laid.layout.lineForTextPosition(toShown(laid, unitOf(laid, pos))).lineNumber();
-  row.row = std::max(row.row, 0);
-  return row;
-}
-
-TextPoint TextView::rowStart(const Row& row) {
-  const Laid& laid = laidOut(row.line, row.piece);
-  return posOf(laid, fromShown(laid, laid.layout.lineAt(row.row).textStart()));
-}
-
-bool TextView::nextRow(Row& row) {
-  if (row.row + 1 < laidOut(row.line, row.piece).layout.lineCount()) {
-    ++row.row;
-  } else if (row.piece + 1 < pieceCount(row.line)) {
-    row = {row.line, row.piece + 1, 0};
-  } else if (row.line + 1 < text_.bytes().lineCount()) {
-    row = {row.line + 1, 0, 0};
-  } else {
-    return false;
-  }
-  return true;
-}
-
-bool TextView::previousRow(Row& row) {
-  if (row.row > 0) {
-    --row.row;
-    return true;
-  }
-  if (row.piece > 0) {
-    --row.piece;
-  } else if (row.line > 0) {
-    --row.line;
-    row.piece = pieceCount(row.line) - 1;
-  } else {
-    return false;
-  }
-  row.row = laidOut(row.line, row.piece).layout.lineCount() - 1;
-  return true;
+LayoutCache& TextView::layouts() {
+  cache_.setFont(font());
+  cache_.setLineWidth(std::max<qreal>(16, viewport()->width() - 2 * kMargin));
+  return cache_;
 }
 
 TextPoint TextView::itemBefore(TextPoint pos) {
@@ -569,7 +301,7 @@ void TextView::paintEvent(QPaintEvent* event) {
       }
       painter.restore();
     }
-    const bool lastPiece = row.piece + 1 == pieceCount(row.line);
+    const bool lastPiece = isLastPiece(row.line, row.piece);
     if (hasFocus() && caretShown_ && caret_ >= start && (caret_ < end || (caret_ == end && lastPiece))) {
       if (laid.preeditAt < 0) {
         laid.layout.drawCursor(&painter, origin, unitOf(laid, caret_), 2);
@@ -586,7 +318,7 @@ void TextView::paintEvent(QPaintEvent* event) {
 
 void TextView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  laid_.clear();
+  cache_.forgetLaidOut();
   updateScrollBar();
   tellInputMethod(Qt::ImCursorRectangle);
 }
@@ -674,7 +406,7 @@ void TextView::keyPressEvent(QKeyEvent* event) {
       const Row row = rowOf(caret_);
       const Laid& laid = laidOut(row.line, row.piece);
       const QTextLine at = laid.layout.lineAt(row.row);
-      const bool lastRow = row.row + 1 == laid.layout.lineCount() && row.piece + 1 == pieceCount(row.line);
+      const bool lastRow = row.row + 1 == laid.layout.lineCount() && isLastPiece(row.line, row.piece);
       const TextPoint end = posOf(laid, fromShown(laid, at.textStart() + at.textLength()));
       moveCaret(lastRow ? end : itemBefore(end), select);
       return;
@@ -724,7 +456,7 @@ void TextView::wheelEvent(QWheelEvent* event) {
 
 void TextView::scrollContentsBy(int, int) {
   if (settingScrollBar_) return;
-  top_ = placeAtScrollValue(verticalScrollBar()->value());
+  top_ = scrolling().placeAt(verticalScrollBar()->value());
   viewport()->update();
   tellInputMethod(Qt::ImCursorRectangle);
 }
@@ -744,7 +476,7 @@ void TextView::commitPreedit() {
 void TextView::inputMethodEvent(QInputMethodEvent* event) {
   // The piece laid out with the old preedit goes; the commit is an edit of
   // the text without it.
-  std::erase_if(laid_, [](const auto& entry) { return entry.second->preeditAt >= 0; });
+  layouts().setPreedit({});
   const bool composingStarts = preedit_.isEmpty() && !event->preeditString().isEmpty();
   preedit_.clear();
   if (composingStarts && event->commitString().isEmpty() && event->replacementLength() == 0 && hasSelection()) {
@@ -798,7 +530,7 @@ void TextView::inputMethodEvent(QInputMethodEvent* event) {
     underlined.setFontUnderline(true);
     preeditFormats_.append({0, static_cast<int>(preedit_.size()), underlined});
   }
-  if (!preedit_.isEmpty()) laid_.erase(pieceOf(preeditPos_));
+  layouts().setPreedit({preedit_, preeditPos_, preeditFormats_});
   ensureCaretVisible();
   viewport()->update();
   tellInputMethod(Qt::ImCursorRectangle);
@@ -807,7 +539,7 @@ void TextView::inputMethodEvent(QInputMethodEvent* event) {
 
 TextView::Surrounding TextView::surrounding() {
   const auto [line, piece] = pieceOf(caret_);
-  const std::vector<TextPoint> starts = pieceStarts(line);
+  const std::vector<TextPoint> starts = layouts().pieceStarts(line, piece + 1);
   const std::size_t lineStart = text_.bytes().lineStart(line);
   Surrounding around;
   const TextPoint first = starts[piece > 0 ? piece - 1 : 0];
@@ -962,97 +694,14 @@ void TextView::replace(TextPoint from, TextPoint to, TextSpan inserted, EditHist
 
 template <typename Apply>
 void TextView::changeText(TextPoint fromPoint, TextPoint toPoint, TextPoint insertedEnd, bool breaks, Apply&& apply) {
-  const std::size_t from = fromPoint.byte;
-  const std::size_t to = toPoint.byte;
-  const std::size_t insertedBytes = insertedEnd.byte - from;
-  const ChunkedText& text = text_.bytes();
-  const std::size_t linesBefore = text.lineCount();
-  const std::size_t line = text.lineOf(from);
-  const bool oneLine = text.lineOf(to) == line && !breaks;
-  const std::size_t lineStart = text.lineStart(line);
-  const TextPoint within{from - lineStart, fromPoint.uncoded};
-  const std::vector<TextPoint>& startsBefore = pieceStarts(line);
-  const std::size_t piecesBefore = startsBefore.size();
-  // What is written where a piece starts ends the piece before it: typing
-  // there goes on from the text before, and the row may end where it ended.
-  const bool written = fromPoint == toPoint;
-  const auto firstAfter = written ? std::lower_bound(startsBefore.begin() + 1, startsBefore.end(), within)
-                                  : std::upper_bound(startsBefore.begin(), startsBefore.end(), within);
-  const std::size_t edited = static_cast<std::size_t>(firstAfter - startsBefore.begin()) - 1;
-  // Then the piece after it starts after what was written, at places read afresh.
-  const bool writtenAtCut = written && firstAfter != startsBefore.end() && *firstAfter == within;
-  const bool cutsKnown = longLinePieces_.contains(line);
-  const auto laidBefore = laid_.find({line, edited});
-  const qreal heightBefore = laidBefore == laid_.end() ? -1 : laidBefore->second->height;
+  const LayoutCache::Edit edit = layouts().beforeEdit(fromPoint, toPoint, breaks);
   const TextPoint topBefore = top_;
 
   const TextPoint caret = apply();
   ++changes_;
 
-  const bool linesMoved = !oneLine || text.lineCount() != linesBefore;
-  bool sameRows = false;
-  if (linesMoved) {
-    laid_.clear();
-    longLinePieces_.clear();
-  } else {
-    bool recut = !cutsKnown && piecesBefore > 1;
-    const auto pieces = longLinePieces_.find(line);
-    if (pieces != longLinePieces_.end()) {
-      // The cuts past the edit move with it; a cut within what was erased goes.
-      const TextPoint toWithin{to - lineStart, toPoint.uncoded};
-      const TextPoint endWithin{insertedEnd.byte - lineStart, insertedEnd.uncoded};
-      std::vector<TextPoint>& starts = pieces->second;
-      std::vector<TextPoint> moved;
-      for (const TextPoint start : starts) {
-        const bool behind = start.byte == 0 && start.uncoded == 0;
-        if (start < within || (start == within && (behind || !written))) {
-          moved.push_back(start);
-        } else if (start >= toWithin) {
-          moved.push_back(start.byte == toWithin.byte
-                              ? TextPoint{endWithin.byte, endWithin.uncoded + start.uncoded - toWithin.uncoded}
-                              : TextPoint{start.byte - (to - from) + insertedBytes, start.uncoded});
-        }
-      }
-      moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
-      starts = std::move(moved);
-      // A piece that has grown to twice the bound is cut afresh, so that a
-      // key never lays out more than that.
-      const std::size_t next = edited + 1;
-      if (edited < starts.size()) {
-        const TextPoint pieceEnd = next < starts.size()
-                                       ? TextPoint{lineStart + starts[next].byte, starts[next].uncoded}
-                                       : TextPoint{text.lineEnd(line), text_.uncodedAt(text.lineEnd(line))};
-        if (weightBetween({lineStart + starts[edited].byte, starts[edited].uncoded}, pieceEnd) > 2 * kPieceItems) {
-          longLinePieces_.erase(line);
-          recut = true;
-        }
-      }
-    }
-    // The lines after it keep their numbers but move in the file.
-    for (auto later = laid_.upper_bound({line, SIZE_MAX}); later != laid_.end(); ++later) {
-      Laid& laid = *later->second;
-      laid.start = laid.start - (to - from) + insertedBytes;
-      laid.end = laid.end - (to - from) + insertedBytes;
-      for (TextPoint& place : laid.places) place.byte = place.byte - (to - from) + insertedBytes;
-    }
-    if (!recut && pieceCount(line) == piecesBefore) {
-      // Only the edited piece changed; those after it moved in the file.
-      laid_.erase({line, edited});
-      if (writtenAtCut) laid_.erase({line, edited + 1});
-      for (std::size_t piece = edited + 1; piece < piecesBefore; ++piece) {
-        const auto later = laid_.find({line, piece});
-        if (later == laid_.end()) continue;
-        Laid& laid = *later->second;
-        laid.start = laid.start - (to - from) + insertedBytes;
-        laid.end = laid.end - (to - from) + insertedBytes;
-        for (TextPoint& place : laid.places) place.byte = place.byte - (to - from) + insertedBytes;
-      }
-      sameRows = heightBefore >= 0 && laidOut(line, edited).height == heightBefore;
-    } else {
-      std::erase_if(laid_, [line](const auto& entry) { return entry.first.first == line; });
-    }
-  }
-  if (top_.byte > from) top_ = {from, 0};
+  const bool sameRows = layouts().afterEdit(edit, insertedEnd);
+  if (top_.byte > fromPoint.byte) top_ = {fromPoint.byte, 0};
   caret_ = anchor_ = caret;
   goalX_ = -1;
   updateScrollBar();
@@ -1061,8 +710,8 @@ void TextView::changeText(TextPoint fromPoint, TextPoint toPoint, TextPoint inse
   QRect changed = viewport()->rect();
   if (sameRows && top_ == topBefore) {
     for (const OnScreen& piece : onScreen_) {
-      if (piece.line != line || piece.piece != edited) continue;
-      changed = QRectF(0, piece.y, viewport()->width(), heightBefore).toAlignedRect() & viewport()->rect();
+      if (piece.line != edit.line || piece.piece != edit.edited) continue;
+      changed = QRectF(0, piece.y, viewport()->width(), edit.heightBefore).toAlignedRect() & viewport()->rect();
     }
   }
   viewport()->update(changed);
@@ -1107,8 +756,8 @@ void TextView::ensureCaretVisible() {
 
 void TextView::setTop(TextPoint pos) {
   // No scrolling past the page that ends on the last row.
-  pos = std::min(pos, lastPageTop_);
-  const int value = scrollValueOf(pos);
+  pos = scrolling().clampTop(pos);
+  const int value = scroll_.valueOf(pos);
   if (pos == top_ && verticalScrollBar()->value() == value) return;
   top_ = pos;
   settingScrollBar_ = true;
@@ -1126,70 +775,25 @@ std::size_t TextView::bytesPerRow() const {
   return std::max<std::size_t>(1, static_cast<std::size_t>(width / halfWidth));
 }
 
-std::uint64_t TextView::rowsBefore(TextPoint pos) const {
-  // An estimate found without laying anything out: every line a row, and one
-  // more for every row's worth of text before `pos` (a character without a
-  // code counted as two bytes, being full width as a rule). It grows with
-  // `pos`, so every place has a value and every value a place.
-  return text_.bytes().lineOf(pos.byte) + (pos.byte + 2 * uncodedBefore(text_, pos)) / bytesPerRow();
-}
-
-int TextView::scrollValueOf(TextPoint pos) const {
-  if (pos >= lastPageTop_) return verticalScrollBar()->maximum();
-  // A text too long for the bar's int is counted in steps of several rows.
-  const std::uint64_t scale = rowsBefore(textEnd()) / INT32_MAX + 1;
-  return static_cast<int>(rowsBefore(pos) / scale);
-}
-
-TextPoint TextView::placeAtScrollValue(int value) {
-  if (value >= verticalScrollBar()->maximum()) return lastPageTop_;
-  const std::uint64_t scale = rowsBefore(textEnd()) / INT32_MAX + 1;
-  const std::uint64_t wanted = static_cast<std::uint64_t>(std::max(value, 0)) * scale;
-  const ChunkedText& bytes = text_.bytes();
-  // The last line, then the last byte in it, then the last character without
-  // a code at that byte, that the estimate puts at or before `wanted`.
-  const auto lastAtMost = [&](std::size_t low, std::size_t high, const auto& pointOf) {
-    while (low < high) {
-      const std::size_t middle = low + (high - low + 1) / 2;
-      if (rowsBefore(pointOf(middle)) <= wanted) {
-        low = middle;
-      } else {
-        high = middle - 1;
-      }
-    }
-    return low;
-  };
-  const std::size_t line =
-      lastAtMost(0, bytes.lineCount() - 1, [&](std::size_t at) { return TextPoint{bytes.lineStart(at), 0}; });
-  const std::size_t byte =
-      lastAtMost(bytes.lineStart(line), bytes.lineEnd(line), [](std::size_t at) { return TextPoint{at, 0}; });
-  const std::size_t uncoded = lastAtMost(0, text_.uncodedAt(byte), [byte](std::size_t at) { return TextPoint{byte, at}; });
-  return std::min(rowStart(rowOf(itemStart({byte, uncoded}))), lastPageTop_);
+ScrollModel& TextView::scrolling() {
+  layouts();
+  scroll_.setViewport(rowsVisible(), bytesPerRow());
+  return scroll_;
 }
 
 void TextView::updateScrollBar() {
-  // In rows: an arrow moves one, the trough a page. The top of the last page
-  // is found by laying out the rows that end the text; what lies above it is
-  // estimated, since laying out a whole long text to count its rows would
-  // cost what showing only the screen saves.
-  Row row = rowOf(textEnd());
-  for (std::size_t i = 1; i < rowsVisible(); ++i) {
-    if (!previousRow(row)) break;
-  }
-  lastPageTop_ = rowStart(row);
-  top_ = std::min(top_, lastPageTop_);
+  // In rows: an arrow moves one, the trough a page.
+  scrolling().update();
+  top_ = scroll_.clampTop(top_);
   settingScrollBar_ = true;
   QScrollBar* bar = verticalScrollBar();
   bar->setRange(0, 0);
-  const std::uint64_t scale = rowsBefore(textEnd()) / INT32_MAX + 1;
-  bar->setRange(0, lastPageTop_ == TextPoint{} ? 0 : std::max(1, static_cast<int>(rowsBefore(lastPageTop_) / scale)));
+  bar->setRange(0, scroll_.maximum());
   bar->setSingleStep(1);
   bar->setPageStep(static_cast<int>(rowsVisible()));
-  bar->setValue(scrollValueOf(top_));
+  bar->setValue(scroll_.valueOf(top_));
   settingScrollBar_ = false;
 }
-
-int TextView::pageRows() const { return std::max(1, static_cast<int>(rowsVisible()) - 1); }
 
 void TextView::scrollBarAction(int action) {
   switch (action) {
@@ -1200,10 +804,10 @@ void TextView::scrollBarAction(int action) {
       scrollRows(-1);
       break;
     case QAbstractSlider::SliderPageStepAdd:
-      scrollRows(pageRows());
+      scrollRows(scrolling().pageRows());
       break;
     case QAbstractSlider::SliderPageStepSub:
-      scrollRows(-pageRows());
+      scrollRows(-scrolling().pageRows());
       break;
     default:
       return;  // a drag, or to the start or end: by the value

@@ -24,6 +24,8 @@
 #include "text_model/edited_text.h"
 #include "text_model/text_document.h"
 #include "text_model/uncoded_characters.h"
+#include "text_view/layout_cache.h"
+#include "text_view/scroll_model.h"
 
 class QDrag;
 class QMenu;
@@ -255,35 +257,8 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
   bool caretShown_ = true;
 
  private:
-  // A line is laid out in pieces of at most kPieceItems items (a character,
-  // a kept byte, a character without a code), so a line of 20 MiB or of
-  // 50,000 emoji shapes only the pieces on screen. A piece ends where a row
-  // may end, found among the last kBreakLookback items before the bound by
-  // the line breaking rules with kBreakContext items after; a run with no
-  // such place is cut at the bound.
-  static constexpr std::size_t kPieceItems = 2048;
-  static constexpr std::size_t kBreakLookback = 256;
-  static constexpr std::size_t kBreakContext = 16;
-
-  // One piece laid out: its text for the screen, the place of each unit, and
-  // the kept bytes to draw as boxes and the characters without a code to mark.
-  struct Laid {
-    std::size_t start = 0;  // byte where the piece starts
-    std::size_t end = 0;
-    QTextLayout layout;
-    // One a unit (both units of a surrogate pair the same) and one for the
-    // end: a piece's end is the next one's start, or for a line's last piece
-    // after the characters without a code at the line's end.
-    std::vector<TextPoint> places;
-    std::vector<std::pair<int, unsigned char>> keptBytes;  // unit, byte
-    std::vector<std::pair<int, int>> uncoded;              // unit, units
-    qreal height = 0;
-    // While composing, the piece holding the caret is laid out with the
-    // preedit inserted before unit `preeditAt`; the layout's positions past
-    // it are shifted by `preeditLength`. -1 when not composing here.
-    int preeditAt = -1;
-    int preeditLength = 0;
-  };
+  using Laid = LayoutCache::Laid;
+  using Row = LayoutCache::Row;
   // The text the input method is told surrounds the caret: its line, or for a
   // long line the caret's piece and those either side of it.
   struct Surrounding {
@@ -292,36 +267,23 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
     QString text;
     std::vector<TextPoint> places;  // as in Laid
   };
-  // A row on screen: a line of a piece's layout.
-  struct Row {
-    std::size_t line = 0;
-    std::size_t piece = 0;
-    int row = 0;
-  };
-
-  // Where the pieces of `line` start, their bytes counted from the line's
-  // start; cached for long lines.
-  const std::vector<TextPoint>& pieceStarts(std::size_t line);
-  // The bytes and characters without a code between two places, at least
-  // the items there: whether the stretch may be one piece, found without
-  // reading it.
-  std::size_t weightBetween(TextPoint from, TextPoint to) const;
-  std::size_t pieceCount(std::size_t line) { return pieceStarts(line).size(); }
-  Laid& laidOut(std::size_t line, std::size_t piece);
-  // The row holding the place `pos`, and the place where a row starts.
-  Row rowOf(TextPoint pos);
-  TextPoint rowStart(const Row& row);
-  bool nextRow(Row& row);
-  bool previousRow(Row& row);
-  // The unit where the item holding `pos` starts, and the place of a unit.
-  static int unitOf(const Laid& laid, TextPoint pos);
-  static TextPoint posOf(const Laid& laid, int unit);
-  // Between a unit of the piece's text and a position in its layout, which
-  // holds the preedit too while composing.
-  static int toShown(const Laid& laid, int unit);
-  static int fromShown(const Laid& laid, int shown);
-  // The line and piece holding the place `pos`, without laying it out.
-  std::pair<std::size_t, std::size_t> pieceOf(TextPoint pos);
+  // The layouts, made for the view's font and width as they are now.
+  LayoutCache& layouts();
+  // The layout cache's questions, as the paint and the input method ask them.
+  const std::vector<TextPoint>& pieceStarts(std::size_t line) { return layouts().pieceStarts(line); }
+  std::size_t weightBetween(TextPoint from, TextPoint to) const { return cache_.weightBetween(from, to); }
+  std::size_t pieceCount(std::size_t line) { return layouts().pieceCount(line); }
+  bool isLastPiece(std::size_t line, std::size_t piece) { return layouts().isLastPiece(line, piece); }
+  Laid& laidOut(std::size_t line, std::size_t piece) { return layouts().laidOut(line, piece); }
+  Row rowOf(TextPoint pos) { return layouts().rowOf(pos); }
+  TextPoint rowStart(const Row& row) { return layouts().rowStart(row); }
+  bool nextRow(Row& row) { return layouts().nextRow(row); }
+  bool previousRow(Row& row) { return layouts().previousRow(row); }
+  static int unitOf(const Laid& laid, TextPoint pos) { return LayoutCache::unitOf(laid, pos); }
+  static TextPoint posOf(const Laid& laid, int unit) { return LayoutCache::posOf(laid, unit); }
+  static int toShown(const Laid& laid, int unit) { return LayoutCache::toShown(laid, unit); }
+  static int fromShown(const Laid& laid, int shown) { return LayoutCache::fromShown(laid, shown); }
+  std::pair<std::size_t, std::size_t> pieceOf(TextPoint pos) { return layouts().pieceOf(pos); }
   // Where the piece's top is on the viewport, if it is on screen.
   std::optional<qreal> pieceTop(std::size_t line, std::size_t piece);
   Surrounding surrounding();
@@ -367,14 +329,10 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
   // scroll bar with it.
   void setTop(TextPoint pos);
   void updateScrollBar();
-  // The scroll bar counts rows, estimated above the last page: between its
-  // values and places of the text.
+  // About as many bytes as a row holds, for the scroll model's estimate.
   std::size_t bytesPerRow() const;
-  std::uint64_t rowsBefore(TextPoint pos) const;
-  int scrollValueOf(TextPoint pos) const;
-  TextPoint placeAtScrollValue(int value);
-  // Rows a page moves: those on screen but one, kept in sight.
-  int pageRows() const;
+  // The scroll model, told the viewport as it is now.
+  ScrollModel& scrolling();
   // An arrow or trough click on the bar: moves by rows.
   void scrollBarAction(int action);
 
@@ -382,6 +340,10 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
   // watches it (aboutToChange, changed) to tell those who follow the text.
   TextDocument document_;
   const EditedText& text_ = document_.text();
+  // Its pieces and their layouts.
+  LayoutCache cache_{text_};
+  // The scroll bar in rows, over the cache.
+  ScrollModel scroll_{text_, cache_};
   // What the document last told changed, for `replaced` once the layout follows.
   struct Told {
     TextPoint from;
@@ -391,7 +353,6 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
   TextPoint caret_;
   TextPoint anchor_;
   TextPoint top_;  // where the top row starts
-  TextPoint lastPageTop_;  // where the top row starts with the last row at the bottom
   qreal goalX_ = -1;     // where Up and Down aim
   QString preedit_;
   TextPoint preeditPos_;  // the caret when composing began
@@ -402,7 +363,6 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
   bool preeditCursorShown_ = true;
   QList<QTextLayout::FormatRange> preeditFormats_;  // relative to the preedit
   bool settingScrollBar_ = false;
-  std::map<std::pair<std::size_t, std::size_t>, std::unique_ptr<Laid>> laid_;
   // The pieces the last paint drew, and where.
   struct OnScreen {
     std::size_t line;
@@ -410,7 +370,6 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
     qreal y;
   };
   std::vector<OnScreen> onScreen_;
-  std::map<std::size_t, std::vector<TextPoint>> longLinePieces_;
 };
 
 }  // namespace sorv
