@@ -48,6 +48,8 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
   // The bytes, and with the characters without a code and the seams beside them.
   const ChunkedText& text() const { return text_.bytes(); }
   const EditedText& editedText() const { return text_; }
+  // The document the view shows and edits, for those who check it whole.
+  const TextDocument& document() const { return document_; }
 
   // The crossing to the logic, in code page 932 bytes with CR LF line breaks.
   // The text as a save writes it; throws UnencodableCharacter for the first
