@@ -1,8 +1,6 @@
 #include "text_view/text_view.h"
 
 #include <QFontMetricsF>
-#include <QGuiApplication>
-#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -18,6 +16,8 @@
 #include "shared/char_code.h"
 #include "shared/unencodable_character.h"
 #include "text_model/item_reader.h"
+#include "text_view/shown_units.h"
+#include "text_view/text_painter.h"
 #include "text_view/text_view_accessible.h"
 #include "text_view/text_view_margin.h"
 
@@ -32,64 +32,6 @@ constexpr char16_t kKeptByteRoom = u'\u3000';
 constexpr std::size_t kMostCutLines = 256;
 // Laid out pieces kept at most; more are forgotten all at once.
 constexpr std::size_t kMostLaidPieces = 1024;
-
-bool lowSurrogateAt(const QString& text, int unit) {
-  return unit > 0 && unit < text.size() && text.at(unit).isLowSurrogate();
-}
-
-// Lays out what lies between `from` and `to` of `text` as units of `shown`,
-// the place of each unit (both of a surrogate pair the same) and `to` for
-// the end into `places`, item by item as the item reader reads them. A kept
-// byte or a lone CR or LF is one unit, `keptAs`, listed in `kept` if given,
-// and so is each byte of a line break; a character without a code is
-// itself, listed in `uncoded` if given.
-void decodeUnits(const EditedText& text, TextPoint from, TextPoint to, char16_t keptAs, QString& shown,
-                 std::vector<TextPoint>& places, std::vector<std::pair<int, unsigned char>>* kept,
-                 std::vector<std::pair<int, int>>* uncoded) {
-  shown.clear();
-  places.clear();
-  const std::size_t length = to.byte > from.byte ? to.byte - from.byte : 0;
-  shown.reserve(static_cast<qsizetype>(length + 2));
-  places.reserve(length + 3);
-  const auto putKept = [&](TextPoint place, unsigned char byte) {
-    if (kept != nullptr) kept->emplace_back(static_cast<int>(shown.size()), byte);
-    shown += QChar(keptAs);
-    places.push_back(place);
-  };
-  // Decodes the stretch asked for (a piece, the end of one), not a whole block.
-  for (ItemReader reader(text, from, length + 1); reader.position() < to;) {
-    const std::optional<TextItem> item = reader.next();
-    if (!item) break;
-    switch (item->kind) {
-      case TextItem::Kind::Uncoded: {
-        const bool pair = QChar::requiresSurrogates(item->codePoint);
-        if (uncoded != nullptr) uncoded->emplace_back(static_cast<int>(shown.size()), pair ? 2 : 1);
-        if (pair) {
-          shown += QChar(QChar::highSurrogate(item->codePoint));
-          shown += QChar(QChar::lowSurrogate(item->codePoint));
-          places.push_back(item->start);
-        } else {
-          shown += QChar(static_cast<char16_t>(item->codePoint));
-        }
-        places.push_back(item->start);
-        break;
-      }
-      case TextItem::Kind::Character:
-        shown += QChar(static_cast<char16_t>(item->codePoint));
-        places.push_back(item->start);
-        break;
-      case TextItem::Kind::KeptByte:
-      case TextItem::Kind::LoneBreak:
-        putKept(item->start, static_cast<unsigned char>(item->code));
-        break;
-      case TextItem::Kind::LineBreak:
-        putKept(item->start, '\r');
-        putKept({item->start.byte + 1, 0}, '\n');
-        break;
-    }
-  }
-  places.push_back(to);
-}
 
 // How many characters without a code stand before `pos` in the text.
 std::size_t uncodedBefore(const EditedText& text, TextPoint pos) {
@@ -376,14 +318,10 @@ TextView::Laid& TextView::laidOut(std::size_t line, std::size_t piece) {
 
   laid->layout.setText(shown);
   laid->layout.setFont(font());
-  if (!preedit_.isEmpty() && pieceOf(preeditPos_) == std::pair(line, piece)) {
-    // Laid out with the preedit in it, so what follows the caret moves aside.
-    laid->preeditAt = unitOf(*laid, preeditPos_);
-    laid->preeditLength = static_cast<int>(preedit_.size());
-    laid->layout.setPreeditArea(laid->preeditAt, preedit_);
-    QList<QTextLayout::FormatRange> formats = preeditFormats_;
-    for (QTextLayout::FormatRange& format : formats) format.start += laid->preeditAt;
-    laid->layout.setFormats(formats);
+  if (composition_.composing() && pieceOf(composition_.at()) == std::pair(line, piece)) {
+    laid->preeditAt = unitOf(*laid, composition_.at());
+    laid->preeditLength = composition_.length();
+    composition_.shapeInto(laid->layout, laid->preeditAt);
   }
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -491,102 +429,45 @@ std::size_t TextView::rowsVisible() const {
 
 void TextView::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
-  const QRectF asked = event->rect();
-  painter.fillRect(asked, palette().base());
-  painter.setPen(palette().text().color());
+  TextPainter paint(painter, palette(), font(), event->rect());
+  paint.background();
   onScreen_.clear();
   top_ = std::min(top_, textEnd());
   Row row = rowOf(top_);
   top_ = rowStart(row);
   const TextPoint selFrom = std::min(caret_, anchor_);
   const TextPoint selTo = std::max(caret_, anchor_);
-  QFont small = font();
-  small.setPointSizeF(font().pointSizeF() * 0.6);
   qreal y = -laidOut(row.line, row.piece).layout.lineAt(row.row).y();
   for (bool more = true; more && y < viewport()->height();) {
     Laid& laid = laidOut(row.line, row.piece);
-    const QPointF origin(kMargin, y);
     onScreen_.push_back({row.line, row.piece, y});
-    if (y + laid.height < asked.top() || y > asked.bottom()) {
-      y += laid.height;
-      row.row = laid.layout.lineCount() - 1;
-      more = nextRow(row);
-      continue;
-    }
-    QList<QTextLayout::FormatRange> selection;
-    const TextPoint start = laid.places.front();
-    const TextPoint end = laid.places.back();
-    if (selFrom < end && selTo > start) {
-      QTextCharFormat format;
-      format.setBackground(palette().highlight());
-      format.setForeground(palette().highlightedText());
-      const int from = toShown(laid, unitOf(laid, std::max(selFrom, start)));
-      const int to = toShown(laid, selTo >= end ? static_cast<int>(laid.places.size()) - 1 : unitOf(laid, selTo));
-      selection.append({from, to - from, format});
-    }
-    laid.layout.draw(&painter, origin, selection);
-    // A character without a code is shown as itself, with a dotted line
-    // under it: a save cannot write it. One line a row for a run of them, on
-    // the rows asked for only: each place on a row costs a pass over the
-    // piece's text, so a line for each of thousands would cost their square.
-    painter.save();
-    painter.setPen(QPen(QColor(0xC0, 0x40, 0x40), 1, Qt::DotLine));
-    for (std::size_t run = 0; run < laid.uncoded.size();) {
-      std::size_t last = run;
-      while (last + 1 < laid.uncoded.size() &&
-             laid.uncoded[last + 1].first == laid.uncoded[last].first + laid.uncoded[last].second &&
-             laid.uncoded[last + 1].first != laid.preeditAt) {
-        ++last;
+    if (paint.reaches(y, laid.height)) {
+      PaintedPiece piece;
+      piece.layout = &laid.layout;
+      piece.origin = QPointF(kMargin, y);
+      const TextPoint start = laid.places.front();
+      const TextPoint end = laid.places.back();
+      if (selFrom < end && selTo > start) {
+        piece.selectedFrom = toShown(laid, unitOf(laid, std::max(selFrom, start)));
+        piece.selectedTo = toShown(laid, selTo >= end ? static_cast<int>(laid.places.size()) - 1 : unitOf(laid, selTo));
       }
-      const int first = toShown(laid, laid.uncoded[run].first);
-      const int end = toShown(laid, laid.uncoded[last].first) + laid.uncoded[last].second;
-      run = last + 1;
-      for (int row = laid.layout.lineForTextPosition(first).lineNumber(); row >= 0 && row < laid.layout.lineCount();
-           ++row) {
-        const QTextLine at = laid.layout.lineAt(row);
-        if (at.textStart() >= end) break;
-        if (y + at.y() > asked.bottom() || y + at.y() + at.height() < asked.top()) continue;
-        const qreal left = origin.x() + at.cursorToX(std::max(first, at.textStart()));
-        const qreal right = origin.x() + at.cursorToX(std::min(end, at.textStart() + at.textLength()));
-        const qreal under = y + at.y() + at.ascent() + std::max<qreal>(2, at.descent() / 2);
-        painter.drawLine(QPointF(std::min(left, right), under), QPointF(std::max(left, right), under));
+      piece.keptBytes = &laid.keptBytes;
+      piece.uncoded = &laid.uncoded;
+      piece.preeditAt = laid.preeditAt;
+      piece.preeditLength = laid.preeditLength;
+      // A caret at a piece's end is drawn at the next one's start, but at
+      // the end of a line's last piece.
+      const bool lastPiece = row.piece + 1 == pieceCount(row.line);
+      if (hasFocus() && caretShown_ && caret_ >= start && (caret_ < end || (caret_ == end && lastPiece))) {
+        piece.caret = laid.preeditAt < 0 ? unitOf(laid, caret_) : composition_.caretIn(laid.preeditAt);
       }
-    }
-    painter.restore();
-    for (const auto& [textUnit, byte] : laid.keptBytes) {
-      const int unit = toShown(laid, textUnit);
-      const QTextLine at = laid.layout.lineForTextPosition(unit);
-      const qreal x = at.cursorToX(unit);
-      const QRectF box(origin.x() + x + 1, y + at.y() + 2, at.cursorToX(unit + 1) - x - 2, at.height() - 4);
-      painter.save();
-      painter.fillRect(box, QColor(0xFF, 0xD8, 0xA8));
-      painter.setPen(QColor(0xA0, 0x30, 0x00));
-      painter.setFont(small);
-      if (byte == '\r' || byte == '\n') {
-        const QString letters = byte == '\r' ? QStringLiteral("CR") : QStringLiteral("LF");
-        const qreal w = box.width() * 0.75;
-        painter.drawText(QRectF(box.left(), box.top(), w, box.height() / 2), Qt::AlignCenter, letters.left(1));
-        painter.drawText(QRectF(box.right() - w, box.center().y(), w, box.height() / 2), Qt::AlignCenter,
-                         letters.right(1));
-      } else {
-        painter.drawRect(box);
-        painter.drawText(box, Qt::AlignCenter, QString::number(byte, 16).toUpper().rightJustified(2, u'0'));
-      }
-      painter.restore();
-    }
-    const bool lastPiece = row.piece + 1 == pieceCount(row.line);
-    if (hasFocus() && caretShown_ && caret_ >= start && (caret_ < end || (caret_ == end && lastPiece))) {
-      if (laid.preeditAt < 0) {
-        laid.layout.drawCursor(&painter, origin, unitOf(laid, caret_), 2);
-      } else if (preeditCursorShown_) {
-        laid.layout.drawCursor(&painter, origin, laid.preeditAt + preeditCursor_, 2);
-      }
+      paint.piece(piece);
     }
     y += laid.height;
     row.row = laid.layout.lineCount() - 1;
     more = nextRow(row);
   }
-  paintDropCaret(painter);
+  if (dropAt_) paint.dropCaret(dropCaretArea(*dropAt_));
 }
 
 void TextView::resizeEvent(QResizeEvent* event) {
@@ -734,98 +615,23 @@ void TextView::scrollContentsBy(int, int) {
   tellInputMethod(Qt::ImCursorRectangle);
 }
 
-void TextView::commitPreedit() {
-  if (preedit_.isEmpty()) return;
-  QGuiApplication::inputMethod()->commit();
-  if (preedit_.isEmpty()) return;
-  // The input method kept it: it becomes text here, and the input method
-  // forgets it, so that it is not committed again elsewhere.
-  QInputMethodEvent commit;
-  commit.setCommitString(preedit_);
-  inputMethodEvent(&commit);
-  QGuiApplication::inputMethod()->reset();
+void TextView::commitPreedit() { composition_.commit(); }
+
+void TextView::inputMethodEvent(QInputMethodEvent* event) { composition_.take(*event); }
+
+QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const { return composition_.answer(query); }
+
+QVariant TextView::widgetAnswer(Qt::InputMethodQuery query) const {
+  return QAbstractScrollArea::inputMethodQuery(query);
 }
 
-void TextView::inputMethodEvent(QInputMethodEvent* event) {
-  // The piece laid out with the old preedit goes; the commit is an edit of
-  // the text without it.
+void TextView::tellInputMethod(Qt::InputMethodQueries queries) { composition_.tell(queries); }
+
+void TextView::forgetPreeditPiece() {
   std::erase_if(laid_, [](const auto& entry) { return entry.second->preeditAt >= 0; });
-  const bool composingStarts = preedit_.isEmpty() && !event->preeditString().isEmpty();
-  preedit_.clear();
-  if (composingStarts && event->commitString().isEmpty() && event->replacementLength() == 0 && hasSelection()) {
-    // Composing over a selection replaces it, as typing does: it goes now,
-    // and the commit to come is the same step.
-    replace(std::min(caret_, anchor_), std::max(caret_, anchor_), {});
-    erasedForComposing_ = changes_;
-  }
-  if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-    TextPoint from = std::min(caret_, anchor_);
-    TextPoint to = std::max(caret_, anchor_);
-    if (event->replacementStart() != 0 || event->replacementLength() > 0) {
-      // Relative to the caret, in units of the surrounding text it was told.
-      const Surrounding around = surrounding();
-      const auto units = static_cast<qint64>(around.places.size()) - 1;
-      const auto caretUnit = static_cast<qint64>(
-          std::upper_bound(around.places.begin(), around.places.end(), caret_) - around.places.begin() - 1);
-      const auto unitAt = [&](qint64 unit) {
-        // Not inside a surrogate pair: its two units share one place.
-        if (lowSurrogateAt(around.text, static_cast<int>(unit))) --unit;
-        return around.places[static_cast<std::size_t>(unit)];
-      };
-      const qint64 first = std::clamp<qint64>(caretUnit + event->replacementStart(), 0, units);
-      const qint64 last =
-          std::clamp<qint64>(caretUnit + event->replacementStart() + event->replacementLength(), first, units);
-      from = unitAt(first);
-      to = std::max(from, unitAt(last));
-    }
-    const bool continues = erasedForComposing_ == changes_;
-    replace(from, to, encodeInput(event->commitString()),
-            continues ? EditHistory::Kind::Continued : EditHistory::Kind::Other);
-  }
-  if (event->preeditString().isEmpty()) erasedForComposing_.reset();
-  preedit_ = event->preeditString();
-  preeditPos_ = caret_;
-  preeditCursor_ = static_cast<int>(preedit_.size());
-  preeditCursorShown_ = true;
-  preeditFormats_.clear();
-  for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
-    if (attribute.type == QInputMethodEvent::TextFormat) {
-      const QTextCharFormat format = qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
-      if (format.isValid()) preeditFormats_.append({attribute.start, attribute.length, format});
-    } else if (attribute.type == QInputMethodEvent::Cursor) {
-      preeditCursor_ = std::clamp(attribute.start, 0, static_cast<int>(preedit_.size()));
-      preeditCursorShown_ = attribute.length != 0;
-    }
-  }
-  if (preeditFormats_.isEmpty() && !preedit_.isEmpty()) {
-    // An input method that gives no format still shows what is not yet text.
-    QTextCharFormat underlined;
-    underlined.setFontUnderline(true);
-    preeditFormats_.append({0, static_cast<int>(preedit_.size()), underlined});
-  }
-  if (!preedit_.isEmpty()) laid_.erase(pieceOf(preeditPos_));
-  ensureCaretVisible();
-  viewport()->update();
-  tellInputMethod(Qt::ImCursorRectangle);
-  event->accept();
 }
 
-TextView::Surrounding TextView::surrounding() {
-  const auto [line, piece] = pieceOf(caret_);
-  const std::vector<TextPoint> starts = pieceStarts(line);
-  const std::size_t lineStart = text_.bytes().lineStart(line);
-  Surrounding around;
-  const TextPoint first = starts[piece > 0 ? piece - 1 : 0];
-  around.start = lineStart + first.byte;
-  const bool toLineEnd = piece + 2 >= starts.size();
-  around.end = toLineEnd ? text_.bytes().lineEnd(line) : lineStart + starts[piece + 2].byte;
-  const std::size_t endUncoded = toLineEnd ? text_.uncodedAt(around.end) : starts[piece + 2].uncoded;
-  // A kept byte or a lone CR or LF is no character the input method could
-  // read; it still takes its one unit.
-  decodeUnits(text_, {around.start, first.uncoded}, {around.end, endUncoded}, u'\uFFFD', around.text,
-              around.places, nullptr, nullptr);
-  return around;
-}
+void TextView::forgetPiece(TextPoint at) { laid_.erase(pieceOf(at)); }
 
 std::optional<qreal> TextView::pieceTop(std::size_t line, std::size_t piece) {
   Row row = rowOf(std::min(top_, textEnd()));
@@ -838,69 +644,6 @@ std::optional<qreal> TextView::pieceTop(std::size_t line, std::size_t piece) {
     if (!nextRow(row)) break;
   }
   return std::nullopt;
-}
-
-void TextView::tellInputMethod(Qt::InputMethodQueries queries) {
-  if (hasFocus()) QGuiApplication::inputMethod()->update(queries);
-}
-
-QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
-  auto& self = const_cast<TextView&>(*this);
-  switch (query) {
-    case Qt::ImEnabled:
-      return true;
-    case Qt::ImFont:
-      return font();
-    case Qt::ImHints:
-      return QVariant::fromValue(inputMethodHints() | Qt::ImhMultiLine);
-    case Qt::ImMaximumTextLength:
-      return QVariant();  // no bound of the view's own
-    case Qt::ImCursorRectangle: {
-      // The caret inside the preedit while composing, so the candidates
-      // open by what is being converted.
-      const auto [line, piece] = self.pieceOf(caret_);
-      const Laid& laid = self.laidOut(line, piece);
-      const int shown = laid.preeditAt >= 0 ? laid.preeditAt + preeditCursor_ : toShown(laid, unitOf(laid, caret_));
-      const std::optional<qreal> top = self.pieceTop(line, piece);
-      if (!top) return QRect();
-      const QTextLine at = laid.layout.lineForTextPosition(shown);
-      const QRectF caret(kMargin + at.cursorToX(shown), *top + at.y(), 1, at.height());
-      return caret.translated(viewport()->pos()).toAlignedRect();
-    }
-    case Qt::ImSurroundingText:
-    case Qt::ImCursorPosition:
-    case Qt::ImAnchorPosition:
-    case Qt::ImCurrentSelection:
-    case Qt::ImTextBeforeCursor:
-    case Qt::ImTextAfterCursor: {
-      const Surrounding around = self.surrounding();
-      const auto unitAt = [&around](TextPoint pos) {
-        pos = std::clamp(pos, around.places.front(), around.places.back());
-        int unit = static_cast<int>(std::upper_bound(around.places.begin(), around.places.end(), pos) -
-                                    around.places.begin() - 1);
-        if (lowSurrogateAt(around.text, unit)) --unit;
-        return unit;
-      };
-      const int caret = unitAt(caret_);
-      const int anchor = unitAt(anchor_);
-      switch (query) {
-        case Qt::ImSurroundingText:
-          return around.text;
-        case Qt::ImCursorPosition:
-          return caret;
-        case Qt::ImAnchorPosition:
-          return anchor;
-        case Qt::ImCurrentSelection:
-          return around.text.mid(std::min(caret, anchor), std::abs(caret - anchor));
-        case Qt::ImTextBeforeCursor:
-          return around.text.left(caret);
-        default:
-          return around.text.mid(caret);
-      }
-    }
-    default:
-      return QAbstractScrollArea::inputMethodQuery(query);
-  }
 }
 
 namespace {

@@ -24,11 +24,11 @@
 #include "text_model/edited_text.h"
 #include "text_model/text_document.h"
 #include "text_model/uncoded_characters.h"
+#include "text_view/composition.h"
 
 class QDrag;
 class QMenu;
 class QMimeData;
-class QPainter;
 
 namespace sorv {
 
@@ -225,7 +225,6 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
   // Whether a drop of `data` would write text here.
   static bool takesText(const QMimeData* data);
   QRect dropCaretArea(TextPoint pos);
-  void paintDropCaret(QPainter& painter);
   // What the constructor sets up for the above.
   void prepareClipboardAndMouse();
 
@@ -286,14 +285,6 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
     int preeditAt = -1;
     int preeditLength = 0;
   };
-  // The text the input method is told surrounds the caret: its line, or for a
-  // long line the caret's piece and those either side of it.
-  struct Surrounding {
-    std::size_t start = 0;
-    std::size_t end = 0;
-    QString text;
-    std::vector<TextPoint> places;  // as in Laid
-  };
   // A row on screen: a line of a piece's layout.
   struct Row {
     std::size_t line = 0;
@@ -326,13 +317,18 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
   std::pair<std::size_t, std::size_t> pieceOf(TextPoint pos);
   // Where the piece's top is on the viewport, if it is on screen.
   std::optional<qreal> pieceTop(std::size_t line, std::size_t piece);
-  Surrounding surrounding();
+  // The input method's part (composition.cpp) works on the view through the
+  // places, the layout and the edits above.
+  friend class Composition;
+  // Forgets the pieces laid out with the preedit in them, or the piece
+  // holding `at`, to be laid out afresh.
   void forgetPreeditPiece();
-  // Ends composing where it began, as text: what the input method commits
-  // when asked, or else the preedit as it stands, the input method then
-  // told to start afresh. For a click or a key that moves the caret.
+  void forgetPiece(TextPoint at);
+  // Forwarded to the input method's part (see Composition).
   void commitPreedit();
   void tellInputMethod(Qt::InputMethodQueries queries = Qt::ImQueryAll);
+  // What any widget answers the input method.
+  QVariant widgetAnswer(Qt::InputMethodQuery query) const;
   // The place at the point `point` of the viewport.
   TextPoint posAt(QPointF point);
   // The item boundaries either side of `pos` (a character, a kept byte, a CR
@@ -395,14 +391,8 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
   TextPoint top_;  // where the top row starts
   TextPoint lastPageTop_;  // where the top row starts with the last row at the bottom
   qreal goalX_ = -1;     // where Up and Down aim
-  QString preedit_;
-  TextPoint preeditPos_;  // the caret when composing began
-  // changes_ after composing erased the selection it began over: the commit
-  // that follows it at once is the same step of the history.
-  std::optional<std::uint64_t> erasedForComposing_;
-  int preeditCursor_ = 0;       // the caret inside the preedit
-  bool preeditCursorShown_ = true;
-  QList<QTextLayout::FormatRange> preeditFormats_;  // relative to the preedit
+  // What the input method is composing, and its questions answered.
+  Composition composition_{*this};
   bool settingScrollBar_ = false;
   std::map<std::pair<std::size_t, std::size_t>, std::unique_ptr<Laid>> laid_;
   // The pieces the last paint drew, and where.
