@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "text_model/edited_text.h"
+#include "text_view/shown_units.h"
 
 namespace sorv {
 
@@ -23,19 +24,6 @@ namespace sorv {
 // the box drawn over it, the byte's hex or the two letters of the control
 // picture (␍ is C over R), drawn since few fonts have the control pictures.
 inline constexpr char16_t kKeptByteRoom = u'\u3000';
-
-// Whether unit `unit` of `text` is the second of a surrogate pair.
-bool lowSurrogateAt(const QString& text, int unit);
-
-// Lays out what lies between `from` and `to` of `text` as units of `shown`,
-// the place of each unit (both of a surrogate pair the same) and `to` for
-// the end into `places`, item by item as the item reader reads them. A kept
-// byte or a lone CR or LF is one unit, `keptAs`, listed in `kept` if given,
-// and so is each byte of a line break; a character without a code is
-// itself, listed in `uncoded` if given.
-void decodeUnits(const EditedText& text, TextPoint from, TextPoint to, char16_t keptAs, QString& shown,
-                 std::vector<TextPoint>& places, std::vector<std::pair<int, unsigned char>>* kept,
-                 std::vector<std::pair<int, int>>* uncoded);
 
 // How many characters without a code stand before `pos` in the text.
 std::size_t uncodedBefore(const EditedText& text, TextPoint pos);

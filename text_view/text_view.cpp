@@ -1,8 +1,6 @@
 #include "text_view/text_view.h"
 
 #include <QFontMetricsF>
-#include <QGuiApplication>
-#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -16,6 +14,8 @@
 #include "shared/char_code.h"
 #include "shared/unencodable_character.h"
 #include "text_model/item_reader.h"
+#include "text_view/shown_units.h"
+#include "text_view/text_painter.h"
 #include "text_view/text_view_accessible.h"
 #include "text_view/text_view_margin.h"
 
@@ -218,102 +218,45 @@ std::size_t TextView::rowsVisible() const {
 
 void TextView::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
-  const QRectF asked = event->rect();
-  painter.fillRect(asked, palette().base());
-  painter.setPen(palette().text().color());
+  TextPainter paint(painter, palette(), font(), event->rect());
+  paint.background();
   onScreen_.clear();
   top_ = std::min(top_, textEnd());
   Row row = rowOf(top_);
   top_ = rowStart(row);
   const TextPoint selFrom = std::min(caret_, anchor_);
   const TextPoint selTo = std::max(caret_, anchor_);
-  QFont small = font();
-  small.setPointSizeF(font().pointSizeF() * 0.6);
   qreal y = -laidOut(row.line, row.piece).layout.lineAt(row.row).y();
   for (bool more = true; more && y < viewport()->height();) {
     Laid& laid = laidOut(row.line, row.piece);
-    const QPointF origin(kMargin, y);
     onScreen_.push_back({row.line, row.piece, y});
-    if (y + laid.height < asked.top() || y > asked.bottom()) {
-      y += laid.height;
-      row.row = laid.layout.lineCount() - 1;
-      more = nextRow(row);
-      continue;
-    }
-    QList<QTextLayout::FormatRange> selection;
-    const TextPoint start = laid.places.front();
-    const TextPoint end = laid.places.back();
-    if (selFrom < end && selTo > start) {
-      QTextCharFormat format;
-      format.setBackground(palette().highlight());
-      format.setForeground(palette().highlightedText());
-      const int from = toShown(laid, unitOf(laid, std::max(selFrom, start)));
-      const int to = toShown(laid, selTo >= end ? static_cast<int>(laid.places.size()) - 1 : unitOf(laid, selTo));
-      selection.append({from, to - from, format});
-    }
-    laid.layout.draw(&painter, origin, selection);
-    // A character without a code is shown as itself, with a dotted line
-    // under it: a save cannot write it. One line a row for a run of them, on
-    // the rows asked for only: each place on a row costs a pass over the
-    // piece's text, so a line for each of thousands would cost their square.
-    painter.save();
-    painter.setPen(QPen(QColor(0xC0, 0x40, 0x40), 1, Qt::DotLine));
-    for (std::size_t run = 0; run < laid.uncoded.size();) {
-      std::size_t last = run;
-      while (last + 1 < laid.uncoded.size() &&
-             laid.uncoded[last + 1].first == laid.uncoded[last].first + laid.uncoded[last].second &&
-             laid.uncoded[last + 1].first != laid.preeditAt) {
-        ++last;
+    if (paint.reaches(y, laid.height)) {
+      PaintedPiece piece;
+      piece.layout = &laid.layout;
+      piece.origin = QPointF(kMargin, y);
+      const TextPoint start = laid.places.front();
+      const TextPoint end = laid.places.back();
+      if (selFrom < end && selTo > start) {
+        piece.selectedFrom = toShown(laid, unitOf(laid, std::max(selFrom, start)));
+        piece.selectedTo = toShown(laid, selTo >= end ? static_cast<int>(laid.places.size()) - 1 : unitOf(laid, selTo));
       }
-      const int first = toShown(laid, laid.uncoded[run].first);
-      const int end = toShown(laid, laid.uncoded[last].first) + laid.uncoded[last].second;
-      run = last + 1;
-      for (int row = laid.layout.lineForTextPosition(first).lineNumber(); row >= 0 && row < laid.layout.lineCount();
-           ++row) {
-        const QTextLine at = laid.layout.lineAt(row);
-        if (at.textStart() >= end) break;
-        if (y + at.y() > asked.bottom() || y + at.y() + at.height() < asked.top()) continue;
-        const qreal left = origin.x() + at.cursorToX(std::max(first, at.textStart()));
-        const qreal right = origin.x() + at.cursorToX(std::min(end, at.textStart() + at.textLength()));
-        const qreal under = y + at.y() + at.ascent() + std::max<qreal>(2, at.descent() / 2);
-        painter.drawLine(QPointF(std::min(left, right), under), QPointF(std::max(left, right), under));
+      piece.keptBytes = &laid.keptBytes;
+      piece.uncoded = &laid.uncoded;
+      piece.preeditAt = laid.preeditAt;
+      piece.preeditLength = laid.preeditLength;
+      // A caret at a piece's end is drawn at the next one's start, but at
+      // the end of a line's last piece.
+      const bool lastPiece = isLastPiece(row.line, row.piece);
+      if (hasFocus() && caretShown_ && caret_ >= start && (caret_ < end || (caret_ == end && lastPiece))) {
+        piece.caret = laid.preeditAt < 0 ? unitOf(laid, caret_) : composition_.caretIn(laid.preeditAt);
       }
-    }
-    painter.restore();
-    for (const auto& [textUnit, byte] : laid.keptBytes) {
-      const int unit = toShown(laid, textUnit);
-      const QTextLine at = laid.layout.lineForTextPosition(unit);
-      const qreal x = at.cursorToX(unit);
-      const QRectF box(origin.x() + x + 1, y + at.y() + 2, at.cursorToX(unit + 1) - x - 2, at.height() - 4);
-      painter.save();
-      painter.fillRect(box, QColor(0xFF, 0xD8, 0xA8));
-      painter.setPen(QColor(0xA0, 0x30, 0x00));
-      painter.setFont(small);
-      if (byte == '\r' || byte == '\n') {
-        const QString letters = byte == '\r' ? QStringLiteral("CR") : QStringLiteral("LF");
-        const qreal w = box.width() * 0.75;
-        painter.drawText(QRectF(box.left(), box.top(), w, box.height() / 2), Qt::AlignCenter, letters.left(1));
-        painter.drawText(QRectF(box.right() - w, box.center().y(), w, box.height() / 2), Qt::AlignCenter,
-                         letters.right(1));
-      } else {
-        painter.drawRect(box);
-        painter.drawText(box, Qt::AlignCenter, QString::number(byte, 16).toUpper().rightJustified(2, u'0'));
-      }
-      painter.restore();
-    }
-    const bool lastPiece = isLastPiece(row.line, row.piece);
-    if (hasFocus() && caretShown_ && caret_ >= start && (caret_ < end || (caret_ == end && lastPiece))) {
-      if (laid.preeditAt < 0) {
-        laid.layout.drawCursor(&painter, origin, unitOf(laid, caret_), 2);
-      } else if (preeditCursorShown_) {
-        laid.layout.drawCursor(&painter, origin, laid.preeditAt + preeditCursor_, 2);
-      }
+      paint.piece(piece);
     }
     y += laid.height;
     row.row = laid.layout.lineCount() - 1;
     more = nextRow(row);
   }
-  paintDropCaret(painter);
+  if (dropAt_) paint.dropCaret(dropCaretArea(*dropAt_));
 }
 
 void TextView::resizeEvent(QResizeEvent* event) {
@@ -461,98 +404,17 @@ void TextView::scrollContentsBy(int, int) {
   tellInputMethod(Qt::ImCursorRectangle);
 }
 
-void TextView::commitPreedit() {
-  if (preedit_.isEmpty()) return;
-  QGuiApplication::inputMethod()->commit();
-  if (preedit_.isEmpty()) return;
-  // The input method kept it: it becomes text here, and the input method
-  // forgets it, so that it is not committed again elsewhere.
-  QInputMethodEvent commit;
-  commit.setCommitString(preedit_);
-  inputMethodEvent(&commit);
-  QGuiApplication::inputMethod()->reset();
+void TextView::commitPreedit() { composition_.commit(); }
+
+void TextView::inputMethodEvent(QInputMethodEvent* event) { composition_.take(*event); }
+
+QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const { return composition_.answer(query); }
+
+QVariant TextView::widgetAnswer(Qt::InputMethodQuery query) const {
+  return QAbstractScrollArea::inputMethodQuery(query);
 }
 
-void TextView::inputMethodEvent(QInputMethodEvent* event) {
-  // The piece laid out with the old preedit goes; the commit is an edit of
-  // the text without it.
-  layouts().setPreedit({});
-  const bool composingStarts = preedit_.isEmpty() && !event->preeditString().isEmpty();
-  preedit_.clear();
-  if (composingStarts && event->commitString().isEmpty() && event->replacementLength() == 0 && hasSelection()) {
-    // Composing over a selection replaces it, as typing does: it goes now,
-    // and the commit to come is the same step.
-    replace(std::min(caret_, anchor_), std::max(caret_, anchor_), {});
-    erasedForComposing_ = changes_;
-  }
-  if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-    TextPoint from = std::min(caret_, anchor_);
-    TextPoint to = std::max(caret_, anchor_);
-    if (event->replacementStart() != 0 || event->replacementLength() > 0) {
-      // Relative to the caret, in units of the surrounding text it was told.
-      const Surrounding around = surrounding();
-      const auto units = static_cast<qint64>(around.places.size()) - 1;
-      const auto caretUnit = static_cast<qint64>(
-          std::upper_bound(around.places.begin(), around.places.end(), caret_) - around.places.begin() - 1);
-      const auto unitAt = [&](qint64 unit) {
-        // Not inside a surrogate pair: its two units share one place.
-        if (lowSurrogateAt(around.text, static_cast<int>(unit))) --unit;
-        return around.places[static_cast<std::size_t>(unit)];
-      };
-      const qint64 first = std::clamp<qint64>(caretUnit + event->replacementStart(), 0, units);
-      const qint64 last =
-          std::clamp<qint64>(caretUnit + event->replacementStart() + event->replacementLength(), first, units);
-      from = unitAt(first);
-      to = std::max(from, unitAt(last));
-    }
-    const bool continues = erasedForComposing_ == changes_;
-    replace(from, to, encodeInput(event->commitString()),
-            continues ? EditHistory::Kind::Continued : EditHistory::Kind::Other);
-  }
-  if (event->preeditString().isEmpty()) erasedForComposing_.reset();
-  preedit_ = event->preeditString();
-  preeditPos_ = caret_;
-  preeditCursor_ = static_cast<int>(preedit_.size());
-  preeditCursorShown_ = true;
-  preeditFormats_.clear();
-  for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
-    if (attribute.type == QInputMethodEvent::TextFormat) {
-      const QTextCharFormat format = qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
-      if (format.isValid()) preeditFormats_.append({attribute.start, attribute.length, format});
-    } else if (attribute.type == QInputMethodEvent::Cursor) {
-      preeditCursor_ = std::clamp(attribute.start, 0, static_cast<int>(preedit_.size()));
-      preeditCursorShown_ = attribute.length != 0;
-    }
-  }
-  if (preeditFormats_.isEmpty() && !preedit_.isEmpty()) {
-    // An input method that gives no format still shows what is not yet text.
-    QTextCharFormat underlined;
-    underlined.setFontUnderline(true);
-    preeditFormats_.append({0, static_cast<int>(preedit_.size()), underlined});
-  }
-  layouts().setPreedit({preedit_, preeditPos_, preeditFormats_});
-  ensureCaretVisible();
-  viewport()->update();
-  tellInputMethod(Qt::ImCursorRectangle);
-  event->accept();
-}
-
-TextView::Surrounding TextView::surrounding() {
-  const auto [line, piece] = pieceOf(caret_);
-  const std::vector<TextPoint> starts = layouts().pieceStarts(line, piece + 1);
-  const std::size_t lineStart = text_.bytes().lineStart(line);
-  Surrounding around;
-  const TextPoint first = starts[piece > 0 ? piece - 1 : 0];
-  around.start = lineStart + first.byte;
-  const bool toLineEnd = piece + 2 >= starts.size();
-  around.end = toLineEnd ? text_.bytes().lineEnd(line) : lineStart + starts[piece + 2].byte;
-  const std::size_t endUncoded = toLineEnd ? text_.uncodedAt(around.end) : starts[piece + 2].uncoded;
-  // A kept byte or a lone CR or LF is no character the input method could
-  // read; it still takes its one unit.
-  decodeUnits(text_, {around.start, first.uncoded}, {around.end, endUncoded}, u'\uFFFD', around.text,
-              around.places, nullptr, nullptr);
-  return around;
-}
+void TextView::tellInputMethod(Qt::InputMethodQueries queries) { composition_.tell(queries); }
 
 std::optional<qreal> TextView::pieceTop(std::size_t line, std::size_t piece) {
   Row row = rowOf(std::min(top_, textEnd()));
@@ -565,69 +427,6 @@ std::optional<qreal> TextView::pieceTop(std::size_t line, std::size_t piece) {
     if (!nextRow(row)) break;
   }
   return std::nullopt;
-}
-
-void TextView::tellInputMethod(Qt::InputMethodQueries queries) {
-  if (hasFocus()) QGuiApplication::inputMethod()->update(queries);
-}
-
-QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
-  auto& self = const_cast<TextView&>(*this);
-  switch (query) {
-    case Qt::ImEnabled:
-      return true;
-    case Qt::ImFont:
-      return font();
-    case Qt::ImHints:
-      return QVariant::fromValue(inputMethodHints() | Qt::ImhMultiLine);
-    case Qt::ImMaximumTextLength:
-      return QVariant();  // no bound of the view's own
-    case Qt::ImCursorRectangle: {
-      // The caret inside the preedit while composing, so the candidates
-      // open by what is being converted.
-      const auto [line, piece] = self.pieceOf(caret_);
-      const Laid& laid = self.laidOut(line, piece);
-      const int shown = laid.preeditAt >= 0 ? laid.preeditAt + preeditCursor_ : toShown(laid, unitOf(laid, caret_));
-      const std::optional<qreal> top = self.pieceTop(line, piece);
-      if (!top) return QRect();
-      const QTextLine at = laid.layout.lineForTextPosition(shown);
-      const QRectF caret(kMargin + at.cursorToX(shown), *top + at.y(), 1, at.height());
-      return caret.translated(viewport()->pos()).toAlignedRect();
-    }
-    case Qt::ImSurroundingText:
-    case Qt::ImCursorPosition:
-    case Qt::ImAnchorPosition:
-    case Qt::ImCurrentSelection:
-    case Qt::ImTextBeforeCursor:
-    case Qt::ImTextAfterCursor: {
-      const Surrounding around = self.surrounding();
-      const auto unitAt = [&around](TextPoint pos) {
-        pos = std::clamp(pos, around.places.front(), around.places.back());
-        int unit = static_cast<int>(std::upper_bound(around.places.begin(), around.places.end(), pos) -
-                                    around.places.begin() - 1);
-        if (lowSurrogateAt(around.text, unit)) --unit;
-        return unit;
-      };
-      const int caret = unitAt(caret_);
-      const int anchor = unitAt(anchor_);
-      switch (query) {
-        case Qt::ImSurroundingText:
-          return around.text;
-        case Qt::ImCursorPosition:
-          return caret;
-        case Qt::ImAnchorPosition:
-          return anchor;
-        case Qt::ImCurrentSelection:
-          return around.text.mid(std::min(caret, anchor), std::abs(caret - anchor));
-        case Qt::ImTextBeforeCursor:
-          return around.text.left(caret);
-        default:
-          return around.text.mid(caret);
-      }
-    }
-    default:
-      return QAbstractScrollArea::inputMethodQuery(query);
-  }
 }
 
 namespace {

@@ -24,13 +24,13 @@
 #include "text_model/edited_text.h"
 #include "text_model/text_document.h"
 #include "text_model/uncoded_characters.h"
+#include "text_view/composition.h"
 #include "text_view/layout_cache.h"
 #include "text_view/scroll_model.h"
 
 class QDrag;
 class QMenu;
 class QMimeData;
-class QPainter;
 
 namespace sorv {
 
@@ -50,6 +50,8 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
   // The bytes, and with the characters without a code and the seams beside them.
   const ChunkedText& text() const { return text_.bytes(); }
   const EditedText& editedText() const { return text_; }
+  // The document the view shows and edits, for those who check it whole.
+  const TextDocument& document() const { return document_; }
 
   // The crossing to the logic, in code page 932 bytes with CR LF line breaks.
   // The text as a save writes it; throws UnencodableCharacter for the first
@@ -225,7 +227,6 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
   // Whether a drop of `data` would write text here.
   static bool takesText(const QMimeData* data);
   QRect dropCaretArea(TextPoint pos);
-  void paintDropCaret(QPainter& painter);
   // What the constructor sets up for the above.
   void prepareClipboardAndMouse();
 
@@ -259,14 +260,6 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
  private:
   using Laid = LayoutCache::Laid;
   using Row = LayoutCache::Row;
-  // The text the input method is told surrounds the caret: its line, or for a
-  // long line the caret's piece and those either side of it.
-  struct Surrounding {
-    std::size_t start = 0;
-    std::size_t end = 0;
-    QString text;
-    std::vector<TextPoint> places;  // as in Laid
-  };
   // The layouts, made for the view's font and width as they are now.
   LayoutCache& layouts();
   // The layout cache's questions, as the paint and the input method ask them.
@@ -286,13 +279,14 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
   std::pair<std::size_t, std::size_t> pieceOf(TextPoint pos) { return layouts().pieceOf(pos); }
   // Where the piece's top is on the viewport, if it is on screen.
   std::optional<qreal> pieceTop(std::size_t line, std::size_t piece);
-  Surrounding surrounding();
-  void forgetPreeditPiece();
-  // Ends composing where it began, as text: what the input method commits
-  // when asked, or else the preedit as it stands, the input method then
-  // told to start afresh. For a click or a key that moves the caret.
+  // The input method's part (composition.cpp) works on the view through the
+  // places, the layout and the edits above.
+  friend class Composition;
+  // Forwarded to the input method's part (see Composition).
   void commitPreedit();
   void tellInputMethod(Qt::InputMethodQueries queries = Qt::ImQueryAll);
+  // What any widget answers the input method.
+  QVariant widgetAnswer(Qt::InputMethodQuery query) const;
   // The place at the point `point` of the viewport.
   TextPoint posAt(QPointF point);
   // The item boundaries either side of `pos` (a character, a kept byte, a CR
@@ -354,14 +348,8 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
   TextPoint anchor_;
   TextPoint top_;  // where the top row starts
   qreal goalX_ = -1;     // where Up and Down aim
-  QString preedit_;
-  TextPoint preeditPos_;  // the caret when composing began
-  // changes_ after composing erased the selection it began over: the commit
-  // that follows it at once is the same step of the history.
-  std::optional<std::uint64_t> erasedForComposing_;
-  int preeditCursor_ = 0;       // the caret inside the preedit
-  bool preeditCursorShown_ = true;
-  QList<QTextLayout::FormatRange> preeditFormats_;  // relative to the preedit
+  // What the input method is composing, and its questions answered.
+  Composition composition_{*this};
   bool settingScrollBar_ = false;
   // The pieces the last paint drew, and where.
   struct OnScreen {

@@ -9,7 +9,6 @@
 #include <QInputMethod>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QStyleHints>
 #include <QTextLine>
@@ -333,12 +332,6 @@ QRect TextView::dropCaretArea(TextPoint pos) {
   if (!row.isValid()) return {};
   // Wide enough for the caret as the paint draws it, and its antialiasing.
   return QRectF(kMargin + row.cursorToX(shown) - 2, *top + row.y(), 6, row.height()).toAlignedRect();
-}
-
-void TextView::paintDropCaret(QPainter& painter) {
-  if (!dropAt_) return;
-  const QRect at = dropCaretArea(*dropAt_);
-  if (at.isValid()) painter.fillRect(QRect(at.left() + 2, at.top(), 2, at.height()), palette().text());
 }
 
 }  // namespace sorv

@@ -1,7 +1,8 @@
 // The text view against a plain model of its text: random edit scripts
 // (loads with long lines and kept bytes, keys, selections, typing, the
 // clipboard, undo, input methods, assistive technology) and after every step
-// the bytes a save writes, or its refusal, must be the model's.
+// the bytes a save writes, or its refusal, must be the model's, and the
+// view's document and a unit index following its changes must keep their rules.
 //
 // SORV_MODEL_STEPS sets how many steps the random test takes (whole scripts,
 // at least one; a failing script counts up to its failure), SORV_MODEL_SEED

@@ -227,6 +227,7 @@ std::optional<std::string> ScriptRunner::run(const Step& step) {
   if (auto failed = compareText()) return failed;
   if (auto failed = compareSave()) return failed;
   view_.index(units_);
+  if (auto failed = compareUnitIndex()) return failed;
   if (auto failed = rule == CaretRule::Adopted ? takeCaret() : compareCaret()) return failed;
   if (caretLine_ && (model_.caret() < caretLine_->first || model_.caret() > caretLine_->second)) {
     return "Home or End took the cursor out of its line, to item " + std::to_string(model_.caret()) +
@@ -612,6 +613,23 @@ std::optional<std::string> ScriptRunner::compareCaret() {
   return "the cursor is at item " + std::to_string(caret) + " (anchor " + std::to_string(anchor) +
          "), the model's at " + std::to_string(model_.caret()) + " (anchor " + std::to_string(model_.anchor()) +
          ")\n  items: " + describe(model_.items(), model_.caret());
+}
+
+std::optional<std::string> ScriptRunner::compareUnitIndex() {
+  const std::size_t units = units_.starts.back();
+  if (const std::size_t counted = view_.indexedUnits(); counted != units) {
+    return "the unit index counts " + std::to_string(counted) + " units, the model " + std::to_string(units);
+  }
+  // Places either side of where the steps edit, read through the marks an
+  // edit moved or dropped.
+  const std::size_t items = units_.starts.size() - 1;
+  for (const std::size_t item : {items / 3, 2 * items / 3, items}) {
+    if (const std::size_t offset = view_.indexedOffset(item); offset != units_.starts[item]) {
+      return "the unit index puts item " + std::to_string(item) + " at unit " + std::to_string(offset) +
+             ", the model at " + std::to_string(units_.starts[item]) + "\n  items: " + describe(model_.items(), item);
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace sorv::model

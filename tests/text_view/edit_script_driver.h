@@ -104,6 +104,8 @@ class ScriptRunner {
   std::optional<std::string> compareCaret();
   std::optional<std::string> compareText();
   std::optional<std::string> compareSave();
+  // The unit index kept in step with the view against the model's units.
+  std::optional<std::string> compareUnitIndex();
   bool savesAs(const Items& items) const;
   bool agreesWith(const Items& items) const;
 

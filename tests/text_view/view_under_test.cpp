@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 
+#include "text_model/text_document.h"
 #include "text_view/text_view.h"
 
 namespace sorv::model {
@@ -24,6 +25,13 @@ bool before(const TextPoint& a, const TextPoint& b) { return std::tie(a.byte, a.
 
 }  // namespace
 
+ViewUnderTest::ViewUnderTest(TextView& view) : view_(view), unitIndex_(view.document().text()) {
+  QObject::connect(&view, &TextView::replaced, &receiver_,
+                   [this](TextPoint from, TextPoint erasedTo, TextPoint insertedTo) {
+                     unitIndex_.replaced(from, erasedTo, insertedTo);
+                   });
+}
+
 QWidget& ViewUnderTest::widget() { return view_; }
 
 void ViewUnderTest::load(const std::string& bytes) { view_.setCp932Text(bytes); }
@@ -32,7 +40,7 @@ QString ViewUnderTest::heldText() { return view_.textBetween({0, 0}, view_.textE
 
 std::string ViewUnderTest::cp932Text() { return view_.cp932Text(); }
 
-std::string ViewUnderTest::heldBytes() { return view_.editedText().bytes().all(); }
+std::string ViewUnderTest::heldBytes() { return view_.document().text().bytes().all(); }
 
 std::size_t ViewUnderTest::bytesOf(const Item& item) const {
   if (item.kind == Item::Kind::LineBreak) return 2;
@@ -120,9 +128,14 @@ void ViewUnderTest::redo() { QTest::keyClick(&view_, Qt::Key_Y, Qt::ControlModif
 
 std::optional<std::string> ViewUnderTest::brokenRule() {
   try {
-    view_.editedText().checkInvariants();
+    view_.document().checkInvariants();
   } catch (const std::logic_error& broken) {
-    return std::string("the text breaks a rule: ") + broken.what();
+    return std::string("the document breaks a rule: ") + broken.what();
+  }
+  try {
+    unitIndex_.checkInvariants();
+  } catch (const std::logic_error& broken) {
+    return std::string("the unit index kept in step breaks a rule: ") + broken.what();
   }
   return std::nullopt;
 }

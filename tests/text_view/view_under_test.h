@@ -4,6 +4,7 @@
 // from the model's items.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "edit_model.h"
 #include "text_model/uncoded_characters.h"
+#include "text_model/unit_index.h"
 
 class QWidget;
 
@@ -45,7 +47,9 @@ struct ItemUnits {
 
 class ViewUnderTest {
  public:
-  explicit ViewUnderTest(TextView& view) : view_(view) {}
+  // Follows the view's changes with a unit index of its own over the view's
+  // document, as assistive technology follows them while it is active.
+  explicit ViewUnderTest(TextView& view);
 
   // Where keys, typed text and input method events go.
   QWidget& widget();
@@ -85,8 +89,13 @@ class ViewUnderTest {
   // The offset the accessibility interface takes for the place before item
   // `item`: in units of heldText.
   int accessibleOffset(std::size_t item) const;
-  // The first rule of its text that does not hold, checked whole after every step.
+  // The first rule of its document, or of the unit index kept in step with
+  // the view's changes, that does not hold, checked whole after every step.
   std::optional<std::string> brokenRule();
+  // The units of the whole text as the unit index kept in step counts them.
+  std::size_t indexedUnits() { return unitIndex_.size(); }
+  // The offset it gives the place before item `item` of the items indexed last.
+  std::size_t indexedOffset(std::size_t item) { return unitIndex_.offsetOf(places_[item]); }
 
   // The place before item `item` of the items indexed last.
   TextPoint placeOf(std::size_t item) const { return places_[item]; }
@@ -102,6 +111,10 @@ class ViewUnderTest {
   // .cpp), and the kept bytes, of the items indexed last.
   std::vector<std::size_t> pieceEnds_;
   std::vector<std::size_t> keptBytes_;
+  // Told every change the view tells (TextView::replaced), never cleared:
+  // the places it has counted must move with each edit.
+  UnitIndex unitIndex_;
+  QObject receiver_;  // its connection goes with it
 };
 
 }  // namespace sorv::model
