@@ -11,7 +11,10 @@
 #include <QMimeData>
 #include <QPointer>
 #include <algorithm>
+#include <memory>
 
+#include "text_view/clipboard_promise.h"
+#include "text_view/clipboard_text.h"
 #include "text_view/text_view.h"
 
 namespace sorv {
@@ -39,10 +42,13 @@ class PrimarySelection : public QMimeData {
   }
 
  protected:
-  QVariant retrieveData(const QString& mimeType, QMetaType) const override {
+  // Made straight into the form asked for: UTF-8 for another program, the
+  // toolkit's string for QMimeData::text().
+  QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
     if (mimeType != u"text/plain" || view_ == nullptr || !view_->hasSelection()) return {};
     const auto [from, to] = selectionOf(*view_);
-    return view_->textBetween(from, to);
+    if (type.id() == QMetaType::QString) return utf16Between(view_->editedText(), from, to);
+    return utf8Between(view_->editedText(), from, to);
   }
 
  private:
@@ -63,20 +69,33 @@ QAction* addItem(QMenu* menu, const char* text, const char* name, QKeySequence::
 
 }  // namespace
 
+TextView::~TextView() {
+  // The clipboard may outlive the view (a clipboard manager asks for it as
+  // the program ends): a promise of this text takes its own copy first.
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return;
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (auto* promise = dynamic_cast<const ClipboardPromise*>(data)) {
+    const_cast<ClipboardPromise*>(promise)->letGoOf(document_);
+  }
+}
+
+// A promise of the selection, not its text: a copy of a long text costs
+// nothing until it is pasted, and then only the form asked for.
 void TextView::copy() {
   if (!hasSelection()) return;
   const auto [from, to] = selectionOf(*this);
-  QGuiApplication::clipboard()->setText(textBetween(from, to));
+  QGuiApplication::clipboard()->setMimeData(new ClipboardPromise(document_, from, to));
 }
 
 void TextView::cut() {
   if (!hasSelection()) return;
   const auto [from, to] = selectionOf(*this);
-  const QString text = textBetween(from, to);
+  // Made before the erase, which makes it take its own copy of the text.
+  auto promise = std::make_unique<ClipboardPromise>(document_, from, to);
   writeText(from, to, {});
   // An erase the view refused (it would join the items either side) leaves
   // the selection, and the clipboard as it was.
-  if (!hasSelection()) QGuiApplication::clipboard()->setText(text);
+  if (!hasSelection()) QGuiApplication::clipboard()->setMimeData(promise.release());
 }
 
 void TextView::paste() {

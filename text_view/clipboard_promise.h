@@ -1,0 +1,53 @@
+// What Copy and Cut hand the clipboard: a promise of the text, made into the
+// form another program asks for only when it asks, so that copying a long
+// text costs nothing until it is pasted.
+#pragma once
+
+#include <QMimeData>
+#include <memory>
+
+#include "text_model/edited_text.h"
+#include "text_model/text_document.h"
+
+namespace sorv {
+
+// Reads the document's own text while it stays as it was. Just before the
+// document changes in a way that could reach the stretch, it takes a copy of
+// the stretch's bytes (and its characters without a code, seams and bytes
+// held kept) for itself; a change wholly after the stretch leaves it alone,
+// and one wholly before it only moves it. So what was copied is what it
+// gives, whatever is done to the document after.
+class ClipboardPromise : public QMimeData, private TextWatcher {
+ public:
+  ClipboardPromise(TextDocument& document, TextPoint from, TextPoint to);
+  ~ClipboardPromise() override;
+
+  // Takes the copy now and stops watching `document`, if it watches it:
+  // the document is about to go.
+  void letGoOf(const TextDocument& document);
+
+  bool hasFormat(const QString& mimeType) const override;
+  QStringList formats() const override;
+
+ protected:
+  // text/plain only: UTF-8 bytes for a QByteArray (what the X11 clipboard
+  // sends), the toolkit's string for QString (QMimeData::text()), each made
+  // afresh for the request.
+  QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
+
+ private:
+  void aboutToChange(TextPoint from, TextPoint to) override;
+  void changed(TextPoint from, TextPoint erasedTo, TextPoint insertedTo) override;
+  // Copies the stretch out of the document and stops watching it. A copy
+  // that does not fit in memory leaves the promise empty rather than wrong.
+  void keepOwnCopy();
+  const EditedText* source() const;
+
+  TextDocument* document_;  // none once the copy is taken
+  std::unique_ptr<EditedText> own_;
+  TextPoint from_;
+  TextPoint to_;
+  bool moving_ = false;  // the change told now lies wholly before the stretch
+};
+
+}  // namespace sorv
