@@ -1,7 +1,8 @@
 #include "text_view/clipboard_promise.h"
 
+#include <algorithm>
 #include <new>
-#include <string_view>
+#include <utility>
 
 #include "text_view/clipboard_text.h"
 
@@ -43,11 +44,20 @@ QStringList ClipboardPromise::formats() const {
   return {textPlain()};
 }
 
+QString ClipboardPromise::wholeText() const {
+  const EditedText* text = source();
+  return text == nullptr ? QString() : utf16Between(*text, from_, to_);
+}
+
 QVariant ClipboardPromise::retrieveData(const QString& mimeType, QMetaType type) const {
   const EditedText* text = source();
   if (mimeType != textPlain() || text == nullptr) return {};
-  if (type.id() == QMetaType::QString) return utf16Between(*text, from_, to_);
-  return utf8Between(*text, from_, to_);
+  try {
+    if (type.id() == QMetaType::QString) return utf16Between(*text, from_, to_);
+    return utf8Between(*text, from_, to_);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
 }
 
 void ClipboardPromise::aboutToChange(TextPoint from, TextPoint to) {

@@ -26,13 +26,18 @@ class ClipboardPromise : public QMimeData, private TextWatcher {
   // the document is about to go.
   void letGoOf(const TextDocument& document);
 
+  // The text as a paste here takes it; throws std::bad_alloc when it does
+  // not fit in memory, for the view to report.
+  QString wholeText() const;
+
   bool hasFormat(const QString& mimeType) const override;
   QStringList formats() const override;
 
  protected:
   // text/plain only: UTF-8 bytes for a QByteArray (what the X11 clipboard
   // sends), the toolkit's string for QString (QMimeData::text()), each made
-  // afresh for the request.
+  // afresh for the request. Nothing when it does not fit in memory: the
+  // request comes from the event loop, where nothing could report it.
   QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
 
  private:

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <memory>
+#include <new>
 
 #include "text_view/clipboard_promise.h"
 #include "text_view/clipboard_text.h"
@@ -44,11 +45,17 @@ class PrimarySelection : public QMimeData {
  protected:
   // Made straight into the form asked for: UTF-8 for another program, the
   // toolkit's string for QMimeData::text().
+  // Nothing when it does not fit in memory: the request comes from the event
+  // loop, where nothing could report it.
   QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
     if (mimeType != u"text/plain" || view_ == nullptr || !view_->hasSelection()) return {};
     const auto [from, to] = selectionOf(*view_);
-    if (type.id() == QMetaType::QString) return utf16Between(view_->editedText(), from, to);
-    return utf8Between(view_->editedText(), from, to);
+    try {
+      if (type.id() == QMetaType::QString) return utf16Between(view_->editedText(), from, to);
+      return utf8Between(view_->editedText(), from, to);
+    } catch (const std::bad_alloc&) {
+      return {};
+    }
   }
 
  private:
@@ -101,8 +108,13 @@ void TextView::cut() {
 void TextView::paste() {
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   if (!takesText(data)) return;
+  // Our own promise is asked directly, so that a text too large for memory
+  // is reported (the view's events catch it) rather than pasted as nothing.
+  const auto* promise = dynamic_cast<const ClipboardPromise*>(data);
+  const QString text = promise != nullptr ? promise->wholeText() : data->text();
+  if (text.isEmpty()) return;
   const auto [from, to] = selectionOf(*this);
-  writeText(from, to, data->text());
+  writeText(from, to, text);
 }
 
 void TextView::deleteSelection() {
@@ -127,7 +139,13 @@ void TextView::claimPrimarySelection() {
   clipboard->setMimeData(new PrimarySelection(this), QClipboard::Selection);
 }
 
-bool TextView::takesText(const QMimeData* data) { return data != nullptr && data->hasText() && !data->text().isEmpty(); }
+bool TextView::takesText(const QMimeData* data) {
+  if (data == nullptr || !data->hasText()) return false;
+  // A promise of a selection holds at least one item: not made into text
+  // only to be asked whether it is empty (the menu asks on every opening).
+  if (dynamic_cast<const ClipboardPromise*>(data) != nullptr) return true;
+  return !data->text().isEmpty();
+}
 
 QMenu* TextView::createStandardContextMenu() {
   auto* menu = new QMenu(this);
