@@ -5,8 +5,6 @@
 //
 //   window_probe [--timeout=S] [--resizes=N] [--keystrokes=N] [--no-end]
 //                [--title=TEXT] [--program-log=FILE] [--screenshot=FILE.ppm] [--trace]
-//                [--copy-keys=KEY,... --answer-key=KEY [--clipboard-reader=SHELL-COMMAND]]
-//                [--titled-is-loaded]
 //                -- COMMAND ARGS...
 //
 // One line a figure on standard output, "NAME key=value ...", for scripts:
@@ -14,22 +12,11 @@
 //   loaded    seconds= confirm_ms=   start to the moment from which typed keys
 //                                  are drawn promptly and the window's title
 //                                  holds TEXT (or: loaded timeout=S)
-//                                  (with --titled-is-loaded: one key drawn
-//                                  promptly once the title holds TEXT, for a
-//                                  machine too busy for three in a row)
 //   title     seconds= text=   the window's title when it first held TEXT
 //   resize    count= median_ms= max_ms= missed=   (each phase stops at the cap
 //                                                 of a run: count shows how far)
 //   ctrl_end  seconds=        Ctrl+End until the drawing stops
 //   keystroke place=start|end count= median_ms= p99_ms= max_ms= missed=
-//   copy      seconds= rss_before_kib= peak_kib= rss_after_kib=
-//                             the last of --copy-keys (each KEY "ctrl+a",
-//                             "shift+g" or a key name) until the window draws
-//                             its answer to --answer-key, pressed right after;
-//                             the peak is VmHWM since just before the keys
-//   paste     seconds= peak_kib= output=   --clipboard-reader run by sh, from
-//                             its start to its end, and the window's VmHWM
-//                             since just before it; its output's first line
 //   peak_rss  kib= pid=       VmHWM of the window's process (of the process
 //                             started, if no window came), read just before the
 //                             program is ended
@@ -84,10 +71,6 @@ struct Options {
   std::string programLog = "/dev/null";
   std::string screenshot;
   std::string title;
-  bool titledIsLoaded = false;
-  std::vector<std::string> copyKeys;
-  std::string answerKey;
-  std::string clipboardReader;
   std::vector<std::string> command;
 };
 
@@ -121,19 +104,6 @@ Options optionsOf(int argc, char* argv[]) {
       options.title = argument.substr(argument.find('=') + 1);
     } else if (argument.starts_with("--screenshot=")) {
       options.screenshot = argument.substr(argument.find('=') + 1);
-    } else if (argument.starts_with("--copy-keys=")) {
-      std::string keys = argument.substr(argument.find('=') + 1);
-      for (std::size_t at = 0; at <= keys.size();) {
-        const std::size_t comma = std::min(keys.find(',', at), keys.size());
-        options.copyKeys.push_back(keys.substr(at, comma - at));
-        at = comma + 1;
-      }
-    } else if (argument == "--titled-is-loaded") {
-      options.titledIsLoaded = true;
-    } else if (argument.starts_with("--answer-key=")) {
-      options.answerKey = argument.substr(argument.find('=') + 1);
-    } else if (argument.starts_with("--clipboard-reader=")) {
-      options.clipboardReader = argument.substr(argument.find('=') + 1);
     } else if (argument.starts_with("--program-log=")) {
       options.programLog = argument.substr(argument.find('=') + 1);
     } else {
@@ -141,7 +111,6 @@ Options optionsOf(int argc, char* argv[]) {
     }
   }
   options.command.assign(argv + i, argv + argc);
-  if (!options.copyKeys.empty() && options.answerKey.empty()) throw std::invalid_argument("--copy-keys needs --answer-key");
   if (options.command.empty()) throw std::invalid_argument("usage: window_probe [OPTIONS] -- COMMAND ARGS...");
   return options;
 }
@@ -203,21 +172,6 @@ long peakResidentKib(pid_t pid) {
   return -1;
 }
 
-long residentKib(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmRSS:")) return std::strtol(line.c_str() + 6, nullptr, 10);
-  }
-  return -1;
-}
-
-// Starts VmHWM afresh from the present resident size (Linux's clear_refs).
-void resetPeak(pid_t pid) {
-  std::ofstream clear("/proc/" + std::to_string(pid) + "/clear_refs");
-  clear << "5";
-}
-
 class Probe {
  public:
   Probe(Options options) : options_(std::move(options)) {
@@ -250,7 +204,6 @@ class Probe {
       }
       const bool loaded = waitUntilLoaded();
       if (!loaded) return finish(2);
-      if (!options_.copyKeys.empty()) measureCopy();
       measureResize();
       measureKeystrokes("start");
       if (options_.atEnd) {
@@ -485,61 +438,6 @@ class Probe {
     XFlush(display_);
   }
 
-  // "ctrl+a", "shift+g", "Right": a key name after at most one modifier.
-  void pressNamed(const std::string& key) {
-    KeySym modifier = NoSymbol;
-    std::string name = key;
-    if (name.starts_with("ctrl+")) {
-      modifier = XK_Control_L;
-      name = name.substr(5);
-    } else if (name.starts_with("shift+")) {
-      modifier = XK_Shift_L;
-      name = name.substr(6);
-    }
-    const KeySym symbol = XStringToKeysym(name.c_str());
-    if (symbol == NoSymbol) throw std::invalid_argument("unknown key " + key);
-    pressKey(symbol, modifier);
-  }
-
-  // A copy of what the keys select: until the window answers a key pressed
-  // right after it, and what memory it took until another program asks.
-  void measureCopy() {
-    const pid_t pid = windowPid_ != 0 ? windowPid_ : program_;
-    focus();
-    waitQuiet(0.3, Clock::now() + after(30));
-    const long before = residentKib(pid);
-    resetPeak(pid);
-    for (std::size_t i = 0; i + 1 < options_.copyKeys.size(); ++i) {
-      pressNamed(options_.copyKeys[i]);
-      waitQuiet(0.3, Clock::now() + after(options_.timeout));
-    }
-    const auto pressed = Clock::now();
-    pressNamed(options_.copyKeys.back());
-    pressNamed(options_.answerKey);
-    const auto drawn = waitDrawn(pressed + after(options_.timeout));
-    if (!drawn) {
-      std::printf("copy timeout=%g\n", options_.timeout);
-      return;
-    }
-    const double took = seconds(*drawn - pressed);
-    waitQuiet(0.3, Clock::now() + after(options_.timeout));
-    std::printf("copy seconds=%.3f rss_before_kib=%ld peak_kib=%ld rss_after_kib=%ld\n", took, before,
-                peakResidentKib(pid), residentKib(pid));
-    if (options_.clipboardReader.empty()) return;
-    resetPeak(pid);
-    const auto started = Clock::now();
-    FILE* reader = popen(options_.clipboardReader.c_str(), "r");
-    if (reader == nullptr) throw std::runtime_error("cannot run " + options_.clipboardReader);
-    char line[256] = {};
-    if (std::fgets(line, sizeof line, reader) == nullptr) line[0] = '\0';
-    while (std::fgetc(reader) != EOF) {
-    }
-    pclose(reader);
-    const double read = seconds(Clock::now() - started);
-    line[std::strcspn(line, "\n")] = '\0';
-    std::printf("paste seconds=%.3f peak_kib=%ld output=%s\n", read, peakResidentKib(pid), line);
-  }
-
   KeySym typedKey() { return (keysTyped_++ % 2 == 0) ? XK_a : XK_BackSpace; }
 
   // Loaded is the moment from which the program answers keys with the file
@@ -578,12 +476,7 @@ class Probe {
         prompt = 0;
       } else {
         if (!since) since = drawn;
-        if (titleAt_ && pressed >= *titleAt_ && (++prompt == kPromptKeys || options_.titledIsLoaded)) {
-          // Leaves the text as it was: an "a" typed is taken back.
-          if (keysTyped_ % 2 == 1) {
-            pressKey(typedKey());
-            waitDrawn(deadline);
-          }
+        if (titleAt_ && pressed >= *titleAt_ && ++prompt == kPromptKeys) {
           std::printf("loaded seconds=%.3f confirm_ms=%.1f\n", seconds(std::max(*since, *titleAt_) - started_),
                       waited * 1e3);
           return true;
