@@ -22,7 +22,7 @@ build=
 while (($#)); do
   case "$1" in
     --files=*) files=${1#*=} ;;
-    --sorvane=*) sorvane=${1#*=} ;;  # a Sorvane built elsewhere, not built here
+    --sorvane=*) sorvane=${1#*=} ;;  # a Sorvane built elsewhere, not built here; none: gvim alone
     --also) also+=("$2"); shift ;;
     -*) echo "run_copy.sh: unknown option $1" >&2; exit 2 ;;
     *) build=$1 ;;
@@ -52,8 +52,7 @@ name=$1 file=$2
 shift 2
 "$@" "$file" >/dev/null 2>&1 &
 pid=$!
-xdotool search --sync --name "$(basename "$file")" >/dev/null
-window=$(xdotool search --sync --pid "$pid" | head -1)
+window=$(xdotool search --sync --name "$(basename "$file")" | head -1)
 now() { date +%s.%N; }
 hwm() { awk '/^VmHWM/ { print $2 }' "/proc/$pid/status"; }
 rss() { awk '/^VmRSS/ { print $2 }' "/proc/$pid/status"; }
@@ -83,7 +82,9 @@ echo "paste seconds=$(echo "$end - $start" | bc) bytes=$bytes peak_kib=$(hwm)"
 kill "$pid"
 ONCE
 
-programs=("sorvane=${sorvane:-$build/editor/sorvane}" "${also[@]}" gvim=gvim)
+programs=()
+[[ "$sorvane" == none ]] || programs+=("sorvane=${sorvane:-$build/editor/sorvane}")
+programs+=("${also[@]}" gvim=gvim)
 for file_name in "${file_names[@]}"; do
   for entry in "${programs[@]}"; do
     name=${entry%%=*}
