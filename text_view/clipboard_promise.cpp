@@ -14,8 +14,6 @@ const QString& textPlain() {
   return name;
 }
 
-// Bytes read at a time into a copy of a stretch with nothing but bytes.
-constexpr std::size_t kCopyPiece = 1 << 20;
 
 }  // namespace
 
@@ -33,26 +31,30 @@ void ClipboardPromise::letGoOf(const TextDocument& document) {
 }
 
 const EditedText* ClipboardPromise::source() const {
-  if (document_ != nullptr) return &document_->text();
-  return own_.get();
+  return document_ != nullptr ? &document_->text() : nullptr;
 }
 
 bool ClipboardPromise::hasFormat(const QString& mimeType) const { return formats().contains(mimeType); }
 
 QStringList ClipboardPromise::formats() const {
-  if (source() == nullptr) return {};
+  if (source() == nullptr && own_ == nullptr) return {};
   return {textPlain()};
 }
 
 QString ClipboardPromise::wholeText() const {
+  if (own_ != nullptr) return *own_;
   const EditedText* text = source();
   return text == nullptr ? QString() : utf16Between(*text, from_, to_);
 }
 
 QVariant ClipboardPromise::retrieveData(const QString& mimeType, QMetaType type) const {
   const EditedText* text = source();
-  if (mimeType != textPlain() || text == nullptr) return {};
+  if (mimeType != textPlain() || (text == nullptr && own_ == nullptr)) return {};
   try {
+    if (own_ != nullptr) {
+      if (type.id() == QMetaType::QString) return *own_;
+      return own_->toUtf8();
+    }
     if (type.id() == QMetaType::QString) return utf16Between(*text, from_, to_);
     return utf8Between(*text, from_, to_);
   } catch (const std::bad_alloc&) {
@@ -60,25 +62,13 @@ QVariant ClipboardPromise::retrieveData(const QString& mimeType, QMetaType type)
   }
 }
 
-void ClipboardPromise::aboutToChange(TextPoint from, TextPoint to) {
-  // Past the stretch's last byte: what it holds and where it is stay.
-  if (from.byte > to_.byte) return;
-  // Wholly before its first byte: it only moves, told by changed().
-  if (to.byte < from_.byte) {
-    moving_ = true;
-    return;
-  }
+void ClipboardPromise::aboutToChange(TextPoint, TextPoint) {
+  // Any change, wherever it is: a change beside the stretch may change how
+  // the items at its ends read, and one before it where it stands.
   keepOwnCopy();
 }
 
-void ClipboardPromise::changed(TextPoint, TextPoint erasedTo, TextPoint insertedTo) {
-  if (!moving_) return;
-  moving_ = false;
-  // The characters without a code at the stretch's ends stand at bytes the
-  // change did not reach, so only the bytes move.
-  from_.byte = from_.byte - erasedTo.byte + insertedTo.byte;
-  to_.byte = to_.byte - erasedTo.byte + insertedTo.byte;
-}
+void ClipboardPromise::changed(TextPoint, TextPoint, TextPoint) {}
 
 void ClipboardPromise::keepOwnCopy() {
   if (document_ == nullptr) return;
@@ -86,26 +76,10 @@ void ClipboardPromise::keepOwnCopy() {
   document_->removeWatcher(this);
   document_ = nullptr;
   try {
-    // A stretch of bytes alone (most of a loaded file) is copied a piece at
-    // a time, so that only its copy is held; one with characters without a
-    // code, seams or bytes held kept goes through a span, which the text
-    // takes with them.
-    const bool bytesAlone = from_.byte < to_.byte && from_.uncoded == 0 && to_.uncoded == 0 &&
-                            text.uncodedAt(from_.byte) == 0 && !text.keptByteAt(from_.byte) &&
-                            text.restartsBetween(from_.byte, to_.byte).empty();
-    if (bytesAlone) {
-      ChunkedText bytes;
-      for (std::size_t at = from_.byte; at < to_.byte; at += kCopyPiece) {
-        bytes.append(text.bytes().bytes(at, std::min(to_.byte, at + kCopyPiece)));
-      }
-      own_ = std::make_unique<EditedText>(std::move(bytes));
-    } else {
-      auto own = std::make_unique<EditedText>();
-      own->replace({}, {}, text.span(from_, to_));
-      own_ = std::move(own);
-    }
-    to_ = {own_->bytes().size(), own_->uncodedAt(own_->bytes().size())};
-    from_ = {};
+    // The text as it reads in the document now: its bytes alone would read
+    // otherwise where the items at the stretch's ends lean on their
+    // neighbours.
+    own_ = std::make_unique<QString>(utf16Between(text, from_, to_));
   } catch (const std::bad_alloc&) {
     own_.reset();
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMimeData>
+#include <QString>
 #include <memory>
 
 #include "text_model/edited_text.h"
@@ -12,11 +13,8 @@
 namespace sorv {
 
 // Reads the document's own text while it stays as it was. Just before the
-// document changes in a way that could reach the stretch, it takes a copy of
-// the stretch's bytes (and its characters without a code, seams and bytes
-// held kept) for itself; a change wholly after the stretch leaves it alone,
-// and one wholly before it only moves it. So what was copied is what it
-// gives, whatever is done to the document after.
+// document first changes, it takes the stretch's text for itself, so what
+// was copied is what it gives, whatever is done to the document after.
 class ClipboardPromise : public QMimeData, private TextWatcher {
  public:
   ClipboardPromise(TextDocument& document, TextPoint from, TextPoint to);
@@ -49,10 +47,9 @@ class ClipboardPromise : public QMimeData, private TextWatcher {
   const EditedText* source() const;
 
   TextDocument* document_;  // none once the copy is taken
-  std::unique_ptr<EditedText> own_;
+  std::unique_ptr<QString> own_;  // the text, once the document changed
   TextPoint from_;
   TextPoint to_;
-  bool moving_ = false;  // the change told now lies wholly before the stretch
 };
 
 }  // namespace sorv
