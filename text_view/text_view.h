@@ -41,6 +41,9 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
 
  public:
   explicit TextView(QWidget* parent = nullptr);
+  // Hands a promise of its text on the clipboard a copy of its own
+  // (text_view_clipboard.cpp).
+  ~TextView() override;
 
   // Takes the text; the caret goes to its start and the history starts afresh.
   void setText(ChunkedText text);

@@ -11,7 +11,11 @@
 #include <QMimeData>
 #include <QPointer>
 #include <algorithm>
+#include <memory>
+#include <new>
 
+#include "text_view/clipboard_promise.h"
+#include "text_view/clipboard_text.h"
 #include "text_view/text_view.h"
 
 namespace sorv {
@@ -39,10 +43,19 @@ class PrimarySelection : public QMimeData {
   }
 
  protected:
-  QVariant retrieveData(const QString& mimeType, QMetaType) const override {
+  // Made straight into the form asked for: UTF-8 for another program, the
+  // toolkit's string for QMimeData::text().
+  // Nothing when it does not fit in memory: the request comes from the event
+  // loop, where nothing could report it.
+  QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
     if (mimeType != u"text/plain" || view_ == nullptr || !view_->hasSelection()) return {};
     const auto [from, to] = selectionOf(*view_);
-    return view_->textBetween(from, to);
+    try {
+      if (type.id() == QMetaType::QString) return utf16Between(view_->editedText(), from, to);
+      return utf8Between(view_->editedText(), from, to);
+    } catch (const std::bad_alloc&) {
+      return {};
+    }
   }
 
  private:
@@ -63,27 +76,45 @@ QAction* addItem(QMenu* menu, const char* text, const char* name, QKeySequence::
 
 }  // namespace
 
+TextView::~TextView() {
+  // The clipboard may outlive the view (a clipboard manager asks for it as
+  // the program ends): a promise of this text takes its own copy first.
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return;
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (auto* promise = dynamic_cast<const ClipboardPromise*>(data)) {
+    const_cast<ClipboardPromise*>(promise)->letGoOf(document_);
+  }
+}
+
+// A promise of the selection, not its text: a copy of a long text costs
+// nothing until it is pasted, and then only the form asked for.
 void TextView::copy() {
   if (!hasSelection()) return;
   const auto [from, to] = selectionOf(*this);
-  QGuiApplication::clipboard()->setText(textBetween(from, to));
+  QGuiApplication::clipboard()->setMimeData(new ClipboardPromise(document_, from, to));
 }
 
 void TextView::cut() {
   if (!hasSelection()) return;
   const auto [from, to] = selectionOf(*this);
-  const QString text = textBetween(from, to);
+  // Made before the erase, which makes it take its own copy of the text.
+  auto promise = std::make_unique<ClipboardPromise>(document_, from, to);
   writeText(from, to, {});
   // An erase the view refused (it would join the items either side) leaves
   // the selection, and the clipboard as it was.
-  if (!hasSelection()) QGuiApplication::clipboard()->setText(text);
+  if (!hasSelection()) QGuiApplication::clipboard()->setMimeData(promise.release());
 }
 
 void TextView::paste() {
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   if (!takesText(data)) return;
+  // Our own promise is asked directly, so that a text too large for memory
+  // is reported (the view's events catch it) rather than pasted as nothing.
+  const auto* promise = dynamic_cast<const ClipboardPromise*>(data);
+  const QString text = promise != nullptr ? promise->wholeText() : data->text();
+  if (text.isEmpty()) return;
   const auto [from, to] = selectionOf(*this);
-  writeText(from, to, data->text());
+  writeText(from, to, text);
 }
 
 void TextView::deleteSelection() {
@@ -108,7 +139,13 @@ void TextView::claimPrimarySelection() {
   clipboard->setMimeData(new PrimarySelection(this), QClipboard::Selection);
 }
 
-bool TextView::takesText(const QMimeData* data) { return data != nullptr && data->hasText() && !data->text().isEmpty(); }
+bool TextView::takesText(const QMimeData* data) {
+  if (data == nullptr || !data->hasText()) return false;
+  // A promise of a selection holds at least one item: not made into text
+  // only to be asked whether it is empty (the menu asks on every opening).
+  if (dynamic_cast<const ClipboardPromise*>(data) != nullptr) return true;
+  return !data->text().isEmpty();
+}
 
 QMenu* TextView::createStandardContextMenu() {
   auto* menu = new QMenu(this);

@@ -7,7 +7,10 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMimeData>
 #include <QTest>
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -109,6 +112,150 @@ INSTANTIATE_TEST_SUITE_P(
                     QString::fromUtf16(u"a\U0001F600b")},
         UncodedCase{"PasteOverSelectedBackward", {1, 2}, {1, 0}, Qt::CTRL | Qt::Key_V, u"x"_qt, u"axb"_qt}),
     [](const testing::TestParamInfo<UncodedCase>& info) { return std::string(info.param.name); });
+
+// ---- What the clipboard gives after the text changed
+
+// The selection's text as a copy or a cut left it, whatever is done to the
+// text after: asked as the toolkit's string (a paste here) and as the UTF-8
+// bytes another program is sent.
+struct LaterEditCase {
+  const char* name;
+  QKeyCombination key;
+  std::string bytes;
+  TextPoint anchor;
+  TextPoint caret;
+  std::function<void(std::unique_ptr<TextView>&)> edit;
+  QString text;
+  QByteArray utf8;
+};
+
+void PrintTo(const LaterEditCase& c, std::ostream* out) { *out << c.name; }
+
+class TextViewClipboardAfterEdits : public testing::TestWithParam<LaterEditCase> {};
+
+TEST_P(TextViewClipboardAfterEdits, GiveWhatWasSelected) {
+  const LaterEditCase& c = GetParam();
+  auto view = shownView(c.bytes);
+  // é, which has no code, at the start of the second line.
+  view->writeText({6, 0}, {6, 0}, QString::fromUtf16(u"\u00E9"));
+  view->setSelection(c.anchor, c.caret);
+  QTest::keyClick(view.get(), c.key.key(), c.key.keyboardModifiers());
+  c.edit(view);
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->formats(), QStringList{u"text/plain"_qt});
+  EXPECT_EQ(data->text(), c.text);
+  EXPECT_EQ(data->data(u"text/plain"_qt), c.utf8);
+}
+
+// a, あ, a kept lead byte 0x82, CR LF, then é (written by the test), b, c,
+// CR LF, d.
+const std::string kKana = "a\x82\xA0\x82\r\nbc\r\nd";
+
+void typeAt(TextView& view, std::size_t byte, const char16_t* text) {
+  view.writeText({byte, 0}, {byte, 0}, QString::fromUtf16(text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, TextViewClipboardAfterEdits,
+                         testing::Values(
+                             // From あ to c: あ, the kept byte, the line break, é, b, c.
+                             LaterEditCase{"CopyThenTypeBefore",
+                                           Qt::CTRL | Qt::Key_C,
+                                           kKana,
+                                           {1, 0},
+                                           {8, 0},
+                                           [](std::unique_ptr<TextView>& v) { typeAt(*v, 0, u"xy"); },
+                                           QString::fromUtf16(u"\u3042\uFFFD\n\u00E9bc"),
+                                           "\xE3\x81\x82\xEF\xBF\xBD\n\xC3\xA9"
+                                           "bc"},
+                             LaterEditCase{"CopyThenEraseAcrossIt",
+                                           Qt::CTRL | Qt::Key_C,
+                                           kKana,
+                                           {1, 0},
+                                           {8, 0},
+                                           [](std::unique_ptr<TextView>& v) {
+                                             v->writeText({0, 0}, {7, 0}, {});
+                                           },
+                                           QString::fromUtf16(u"\u3042\uFFFD\n\u00E9bc"),
+                                           "\xE3\x81\x82\xEF\xBF\xBD\n\xC3\xA9"
+                                           "bc"},
+                             LaterEditCase{"CopyThenTypeJustAfter",
+                                           Qt::CTRL | Qt::Key_C,
+                                           kKana,
+                                           {1, 0},
+                                           {8, 0},
+                                           [](std::unique_ptr<TextView>& v) { typeAt(*v, 8, u"\u3044"); },
+                                           QString::fromUtf16(u"\u3042\uFFFD\n\u00E9bc"),
+                                           "\xE3\x81\x82\xEF\xBF\xBD\n\xC3\xA9"
+                                           "bc"},
+                             LaterEditCase{"CopyThenTypeFarAfter",
+                                           Qt::CTRL | Qt::Key_C,
+                                           kKana,
+                                           {0, 0},
+                                           {3, 0},
+                                           [](std::unique_ptr<TextView>& v) { typeAt(*v, 10, u"z"); },
+                                           QString::fromUtf16(u"a\u3042"),
+                                           "a\xE3\x81\x82"},
+                             LaterEditCase{"CopyThenTypeInsideThenUndoAndRedo",
+                                           Qt::CTRL | Qt::Key_C,
+                                           kKana,
+                                           {4, 0},
+                                           {11, 0},
+                                           [](std::unique_ptr<TextView>& v) {
+                                             typeAt(*v, 6, u"q");
+                                             v->undo();
+                                             v->redo();
+                                           },
+                                           QString::fromUtf16(u"\n\u00E9bc\nd"),
+                                           "\n\xC3\xA9"
+                                           "bc\nd"},
+                             LaterEditCase{"CopyOfTheCharacterWithoutACodeThenEraseIt",
+                                           Qt::CTRL | Qt::Key_C,
+                                           kKana,
+                                           {6, 0},
+                                           {6, 1},
+                                           [](std::unique_ptr<TextView>& v) {
+                                             v->writeText({6, 0}, {6, 1}, {});
+                                           },
+                                           QString::fromUtf16(u"\u00E9"),
+                                           "\xC3\xA9"},
+                             LaterEditCase{"CopyThenLoadAnotherText",
+                                           Qt::CTRL | Qt::Key_C,
+                                           kKana,
+                                           {0, 0},
+                                           {11, 0},
+                                           [](std::unique_ptr<TextView>& v) { v->setCp932Text("zz"); },
+                                           QString::fromUtf16(u"a\u3042\uFFFD\n\u00E9bc\nd"),
+                                           "a\xE3\x81\x82\xEF\xBF\xBD\n\xC3\xA9"
+                                           "bc\nd"},
+                             LaterEditCase{"CopyThenTheViewGoes",
+                                           Qt::CTRL | Qt::Key_C,
+                                           kKana,
+                                           {7, 0},
+                                           {10, 0},
+                                           [](std::unique_ptr<TextView>& v) { v.reset(); },
+                                           u"c\n"_qt,
+                                           "c\n"},
+                             LaterEditCase{"CutThenTypeWhereItWas",
+                                           Qt::CTRL | Qt::Key_X,
+                                           kKana,
+                                           {3, 0},
+                                           {7, 0},
+                                           [](std::unique_ptr<TextView>& v) { typeAt(*v, 3, u"\u3046"); },
+                                           QString::fromUtf16(u"\uFFFD\n\u00E9b"),
+                                           "\xEF\xBF\xBD\n\xC3\xA9"
+                                           "b"},
+                             LaterEditCase{"CutThenUndo",
+                                           Qt::CTRL | Qt::Key_X,
+                                           kKana,
+                                           {0, 0},
+                                           {3, 0},
+                                           [](std::unique_ptr<TextView>& v) { v->undo(); },
+                                           QString::fromUtf16(u"a\u3042"),
+                                           "a\xE3\x81\x82"}),
+                         [](const testing::TestParamInfo<LaterEditCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // ---- The context menu
 

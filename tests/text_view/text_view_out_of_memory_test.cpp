@@ -10,6 +10,7 @@
 #include <QTest>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "child_process.h"
 #include "shown_view.h"
@@ -39,8 +40,9 @@ TEST(TextViewOutOfMemory, APasteOrCopyBeyondTheAddressSpaceIsGivenUpAndReported)
   } cases[] = {
       // 64 Mi characters of UTF-16: their code page 932 copy does not fit in 16 MiB.
       {"paste", "kept", QString(64 * 1024 * 1024, u'a'), Qt::CTRL | Qt::Key_V},
-      // 48 MiB selected: the clipboard's UTF-16 of it needs 96 MiB.
-      {"copy", std::string(48 * kMiB, 'b'), QStringLiteral("old"), Qt::CTRL | Qt::Key_C},
+      // 48 MiB copied before the limit (a copy takes no memory), then pasted
+      // under it: the UTF-16 of it needs 96 MiB.
+      {"copy", std::string(48 * kMiB, 'b'), QStringLiteral("old"), Qt::CTRL | Qt::Key_V},
   };
   for (const auto& c : cases) {
     const std::string result = testing::runInChild({}, [&] {
@@ -48,6 +50,11 @@ TEST(TextViewOutOfMemory, APasteOrCopyBeyondTheAddressSpaceIsGivenUpAndReported)
       view->selectAll();
       if (c.key.key() == Qt::Key_V) view->setSelection({c.text.size(), 0}, {c.text.size(), 0});
       QGuiApplication::clipboard()->setText(c.clipboard);
+      if (std::string_view(c.description) == "copy") {
+        view->selectAll();
+        QTest::keyClick(view.get(), Qt::Key_C, Qt::ControlModifier);
+        view->setSelection({c.text.size(), 0}, {c.text.size(), 0});
+      }
       QSignalSpy reported(view.get(), &TextView::memoryExhausted);
       if (!limitAddressSpace(16 * kMiB)) return std::string("cannot limit the address space");
       QTest::keyClick(view.get(), c.key.key(), c.key.keyboardModifiers());
