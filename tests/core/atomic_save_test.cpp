@@ -39,6 +39,19 @@ std::string largeText() {
   return text;
 }
 
+// The two ways the programs save, each writing `text` to `path`.
+struct Save {
+  const char* description;
+  void (*write)(const std::string& path, const std::string& text);
+};
+const Save kSaves[] = {
+    {"plain text", [](const std::string& path, const std::string& text) { TextFileWriter::write(path, text); }},
+    {"cipher",
+     [](const std::string& path, const std::string& text) {
+       CipherFileWriter::write(path, text, std::get<CipherKey>(acceptKey("quillbex")));
+     }},
+};
+
 // Saves `text` to `path` both ways and checks each save fails with
 // `errorNumber`, keeps `path`'s old bytes and leaves `folder`'s listing as it
 // was. Returns what went wrong, empty when all held.
@@ -51,14 +64,9 @@ std::string expectFailedSaves(const std::string& path, const std::string& folder
   const std::string before = listingOf();
   const bool existed = fs::exists(path);
   const std::string old = existed && !fs::is_directory(path) ? readBytes(path) : "";
-  const auto key = std::get<CipherKey>(acceptKey("quillbex"));
-  const std::function<void()> saves[] = {
-      [&] { TextFileWriter::write(path, largeText()); },
-      [&] { CipherFileWriter::write(path, largeText(), key); },
-  };
-  for (const auto& save : saves) {
+  for (const Save& save : kSaves) {
     try {
-      save();
+      save.write(path, largeText());
       return "the save succeeded";
     } catch (const FileError& error) {
       if (error.errorNumber() != errorNumber) {
@@ -171,18 +179,10 @@ TEST(AtomicSave, KeepsTheOwnerAndGroupOfTheFileItReplaces) {
   writeBytes(path, kOldContents);
   ::chmod(path.c_str(), 0640);
   ASSERT_EQ(::chown(path.c_str(), 4242, 4343), 0);
-  const auto key = std::get<CipherKey>(acceptKey("quillbex"));
-  const struct {
-    const char* description;
-    std::function<void()> save;
-  } saves[] = {
-      {"plain text", [&] { TextFileWriter::write(path, "new\r\n"); }},
-      {"cipher", [&] { CipherFileWriter::write(path, "new\r\n", key); }},
-  };
-  for (const auto& save : saves) {
+  for (const Save& save : kSaves) {
     struct stat replaced {};
     ASSERT_EQ(::stat(path.c_str(), &replaced), 0);
-    save.save();
+    save.write(path, "new\r\n");
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_NE(info.st_ino, replaced.st_ino) << save.description << ": the file was not replaced";
@@ -264,20 +264,12 @@ TEST(AtomicSave, KeepsExtendedAttributesAndTheAcl) {
   struct stat old {};
   ASSERT_EQ(::stat(path.c_str(), &old), 0);
 
-  const auto key = std::get<CipherKey>(acceptKey("quillbex"));
-  const struct {
-    const char* description;
-    std::function<void()> save;
-  } saves[] = {
-      {"plain text", [&] { TextFileWriter::write(path, "new\r\n"); }},
-      {"cipher", [&] { CipherFileWriter::write(path, "new\r\n", key); }},
-  };
-  for (const auto& save : saves) {
+  for (const Save& save : kSaves) {
     // The file each save replaces: an inode freed by the save before may be
     // given again to the next one's new file.
     struct stat replaced {};
     ASSERT_EQ(::stat(path.c_str(), &replaced), 0);
-    save.save();
+    save.write(path, "new\r\n");
     EXPECT_EQ(attributesOf(path), before) << save.description;
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
@@ -300,17 +292,9 @@ TEST(AtomicSave, LeavesTheSystemsAttributesBehind) {
       {"a trusted attribute", "trusted.sorv-check"},
       {"a security attribute", "security.sorv-check"},
   };
-  const auto key = std::get<CipherKey>(acceptKey("quillbex"));
-  const struct {
-    const char* description;
-    std::function<void(const std::string&)> save;
-  } saves[] = {
-      {"plain text", [](const std::string& path) { TextFileWriter::write(path, "new\r\n"); }},
-      {"cipher", [&](const std::string& path) { CipherFileWriter::write(path, "new\r\n", key); }},
-  };
   std::string refused;
   for (const auto& attribute : attributes) {
-    for (const auto& save : saves) {
+    for (const Save& save : kSaves) {
       const std::string where = std::string(attribute.description) + ", " + save.description;
       const std::string path = folder->file("labelled.txt");
       writeBytes(path, kOldContents);
@@ -321,7 +305,7 @@ TEST(AtomicSave, LeavesTheSystemsAttributesBehind) {
       }
       struct stat replaced {};
       ASSERT_EQ(::stat(path.c_str(), &replaced), 0);
-      save.save(path);
+      save.write(path, "new\r\n");
       struct stat info {};
       ASSERT_EQ(::stat(path.c_str(), &info), 0);
       EXPECT_NE(info.st_ino, replaced.st_ino) << where << ": the file was not replaced";

@@ -18,6 +18,7 @@
 
 #include "next_modal.h"
 #include "editor/document_state.h"
+#include "started_program.h"
 #include "editor/editor_form.h"
 #include "editor/editor_handlers.h"
 #include "editor/editor_window.h"
@@ -107,31 +108,7 @@ void pressCtrlE(QtWindow& window) {
   QTest::keyClick(window.textArea(), Qt::Key_E, Qt::ControlModifier);
 }
 
-// A window of `program` (sorvane or sorvread) as its main starts it.
-class StartedWindow {
- public:
-  virtual ~StartedWindow() = default;
-  virtual QtWindow& window() = 0;
-};
-
-template <class Form, void (*start)(Form&)>
-class Started final : public StartedWindow {
- public:
-  explicit Started(const sorv::FormLayout& layout) : form_(layout, QStringLiteral("quillbex")) { start(form_); }
-  QtWindow& window() override { return form_.window(); }
-
- private:
-  Form form_;
-};
-
-std::unique_ptr<StartedWindow> startProgram(const std::string& program) {
-  if (program == "sorvane") {
-    return std::make_unique<Started<sorv::editor::EditorWindow, sorv::editor::startEditorWindow>>(
-        sorv::editor::kEditorForm);
-  }
-  return std::make_unique<Started<sorv::reader::ReaderWindow, sorv::reader::startReaderWindow>>(
-      sorv::reader::kReaderForm);
-}
+using sorv::test::startProgram;
 
 const QString kExitQuestion = QStringLiteral("内容が変更されています。\n終了しますか？");
 const QString kUnsavedEditsQuestion =

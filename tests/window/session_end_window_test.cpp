@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "started_program.h"
 #include "editor/editor_form.h"
 #include "editor/editor_window.h"
 #include "reader/reader_form.h"
@@ -70,31 +71,7 @@ std::vector<std::string> heardUntilTheSaveIsDone() {
   return heard;
 }
 
-// A program's window, wired by the start-up its main uses.
-class StartedWindow {
- public:
-  virtual ~StartedWindow() = default;
-  virtual sorv::QtWindow& window() = 0;
-};
-
-template <class Form, void (*start)(Form&)>
-class Started final : public StartedWindow {
- public:
-  explicit Started(const sorv::FormLayout& layout) : form_(layout, QStringLiteral("quillbex")) { start(form_); }
-  sorv::QtWindow& window() override { return form_.window(); }
-
- private:
-  Form form_;
-};
-
-std::unique_ptr<StartedWindow> startProgram(const std::string& program) {
-  if (program == "sorvane") {
-    return std::make_unique<Started<sorv::editor::EditorWindow, sorv::editor::startEditorWindow>>(
-        sorv::editor::kEditorForm);
-  }
-  return std::make_unique<Started<sorv::reader::ReaderWindow, sorv::reader::startReaderWindow>>(
-      sorv::reader::kReaderForm);
-}
+using sorv::test::startProgram;
 
 const QString kUnsavedEditsQuestion =
     QStringLiteral("内容が変更されています。\n保存していない変更は失われます。続けますか？");
