@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -34,6 +35,25 @@ constexpr std::size_t kLineBytes = 29;  // as save_under_signal writes each line
 
 // How a program is shown: offscreen, or on the X server of DISPLAY.
 enum class Platform { Offscreen, X };
+
+// Whether process `pid` has a file open whose target, as /proc reads it,
+// `matches`.
+bool holdsOpenWhere(pid_t pid, const std::function<bool(std::string_view)>& matches) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* listing = ::opendir(fds.c_str());
+  if (listing == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = ::readdir(listing)) {
+    char target[4096];
+    const ssize_t length = ::readlink((fds + "/" + entry->d_name).c_str(), target, sizeof target);
+    if (length > 0 && matches(std::string_view(target, static_cast<std::size_t>(length)))) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(listing);
+  return found;
+}
 
 // A program started offscreen or on X, its standard output on a pipe.
 class Child {
@@ -86,21 +106,7 @@ class Child {
 
   // Whether one of the program's open files is a signalfd.
   bool readsSignals() const {
-    const std::string folder = "/proc/" + std::to_string(pid_) + "/fd";
-    DIR* fds = ::opendir(folder.c_str());
-    if (fds == nullptr) return false;
-    bool found = false;
-    while (const dirent* entry = ::readdir(fds)) {
-      char target[64] = {};
-      const std::string link = folder + "/" + entry->d_name;
-      const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
-      if (length > 0 && std::string_view(target, static_cast<std::size_t>(length)) == "anon_inode:[signalfd]") {
-        found = true;
-        break;
-      }
-    }
-    ::closedir(fds);
-    return found;
+    return holdsOpenWhere(pid_, [](std::string_view target) { return target == "anon_inode:[signalfd]"; });
   }
 
   // Waits until the program holds TERM, HUP and INT back for its event loop,
@@ -152,18 +158,8 @@ class Child {
 // Whether process `pid` has a file open in `folder`: the save's new file,
 // which has no name there until it is complete.
 bool writesInto(pid_t pid, const ScratchFolder& folder) {
-  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
   const std::string prefix = folder.path().string() + "/";
-  DIR* listing = ::opendir(fds.c_str());
-  if (listing == nullptr) return false;
-  bool found = false;
-  while (const dirent* entry = ::readdir(listing)) {
-    char target[4096];
-    const ssize_t length = ::readlink((fds + "/" + entry->d_name).c_str(), target, sizeof target);
-    if (length > 0 && std::string(target, static_cast<std::size_t>(length)).rfind(prefix, 0) == 0) found = true;
-  }
-  ::closedir(listing);
-  return found;
+  return holdsOpenWhere(pid, [&](std::string_view target) { return target.starts_with(prefix); });
 }
 
 std::string describe(int status) {
@@ -221,17 +217,7 @@ TEST(EndSignals, EachEndsTheRealProgramsThroughTheirEventLoop) {
 
 // Whether process `pid` has the file at `path` open.
 bool holdsOpen(pid_t pid, const std::string& path) {
-  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-  DIR* listing = ::opendir(fds.c_str());
-  if (listing == nullptr) return false;
-  bool found = false;
-  while (const dirent* entry = ::readdir(listing)) {
-    char target[4096];
-    const ssize_t length = ::readlink((fds + "/" + entry->d_name).c_str(), target, sizeof target);
-    if (length > 0 && std::string_view(target, static_cast<std::size_t>(length)) == path) found = true;
-  }
-  ::closedir(listing);
-  return found;
+  return holdsOpenWhere(pid, [&](std::string_view target) { return target == path; });
 }
 
 // A signal that comes while a file named on the command line is being read
