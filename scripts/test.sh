@@ -33,7 +33,8 @@ echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer, an
 started=$SECONDS
 # The symbolizer of the clang that builds the suite (setup.sh installs it):
 # the leak suppressions of tests/support/x11_leaks.supp name functions, and
-# reports name them too. Its folder is clang's own, on no PATH on Debian 13.
+# reports name them too. On Debian 13 its name on the PATH carries clang's
+# version, so the sanitizers are told where it is rather than left to search.
 symbolizer=$(clang++ -print-prog-name=llvm-symbolizer)
 if [[ ! -x "$symbolizer" ]]; then
   echo "test.sh: clang has no llvm-symbolizer ($symbolizer)" >&2
