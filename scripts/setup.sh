@@ -37,7 +37,9 @@ if ! apt_offers cmake; then
 fi
 
 # The sanitizers' and fuzzers' runtime belongs to the clang that the package
-# clang brings in (clang-14 on Debian 12, clang-19 on Debian 13).
+# clang brings in (clang-14 on Debian 12, clang-19 on Debian 13), and so does
+# the symbolizer in its llvm package: LeakSanitizer matches the suppressions
+# of Qt's own leaks by function name, which it reads through the symbolizer.
 clang_packages=()
 if ((clang)); then
   clang_version=$(apt-cache show --no-all-versions clang | sed -n 's/^Depends:.*\bclang-\([0-9][0-9]*\)\b.*/\1/p')
@@ -45,7 +47,11 @@ if ((clang)); then
     echo "setup.sh: apt offers no sanitizer runtime for its clang (clang-${clang_version:-?})" >&2
     exit 1
   fi
-  clang_packages=(clang "libclang-rt-$clang_version-dev")
+  if ! apt_offers "llvm-$clang_version"; then
+    echo "setup.sh: apt offers no symbolizer for its clang (llvm-$clang_version)" >&2
+    exit 1
+  fi
+  clang_packages=(clang "libclang-rt-$clang_version-dev" "llvm-$clang_version")
 fi
 
 # Qt's SVG image plugin draws the icons. Debian 12 ships it inside libqt6svg6,

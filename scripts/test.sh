@@ -31,6 +31,16 @@ if ((first_stage_only)); then exit 0; fi
 
 echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer, and fuzz"
 started=$SECONDS
+# The symbolizer of the clang that builds the suite (setup.sh installs it):
+# the leak suppressions of tests/support/x11_leaks.supp name functions, and
+# reports name them too. On Debian 13 its name on the PATH carries clang's
+# version, so the sanitizers are told where it is rather than left to search.
+symbolizer=$(clang++ -print-prog-name=llvm-symbolizer)
+if [[ ! -x "$symbolizer" ]]; then
+  echo "test.sh: clang has no llvm-symbolizer ($symbolizer)" >&2
+  exit 1
+fi
+export ASAN_SYMBOLIZER_PATH="$symbolizer"
 cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DSORV_SANITIZE=ON -DSORV_BUILD_FUZZERS=ON -DSORV_WERROR=ON
 cmake --build "$root/build-sanitize" -j "$jobs"
