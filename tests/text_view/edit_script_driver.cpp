@@ -142,6 +142,9 @@ ScriptRunner::ScriptRunner(ViewUnderTest& view) : view_(view) {
   QApplication::clipboard()->setText(clipboard_);
   indexItems();
   view_.index(units_);
+  // The history holds the text before any load too: a script may edit the
+  // empty view first.
+  history_.assign(1, Snapshot{model_.items()});
 }
 
 bool ScriptRunner::accessibleEditing() const {
