@@ -30,6 +30,7 @@ while (($#)); do
   shift
 done
 build=${build:-"$sources/build-bench"}
+"$sources/scripts/setup.sh" --bench
 for tool in xclip xdotool gvim; do
   command -v "$tool" >/dev/null || { echo "run_copy.sh: needs $tool" >&2; exit 2; }
 done

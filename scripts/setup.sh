@@ -86,8 +86,8 @@ packages=(
 )
 if ((bench)); then
   # Google Benchmark; the on-screen probe's X libraries; the peer editors it
-  # measures beside ours.
-  packages+=(libbenchmark-dev libx11-dev libxtst-dev libxdamage-dev l3afpad featherpad)
+  # measures beside ours; the keys and the clipboard reader of the copy bench.
+  packages+=(libbenchmark-dev libx11-dev libxtst-dev libxdamage-dev l3afpad featherpad vim-gtk3 xdotool xclip)
 fi
 if ((pictures)); then
   # docs/make_pictures.sh cuts the screen to a window.
