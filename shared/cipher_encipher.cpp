@@ -1,0 +1,170 @@
+#include "shared/cipher_encipher.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "shared/char_code.h"
+#include "shared/text_lines.h"
+
+namespace sorv {
+namespace {
+
+constexpr char kTokenEnd = 'q';
+constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+constexpr char kUpperHex[] = "0123456789ABCDEF";
+
+// The sum of two CharCodes lies in -65536..65535, so a token has at most four digits.
+constexpr std::size_t kLongestToken = 5;
+
+// The upper-case digits of every byte value, two characters each.
+constexpr std::array<std::array<char, 2>, 256> makeHexPairs() {
+  std::array<std::array<char, 2>, 256> pairs{};
+  for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i] = {kUpperHex[i >> 4], kUpperHex[i & 0xFu]};
+  return pairs;
+}
+constexpr std::array<std::array<char, 2>, 256> kHexPairs = makeHexPairs();
+
+// Writes the token of the enciphered value `t` (a sum of two CharCodes) at
+// `out`, which has room for kLongestToken bytes, and returns its end: a
+// negative t as the four digits of t + 65536, any other as its digits
+// without leading zeros, then "q". Within that range both are the low 16 bits
+// of t. Four digits are always written, the significant ones first, and the
+// "q" lands where they end: a loop or a branch on the number of digits would
+// be guessed wrong for every other one-byte character.
+char* putToken(std::int32_t t, char* out) noexcept {
+  const std::uint32_t bits = static_cast<std::uint16_t>(t);
+  const unsigned digits = (static_cast<unsigned>(std::bit_width(bits | 1u)) + 3) / 4;
+  const std::uint32_t aligned = bits << (16 - 4 * digits);
+  std::memcpy(out, kHexPairs[aligned >> 8].data(), 2);
+  std::memcpy(out + 2, kHexPairs[aligned & 0xFFu].data(), 2);
+  out[digits] = kTokenEnd;
+  return out + digits + 1;
+}
+
+// Gathers the file's bytes in a chunk that is handed on once it is full; the
+// slack holds the token or line break that crosses the mark, with room to
+// spare for a token written as a whole 8-byte word.
+class Chunk {
+ public:
+  explicit Chunk(const std::function<void(std::string_view)>& handOn)
+      : handOn_(handOn), bytes_(kChunkSize + 8, '\0') {}
+
+  char* begin() noexcept { return begin_; }
+  // Once the bytes written reach it, the chunk is handed on.
+  char* limit() noexcept { return begin_ + kChunkSize; }
+
+  // Hands on the bytes up to `end` and returns where the next go.
+  char* handOn(char* end) {
+    handOn_({begin_, static_cast<std::size_t>(end - begin_)});
+    return begin_;
+  }
+  char* handOnWhenFull(char* end) { return end >= limit() ? handOn(end) : end; }
+
+ private:
+  const std::function<void(std::string_view)>& handOn_;
+  std::string bytes_;
+  char* const begin_ = bytes_.data();
+};
+
+char* encipherByDigits(std::string_view text, const CipherKey& key, Chunk& chunk) {
+  char* out = chunk.begin();
+  std::size_t position = 0;
+  forEachCodeOfLines(
+      text,
+      [&](CharCode code) {
+        out = chunk.handOnWhenFull(putToken(std::int32_t{code} + key.keyCode(position), out));
+        position = key.nextPosition(position);
+      },
+      [&] { out = chunk.handOnWhenFull(std::copy(kLineBreak.begin(), kLineBreak.end(), out)); });
+  return out;
+}
+
+// The upper-case digits of every byte value as the 16-bit word whose store
+// on a little-endian machine writes them, the first digit at the lower address.
+constexpr std::array<std::uint16_t, 256> makeHexWords() {
+  std::array<std::uint16_t, 256> words{};
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    words[i] = static_cast<std::uint16_t>(static_cast<unsigned char>(kHexPairs[i][0]) |
+                                          static_cast<unsigned char>(kHexPairs[i][1]) << 8);
+  }
+  return words;
+}
+constexpr std::array<std::uint16_t, 256> kHexWords = makeHexWords();
+
+// putToken's bytes as one 64-bit word to store (little-endian), and how many
+// of them are the token. The digits come from a table of 512 bytes, which
+// stays in the processor's nearest cache: a table of every token would be
+// half a megabyte, and the tokens of a text of many kanji go all over it.
+struct TokenWord {
+  std::uint64_t bytes;
+  std::uint32_t length;
+};
+inline TokenWord tokenWord(std::uint32_t bits) noexcept {
+  const auto digits = (static_cast<std::uint32_t>(std::bit_width(bits | 1u)) + 3) / 4;
+  const std::uint32_t aligned = bits << (16 - 4 * digits);
+  const std::uint32_t four = std::uint32_t{kHexWords[aligned >> 8 & 0xFFu]} |
+                             std::uint32_t{kHexWords[aligned & 0xFFu]} << 16;
+  const std::uint32_t significant = four & (0xFFFFFFFFu >> (32 - 8 * digits));
+  return {std::uint64_t{significant} | std::uint64_t{static_cast<unsigned char>(kTokenEnd)} << (8 * digits),
+          digits + 1};
+}
+
+// As encipherByDigits, cutting the text into lines as forEachCodeOfLines
+// does, but each line's end is found by memchr and each token is written by
+// one store of a word. Little-endian only, as the kernels that call it are
+// x86-64 only.
+char* encipherByTable(std::string_view text, const CipherKey& givenKey, Chunk& chunk) {
+  // Copies and locals, which the stores of the tokens cannot be taken to change.
+  const CipherKey key = givenKey;
+  char* out = chunk.begin();
+  char* const limit = chunk.limit();
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::size_t position = 0;
+  std::size_t pos = 0;
+  while (pos < size) {
+    const void* cr = std::memchr(bytes + pos, '\r', size - pos);
+    const std::size_t lineEnd = cr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - bytes) : size;
+    // The line's last character never pairs with the CR after it, which is
+    // no trail byte: the CR (or a zero past the text's end) is read as the
+    // second byte of a character that is one byte.
+    while (pos < lineEnd) {
+      const std::uint32_t first = bytes[pos];
+      const std::uint32_t second = pos + 1 < size ? bytes[pos + 1] : 0u;
+      const std::uint32_t pair = std::uint32_t{isLeadByte(static_cast<unsigned char>(first))} &
+                                 std::uint32_t{isTrailByte(static_cast<unsigned char>(second))};
+      // A two-byte character's code is lead * 256 + trail - 65536, and its low
+      // 16 bits are all the token needs.
+      const std::uint32_t code = first << (8 * pair) | (second & (0u - pair));
+      const auto keyCode = static_cast<std::uint32_t>(std::int32_t{key.keyCode(position)});
+      const TokenWord token = tokenWord((code + keyCode) & 0xFFFFu);
+      std::memcpy(out, &token.bytes, sizeof token.bytes);
+      out += token.length;
+      if (out >= limit) out = chunk.handOn(out);
+      position = key.nextPosition(position);
+      pos += 1 + pair;
+    }
+    out = chunk.handOnWhenFull(std::copy(kLineBreak.begin(), kLineBreak.end(), out));
+    if (pos >= size) break;
+    // The CR ends the line; the character after it is passed over unread.
+    pos = lineEnd + 1;
+    if (pos < size) pos += characterLength(text, pos);
+  }
+  return out;
+}
+
+}  // namespace
+
+void encipherText(std::string_view text, const CipherKey& key,
+                  const std::function<void(std::string_view)>& handOn, CipherKernel kernel) {
+  Chunk chunk(handOn);
+  chunk.handOn(kernel == CipherKernel::Scalar ? encipherByDigits(text, key, chunk)
+                                              : encipherByTable(text, key, chunk));
+}
+
+}  // namespace sorv

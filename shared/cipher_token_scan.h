@@ -1,0 +1,26 @@
+// The token ends and line ends of a cipher file's bytes, found a block at a
+// time: what lets the reader take well-formed tokens without looking at each
+// byte in turn.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "shared/cipher_kernel.h"
+
+namespace sorv {
+
+// The bytes one event mask covers.
+inline constexpr std::size_t kScanBlock = 64;
+
+// Looks at up to `blocks` blocks of kScanBlock bytes from `at`, in order. As
+// long as every byte of a block is a hexadecimal digit (either case), "q", CR
+// or LF, sets events[i] for it to the mask of its "q", CR and LF bytes (bit j
+// for byte j) and goes on; returns how many blocks were such, stopping at the
+// first that is not (a byte of a two-byte character, a space, any other
+// character). Scalar looks at each byte; Sse2 and Avx2 must run here
+// (cipherKernelRuns) and give the same.
+std::size_t scanTokenBlocks(const char* at, std::size_t blocks, std::uint64_t* events,
+                            CipherKernel kernel) noexcept;
+
+}  // namespace sorv
