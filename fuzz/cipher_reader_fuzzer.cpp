@@ -2,7 +2,9 @@
 // of 1 to 10, the next bytes spell the key as it would be typed, and the rest
 // is used twice: as the bytes of a cipher file to decipher, compared with a
 // plain character-by-character reference, and as a text to encipher, write,
-// and read back.
+// and read back. Every kernel that runs here deciphers the bytes, and the
+// same bytes turned mostly into tokens, against that reference, and writes
+// the text as the writer does.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +14,10 @@
 #include <vector>
 
 #include "shared/char_code.h"
+#include "shared/cipher_decipherer.h"
+#include "shared/cipher_encipher.h"
 #include "shared/cipher_file.h"
+#include "shared/cipher_kernel.h"
 #include "shared/cipher_key.h"
 #include "cipher_reference.h"
 #include "fuzz_check.h"
@@ -185,6 +190,42 @@ void checkAcrossPieces(std::string_view bytes, std::size_t cut, const CipherKey&
               referenceDecipher(file, key), CipherFileReader::read(path, key));
 }
 
+std::string decipherWith(CipherKernel kernel, std::string_view bytes, std::size_t cut, const CipherKey& key) {
+  std::string text;
+  CipherDecipherer decipherer(key, text, kernel);
+  decipherer.feed(bytes.substr(0, cut));
+  decipherer.feed(bytes.substr(cut));
+  decipherer.finish();
+  return text;
+}
+
+// Every kernel that runs here, the block kernels as much as the byte-by-byte
+// one, gives the reference's text, whole and in two pieces cut at `cut`.
+void checkEveryKernel(std::string_view bytes, std::size_t cut, const CipherKey& key) {
+  const std::string expected = referenceDecipher(bytes, key);
+  for (const CipherKernel kernel : kCipherKernels) {
+    if (!cipherKernelRuns(kernel)) continue;
+    const auto named = [&] { return std::string(cipherKernelName(kernel)) + ": " + hexBytes(bytes); };
+    expectTrue("every kernel deciphers as the reference", decipherWith(kernel, bytes, 0, key) == expected, named);
+    expectTrue("every kernel deciphers two pieces as the reference",
+               decipherWith(kernel, bytes, std::min(cut, bytes.size()), key) == expected, named);
+  }
+}
+
+// The bytes turned, most of them, into what a cipher file holds (digits of
+// either case, "q" about one byte in four, now and then CR or LF), so that
+// the block kernels see long runs of well-formed tokens and every rule at
+// the edges of their blocks; bytes from 0xF0 up stay as they are.
+std::string tokenish(std::string_view bytes) {
+  static constexpr std::string_view kCipherBytes = "0123456789ABCDEFafqqqqqq\r\n";
+  std::string out(bytes);
+  for (char& c : out) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0xF0) c = kCipherBytes[byte % kCipherBytes.size()];
+  }
+  return out;
+}
+
 void checkDecipher(std::string_view bytes, const CipherKey& key, const testkit::ScratchFolder& folder) {
   const std::string expected = referenceDecipher(bytes, key);
   const std::string text = CipherFileReader::decipher(bytes, key);
@@ -244,10 +285,20 @@ void checkWrittenFormat(std::string_view written, std::string_view text) {
   expectTrue("every line of the text is written", lineIndex == lines.size(), [&] { return hexBytes(written); });
 }
 
+std::string encipherWith(CipherKernel kernel, std::string_view text, const CipherKey& key) {
+  std::string file;
+  encipherText(text, key, [&](std::string_view chunk) { file += chunk; }, kernel);
+  return file;
+}
+
 void checkRoundTrip(std::string_view text, const CipherKey& key, const testkit::ScratchFolder& folder) {
   const std::string path = folder.file("written.mqd");
   CipherFileWriter::write(path, text, key);
   const std::string written = testkit::readBytes(path);
+  for (const CipherKernel kernel : kCipherKernels) {
+    if (!cipherKernelRuns(kernel)) continue;
+    expectBytes("every kernel writes the file the writer writes", written, encipherWith(kernel, text, key));
+  }
   checkWrittenFormat(written, text);
   expectBytes("reading back what was written with the same key gives the text's lines",
               joinLines(splitLines(text)), CipherFileReader::read(path, key));
@@ -269,6 +320,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view rest = input.substr(1 + keyLength);
 
   fuzz::checkDecipher(rest, key, folder);
+  const std::size_t cut = rest.empty() ? 0 : fuzz::cutOf(rest, static_cast<unsigned char>(input[0]));
+  fuzz::checkEveryKernel(rest, cut, key);
+  fuzz::checkEveryKernel(fuzz::tokenish(rest), cut, key);
   // Its first byte picks where the piece's end goes.
   static fuzz::RationedCheck acrossPieces(256);
   if (!rest.empty() && acrossPieces.runsOn(data, size)) {

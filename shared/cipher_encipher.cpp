@@ -18,9 +18,6 @@ constexpr char kTokenEnd = 'q';
 constexpr std::size_t kChunkSize = std::size_t{1} << 20;
 constexpr char kUpperHex[] = "0123456789ABCDEF";
 
-// The sum of two CharCodes lies in -65536..65535, so a token has at most four digits.
-constexpr std::size_t kLongestToken = 5;
-
 // The upper-case digits of every byte value, two characters each.
 constexpr std::array<std::array<char, 2>, 256> makeHexPairs() {
   std::array<std::array<char, 2>, 256> pairs{};
@@ -29,9 +26,9 @@ constexpr std::array<std::array<char, 2>, 256> makeHexPairs() {
 }
 constexpr std::array<std::array<char, 2>, 256> kHexPairs = makeHexPairs();
 
-// Writes the token of the enciphered value `t` (a sum of two CharCodes) at
-// `out`, which has room for kLongestToken bytes, and returns its end: a
-// negative t as the four digits of t + 65536, any other as its digits
+// Writes the token of the enciphered value `t` (a sum of two CharCodes, so
+// in -65536..65535) at `out`, which has room for five bytes, and returns its
+// end: a negative t as the four digits of t + 65536, any other as its digits
 // without leading zeros, then "q". Within that range both are the low 16 bits
 // of t. Four digits are always written, the significant ones first, and the
 // "q" lands where they end: a loop or a branch on the number of digits would
