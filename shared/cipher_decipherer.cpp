@@ -62,18 +62,31 @@ inline std::uint32_t valueOfDigits(const char* digits, std::size_t length) noexc
   return four >> (4 * (4 - length));
 }
 
+// For every byte: bit 0 set when it may open a two-byte character, bit 1
+// when it may close one.
+constexpr std::array<std::uint8_t, 256> makeByteKinds() {
+  std::array<std::uint8_t, 256> kinds{};
+  for (std::size_t byte = 0; byte < kinds.size(); ++byte) {
+    const auto b = static_cast<unsigned char>(byte);
+    kinds[byte] = static_cast<std::uint8_t>((isLeadByte(b) ? 1 : 0) | (isTrailByte(b) ? 2 : 0));
+  }
+  return kinds;
+}
+constexpr std::array<std::uint8_t, 256> kByteKinds = makeByteKinds();
+
 // Writes the character of `value` at `out`, which has room for two bytes,
 // and returns its end: appendCharacterOf's bytes, chosen with masks rather
 // than branches, since one- and two-byte characters come in no order a
 // processor could guess. Little-endian only, as valueOfDigits.
 inline char* putCharacter(std::int32_t value, char* out) noexcept {
   const std::uint32_t oneByte = static_cast<std::uint32_t>(value) <= 0xFFu;
+  // -32768..-1, where the two-byte characters lie, is 32768..65535 here.
   const auto bits = static_cast<std::uint32_t>(value + 65536);
-  const auto lead = static_cast<unsigned char>(bits >> 8);
-  const auto trail = static_cast<unsigned char>(bits);
-  const std::uint32_t pair = std::uint32_t{value >= -32768} & std::uint32_t{value < 0} &
-                             std::uint32_t{isLeadByte(lead)} & std::uint32_t{isTrailByte(trail)};
-  const std::uint32_t pairWord = std::uint32_t{lead} | std::uint32_t{trail} << 8;
+  const std::uint32_t lead = bits >> 8 & 0xFFu;
+  const std::uint32_t trail = bits & 0xFFu;
+  const std::uint32_t pair = std::uint32_t{bits - 32768u < 32768u} &
+                             (std::uint32_t{kByteKinds[lead]} & std::uint32_t{kByteKinds[trail]} >> 1);
+  const std::uint32_t pairWord = lead | trail << 8;
   const std::uint32_t noCharacter = static_cast<unsigned char>(kNoCharacter[0]) |
                                     std::uint32_t{static_cast<unsigned char>(kNoCharacter[1])} << 8;
   const std::uint32_t twoBytes = pairWord ^ ((pairWord ^ noCharacter) & (pair - 1u));

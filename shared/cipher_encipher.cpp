@@ -9,6 +9,7 @@
 #include <string>
 
 #include "shared/char_code.h"
+#include "shared/cipher_token_scan.h"
 #include "shared/text_lines.h"
 
 namespace sorv {
@@ -111,11 +112,14 @@ inline TokenWord tokenWord(std::uint32_t bits) noexcept {
           digits + 1};
 }
 
-// As encipherByDigits, cutting the text into lines as forEachCodeOfLines
-// does, but each line's end is found by memchr and each token is written by
-// one store of a word. Little-endian only, as the kernels that call it are
-// x86-64 only.
-char* encipherByTable(std::string_view text, const CipherKey& givenKey, Chunk& chunk) {
+// As encipherByDigits, cutting the text into lines and characters as
+// forEachCodeOfLines does, and writing each token by one store of a word.
+// The lead bytes, trail bytes and CRs of 64 bytes at a time are found by
+// `kernel`, so the step from one character to the next is a shift of a mask,
+// not a load of the byte and a test of it; the last 64 bytes or less go
+// character by character, each line's end found by memchr. Little-endian
+// only, as the kernels that call it are x86-64 only.
+char* encipherByBlocks(std::string_view text, const CipherKey& givenKey, Chunk& chunk, CipherKernel kernel) {
   // Copies and locals, which the stores of the tokens cannot be taken to change.
   const CipherKey key = givenKey;
   char* out = chunk.begin();
@@ -123,7 +127,49 @@ char* encipherByTable(std::string_view text, const CipherKey& givenKey, Chunk& c
   const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   std::size_t position = 0;
-  std::size_t pos = 0;
+  std::size_t pos = 0;  // always where a character starts
+  bool lineOpen = false;  // a character was written since the last line break
+  const auto putTokenOf = [&](std::uint32_t code) {
+    const auto keyCode = static_cast<std::uint32_t>(std::int32_t{key.keyCode(position)});
+    const TokenWord token = tokenWord((code + keyCode) & 0xFFFFu);
+    std::memcpy(out, &token.bytes, sizeof token.bytes);
+    out += token.length;
+    if (out >= limit) out = chunk.handOn(out);
+    position = key.nextPosition(position);
+  };
+  // The byte after a block tells whether its last byte opens a two-byte character.
+  while (size - pos > kScanBlock) {
+    const unsigned char* const block = bytes + pos;
+    const TextBlockMasks masks = scanTextBlock(text.data() + pos, kernel);
+    const std::uint64_t nextTrails =
+        masks.trails >> 1 | std::uint64_t{isTrailByte(block[kScanBlock])} << (kScanBlock - 1);
+    // Bit j: byte j and the byte after it form a two-byte character, if one starts at j.
+    const std::uint64_t pairs = masks.leads & nextTrails;
+    std::size_t i = 0;
+    while (i < kScanBlock) {
+      if ((masks.crs >> i & 1u) != 0) {
+        out = chunk.handOnWhenFull(std::copy(kLineBreak.begin(), kLineBreak.end(), out));
+        lineOpen = false;
+        // The CR ends the line; the character after it is passed over unread.
+        ++i;
+        if (pos + i < size) i += characterLength(text, pos + i);
+        continue;
+      }
+      const auto pair = static_cast<std::uint32_t>(pairs >> i & 1u);
+      const std::uint32_t first = block[i];
+      // A two-byte character's code is lead * 256 + trail - 65536, and its
+      // low 16 bits are all the token needs. block[i + 1] is at most the byte
+      // after the block.
+      putTokenOf(first << (8 * pair) | (std::uint32_t{block[i + 1]} & (0u - pair)));
+      lineOpen = true;
+      i += 1 + pair;
+    }
+    pos += i;
+  }
+  if (pos >= size) {
+    if (lineOpen) out = chunk.handOnWhenFull(std::copy(kLineBreak.begin(), kLineBreak.end(), out));
+    return out;
+  }
   while (pos < size) {
     const void* cr = std::memchr(bytes + pos, '\r', size - pos);
     const std::size_t lineEnd = cr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - bytes) : size;
@@ -137,13 +183,7 @@ char* encipherByTable(std::string_view text, const CipherKey& givenKey, Chunk& c
                                  std::uint32_t{isTrailByte(static_cast<unsigned char>(second))};
       // A two-byte character's code is lead * 256 + trail - 65536, and its low
       // 16 bits are all the token needs.
-      const std::uint32_t code = first << (8 * pair) | (second & (0u - pair));
-      const auto keyCode = static_cast<std::uint32_t>(std::int32_t{key.keyCode(position)});
-      const TokenWord token = tokenWord((code + keyCode) & 0xFFFFu);
-      std::memcpy(out, &token.bytes, sizeof token.bytes);
-      out += token.length;
-      if (out >= limit) out = chunk.handOn(out);
-      position = key.nextPosition(position);
+      putTokenOf(first << (8 * pair) | (second & (0u - pair)));
       pos += 1 + pair;
     }
     out = chunk.handOnWhenFull(std::copy(kLineBreak.begin(), kLineBreak.end(), out));
@@ -161,7 +201,7 @@ void encipherText(std::string_view text, const CipherKey& key,
                   const std::function<void(std::string_view)>& handOn, CipherKernel kernel) {
   Chunk chunk(handOn);
   chunk.handOn(kernel == CipherKernel::Scalar ? encipherByDigits(text, key, chunk)
-                                              : encipherByTable(text, key, chunk));
+                                              : encipherByBlocks(text, key, chunk, kernel));
 }
 
 }  // namespace sorv

@@ -4,6 +4,8 @@
 #include <immintrin.h>
 #endif
 
+#include "shared/char_code.h"
+
 namespace sorv {
 namespace {
 
@@ -95,9 +97,83 @@ __attribute__((target("avx2"))) std::size_t scanAvx2(const char* at, std::size_t
   return blocks;
 }
 
+// The bytes from `low` to `high`, compared unsigned: flipping the top bit
+// turns the unsigned order into the signed one SSE2 compares by.
+inline __m128i inUnsignedRange(__m128i bytes, unsigned char low, unsigned char high) noexcept {
+  const __m128i flipped = _mm_xor_si128(bytes, _mm_set1_epi8(static_cast<char>(0x80)));
+  return _mm_and_si128(
+      _mm_cmpgt_epi8(flipped, _mm_set1_epi8(static_cast<char>((low ^ 0x80) - 1))),
+      _mm_cmplt_epi8(flipped, _mm_set1_epi8(static_cast<char>((high ^ 0x80) + 1))));
+}
+
+TextBlockMasks scanTextSse2(const char* at) noexcept {
+  TextBlockMasks masks;
+  for (std::size_t part = 0; part < kScanBlock / 16; ++part) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+    const __m128i leads = _mm_or_si128(inUnsignedRange(bytes, 0x81, 0x9F), inUnsignedRange(bytes, 0xE0, 0xFC));
+    const __m128i trails = _mm_or_si128(inUnsignedRange(bytes, 0x40, 0x7E), inUnsignedRange(bytes, 0x80, 0xFC));
+    const __m128i crs = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'));
+    const unsigned shift = static_cast<unsigned>(16 * part);
+    masks.leads |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(leads))} << shift;
+    masks.trails |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(trails))} << shift;
+    masks.crs |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(crs))} << shift;
+  }
+  return masks;
+}
+
+__attribute__((target("avx2"))) inline __m256i inUnsignedRange32(__m256i bytes, unsigned char low,
+                                                                 unsigned char high) noexcept {
+  const __m256i flipped = _mm256_xor_si256(bytes, _mm256_set1_epi8(static_cast<char>(0x80)));
+  return _mm256_and_si256(
+      _mm256_cmpgt_epi8(flipped, _mm256_set1_epi8(static_cast<char>((low ^ 0x80) - 1))),
+      _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>((high ^ 0x80) + 1)), flipped));
+}
+
+__attribute__((target("avx2"))) TextBlockMasks scanTextAvx2(const char* at) noexcept {
+  TextBlockMasks masks;
+  for (std::size_t part = 0; part < kScanBlock / 32; ++part) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32 * part));
+    const __m256i leads =
+        _mm256_or_si256(inUnsignedRange32(bytes, 0x81, 0x9F), inUnsignedRange32(bytes, 0xE0, 0xFC));
+    const __m256i trails =
+        _mm256_or_si256(inUnsignedRange32(bytes, 0x40, 0x7E), inUnsignedRange32(bytes, 0x80, 0xFC));
+    const __m256i crs = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r'));
+    const unsigned shift = static_cast<unsigned>(32 * part);
+    masks.leads |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(leads))} << shift;
+    masks.trails |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(trails))} << shift;
+    masks.crs |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(crs))} << shift;
+  }
+  return masks;
+}
+
 #endif
 
+TextBlockMasks scanTextScalar(const char* at) noexcept {
+  TextBlockMasks masks;
+  for (std::size_t i = 0; i < kScanBlock; ++i) {
+    const auto byte = static_cast<unsigned char>(at[i]);
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if (isLeadByte(byte)) masks.leads |= bit;
+    if (isTrailByte(byte)) masks.trails |= bit;
+    if (byte == '\r') masks.crs |= bit;
+  }
+  return masks;
+}
+
 }  // namespace
+
+TextBlockMasks scanTextBlock(const char* at, CipherKernel kernel) noexcept {
+  switch (kernel) {
+#if defined(__x86_64__)
+    case CipherKernel::Sse2:
+      return scanTextSse2(at);
+    case CipherKernel::Avx2:
+      return scanTextAvx2(at);
+#endif
+    default:
+      return scanTextScalar(at);
+  }
+}
 
 std::size_t scanTokenBlocks(const char* at, std::size_t blocks, std::uint64_t* events,
                             CipherKernel kernel) noexcept {

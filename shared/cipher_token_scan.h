@@ -1,6 +1,7 @@
-// The token ends and line ends of a cipher file's bytes, found a block at a
-// time: what lets the reader take well-formed tokens without looking at each
-// byte in turn.
+// The token ends and line ends of a cipher file's bytes, and the bytes of
+// two-byte characters and the CRs of a text, found a block at a time: what
+// lets the reader and the writer go from token to token and from character
+// to character without looking at each byte in turn.
 #pragma once
 
 #include <cstddef>
@@ -22,5 +23,17 @@ inline constexpr std::size_t kScanBlock = 64;
 // (cipherKernelRuns) and give the same.
 std::size_t scanTokenBlocks(const char* at, std::size_t blocks, std::uint64_t* events,
                             CipherKernel kernel) noexcept;
+
+// What the writer needs to know of kScanBlock bytes of text: bit j of each
+// mask stands for byte j.
+struct TextBlockMasks {
+  std::uint64_t leads = 0;   // bytes that may open a two-byte character
+  std::uint64_t trails = 0;  // bytes that may close one
+  std::uint64_t crs = 0;     // CR bytes
+};
+
+// The masks of the kScanBlock bytes of text at `at`. Scalar looks at each
+// byte; Sse2 and Avx2 must run here (cipherKernelRuns) and give the same.
+TextBlockMasks scanTextBlock(const char* at, CipherKernel kernel) noexcept;
 
 }  // namespace sorv

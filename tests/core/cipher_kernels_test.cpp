@@ -277,6 +277,27 @@ TEST(ScanTokenBlocks, EveryKernelFindsTheEventsAndTheFirstUnusualBlock) {
   }
 }
 
+TEST(ScanTextBlock, EveryKernelFindsLeadTrailAndCrBytes) {
+  for (const CipherKernel kernel : kCipherKernels) {
+    if (!cipherKernelRuns(kernel)) continue;
+    for (int value = 0; value < 256; ++value) {
+      for (std::size_t place = 0; place < kScanBlock; place += 9) {
+        std::string bytes(kScanBlock, 'A');
+        bytes[place] = static_cast<char>(value);
+        const TextBlockMasks masks = scanTextBlock(bytes.data(), kernel);
+        const std::uint64_t bit = std::uint64_t{1} << place;
+        // The ranges by hand: lead 0x81-0x9F, 0xE0-0xFC; trail 0x40-0x7E, 0x80-0xFC ('A' is one).
+        const bool lead = (value >= 0x81 && value <= 0x9F) || (value >= 0xE0 && value <= 0xFC);
+        const bool trail = (value >= 0x40 && value <= 0x7E) || (value >= 0x80 && value <= 0xFC);
+        const std::string where = std::string(cipherKernelName(kernel)) + ", byte " + std::to_string(value);
+        ASSERT_EQ(masks.leads, lead ? bit : 0u) << where;
+        ASSERT_EQ(masks.trails, trail ? ~std::uint64_t{0} : ~bit) << where;
+        ASSERT_EQ(masks.crs, value == '\r' ? bit : 0u) << where;
+      }
+    }
+  }
+}
+
 TEST(ScanTokenBlocks, EveryKernelGivesTheEventsOfRandomBlocks) {
   std::mt19937 random(16);
   static constexpr std::string_view kUsual = "0123456789ABCDEFabcdefq\r\n";
@@ -345,6 +366,38 @@ TEST(EncipherText, EveryKernelWritesTheFormatToTheByte) {
     if (!cipherKernelRuns(kernel)) continue;
     for (const Case& c : cases) {
       EXPECT_EQ(hex(encipher(c.text, c.key, kernel)), hex(c.file)) << cipherKernelName(kernel) << ", " << c.rule;
+    }
+  }
+}
+
+// Each of the writer's rules at every offset across the edge of a 64-byte
+// block, with text enough after it for the next block.
+TEST(EncipherText, EveryKernelFollowsTheRulesAtEveryOffset) {
+  const char* const rules[] = {
+      "\x82\xA0",          // a two-byte character, cut by the edge or not
+      "\x82\r\nA",        // a lead byte before CR
+      "A\r\x82\xA0" "B",  // a two-byte character passed over after a CR
+      "A\r\rB",            // a CR passed over after a CR
+      "A\r",                // a CR, the rest of the line passed over
+      "\x82\x82\xA0",     // a lead byte before a two-byte character
+      "A\nB",               // a lone LF
+  };
+  const CipherKey key = keyOf({'q', 'u', 'i', 'l', 'l', 'b', 'e', 'x'});
+  for (const char* rule : rules) {
+    for (std::size_t offset = 0; offset <= 2 * kScanBlock + 2; ++offset) {
+      for (const std::string& after : {std::string(), std::string(kScanBlock + 3, 'z'), std::string("\r")}) {
+        // Two-byte characters before the rule, with an "A" in front for an odd offset.
+        std::string text = offset % 2 == 1 ? "A" : "";
+        while (text.size() < offset) text += "\x88\x9F";  // 亜
+        text += rule;
+        text += after;
+        const std::string expected = encipher(text, key, CipherKernel::Scalar);
+        for (const CipherKernel kernel : kBlockKernels) {
+          if (!cipherKernelRuns(kernel)) continue;
+          ASSERT_EQ(hex(encipher(text, key, kernel)), hex(expected))
+              << cipherKernelName(kernel) << ", offset " << offset << ": " << hex(text);
+        }
+      }
     }
   }
 }
