@@ -10,8 +10,10 @@ namespace sorv {
 enum class CipherKernel {
   // Byte by byte, token by token: the rules as they read, on every processor.
   Scalar,
-  // The reader finds the token ends and line ends of 16 bytes at a time; the
-  // writer writes every token from a table. x86-64 only.
+  // The reader finds the token ends and line ends of 16 bytes at a time and
+  // reads a token's digits at once; the writer finds the two-byte characters
+  // and CRs of 16 bytes of text at a time and writes a token in one store.
+  // x86-64 only.
   Sse2,
   // As Sse2 with 32 bytes at a time, where the processor has AVX2.
   Avx2,
