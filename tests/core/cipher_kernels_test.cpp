@@ -374,13 +374,13 @@ TEST(EncipherText, EveryKernelWritesTheFormatToTheByte) {
 // block, with text enough after it for the next block.
 TEST(EncipherText, EveryKernelFollowsTheRulesAtEveryOffset) {
   const char* const rules[] = {
-      "\x82\xA0",          // a two-byte character, cut by the edge or not
+      "\x82\xA0",         // a two-byte character, cut by the edge or not
       "\x82\r\nA",        // a lead byte before CR
-      "A\r\x82\xA0" "B",  // a two-byte character passed over after a CR
-      "A\r\rB",            // a CR passed over after a CR
-      "A\r",                // a CR, the rest of the line passed over
+      "A\r\x82\xA0\x42",  // a two-byte character (あ) passed over after a CR, then B
+      "A\r\rB",           // a CR passed over after a CR
+      "A\r",              // a CR, the rest of the line passed over
       "\x82\x82\xA0",     // a lead byte before a two-byte character
-      "A\nB",               // a lone LF
+      "A\nB",             // a lone LF
   };
   const CipherKey key = keyOf({'q', 'u', 'i', 'l', 'l', 'b', 'e', 'x'});
   for (const char* rule : rules) {
