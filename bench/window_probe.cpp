@@ -474,6 +474,11 @@ class Probe {
       if (waited > allowed) {
         since = drawn;
         prompt = 0;
+        // A key that came while the program was busy may have been dropped
+        // (Sorvane drops what is typed during a load), and what it drew was
+        // then the load's end: a BackSpace after it would find nothing to
+        // erase and draw nothing, so the next key types a letter again.
+        keysTyped_ = 0;
       } else {
         if (!since) since = drawn;
         if (titleAt_ && pressed >= *titleAt_ && ++prompt == kPromptKeys) {
