@@ -158,7 +158,7 @@ TEST(TextViewIdleCutting, ALoadAndAnEditThatLeavesLinesUncutAreCutInIdleTime) {
   EXPECT_TRUE(view.layoutCache().piecesAllFound(2));
 }
 
-TEST(TextViewIdleCutting, AnEditWithinALineItLeavesCutStartsNoCutting) {
+TEST(TextViewIdleCutting, AnEditThatLeavesEveryLineCutStartsNoCutting) {
   TextView view;
   view.resize(400, 300);
   view.setCp932Text("short\r\n" + longLine(1 << 18));
