@@ -467,18 +467,18 @@ class Probe {
       // have taken the focus and, closing, left it to the root.
       focus();
       const auto pressed = Clock::now();
-      pressKey(typedKey());
+      // Always a letter, which draws whatever the text: a key that came
+      // while the program was loading may have been dropped (Sorvane drops
+      // what is typed during a load), and a BackSpace after it would find
+      // nothing to erase and draw nothing, so that the wait would end only
+      // at the cap. The few letters left in the text change no figure.
+      pressKey(XK_a);
       const auto drawn = waitDrawn(deadline);
       if (!drawn) break;
       const double waited = seconds(*drawn - pressed);
       if (waited > allowed) {
         since = drawn;
         prompt = 0;
-        // A key that came while the program was busy may have been dropped
-        // (Sorvane drops what is typed during a load), and what it drew was
-        // then the load's end: a BackSpace after it would find nothing to
-        // erase and draw nothing, so the next key types a letter again.
-        keysTyped_ = 0;
       } else {
         if (!since) since = drawn;
         if (titleAt_ && pressed >= *titleAt_ && ++prompt == kPromptKeys) {
