@@ -10,6 +10,7 @@
 //   keystroke_latency_bench [--size-mib=N] [--keystrokes=N] [--long-line-kib=N,...]
 //                           [--long-line-keystrokes=N]
 #include <QApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QTextLayout>
@@ -137,6 +138,18 @@ class Bench {
 
   TextView& area() { return *form_.window().textArea(); }
 
+  // How long the view goes on cutting its long lines in idle time once the
+  // load is in, the event loop running meanwhile as it does for a user.
+  double idleCutting() {
+    const Clock::time_point start = Clock::now();
+    if (area().idleCutter().running()) {
+      QEventLoop loop;
+      QObject::connect(&area().idleCutter(), &sorv::IdleCutter::finished, &loop, &QEventLoop::quit);
+      loop.exec();
+    }
+    return secondsSince(start);
+  }
+
  private:
   Latencies typeAtCaret(int keystrokes) {
     form_.window().activateWindow();
@@ -230,6 +243,7 @@ int main(int argc, char* argv[]) {
       const std::string name = "line " + std::to_string(kib) + " KiB";
       const double inOneLine = bench.load(name.c_str(), line + "\r\n");
       std::printf("  %-14s one line / lines: %.2f\n", name.c_str(), inOneLine / inLines);
+      std::printf("  %-14s cut in idle time until %.2f s after loaded\n", name.c_str(), bench.idleCutting());
       TextView& area = bench.area();
       printRow(name.c_str(), "middle", bench.typeAtCharacter(area.characterCount() / 2, settings.longLineKeystrokes));
       printRow(name.c_str(), "end", bench.typeAt(area.lineCount() - 2, settings.longLineKeystrokes));

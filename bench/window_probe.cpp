@@ -467,7 +467,12 @@ class Probe {
       // have taken the focus and, closing, left it to the root.
       focus();
       const auto pressed = Clock::now();
-      pressKey(typedKey());
+      // Always a letter, which draws whatever the text: a key that came
+      // while the program was loading may have been dropped (Sorvane drops
+      // what is typed during a load), and a BackSpace after it would find
+      // nothing to erase and draw nothing, so that the wait would end only
+      // at the cap. The few letters left in the text change no figure.
+      pressKey(XK_a);
       const auto drawn = waitDrawn(deadline);
       if (!drawn) break;
       const double waited = seconds(*drawn - pressed);

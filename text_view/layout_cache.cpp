@@ -13,8 +13,6 @@
 namespace sorv {
 namespace {
 
-// Lines whose pieces are kept at most; more are forgotten all at once.
-constexpr std::size_t kMostCutLines = 256;
 // Laid out pieces kept at most; more are forgotten all at once.
 constexpr std::size_t kMostLaidPieces = 1024;
 
@@ -80,6 +78,37 @@ std::size_t LayoutCache::piecesFound(std::size_t line) const {
   if (isShort(line)) return 1;
   const auto found = longLinePieces_.find(line);
   return found == longLinePieces_.end() ? 0 : found->second.starts.size();
+}
+
+bool LayoutCache::cutFurther(std::size_t line) {
+  // Asked for the last piece found, the cache cuts once more to find its end.
+  const std::size_t found = piecesFound(line);
+  pieceStarts(line, found == 0 ? 0 : found - 1);
+  return piecesAllFound(line);
+}
+
+LayoutCache::LongLineSearch LayoutCache::findLongLine(std::size_t from, std::size_t end, std::size_t steps) const {
+  const ChunkedText& bytes = text_.bytes();
+  end = std::min(end, bytes.lineCount());
+  const auto& uncoded = text_.uncoded().entries();
+  std::size_t line = from;
+  for (std::size_t step = 0; line < end && step < steps; ++step) {
+    if (!isShort(line)) return {line, true};
+    if (line + 1 >= bytes.lineCount()) return {end, false};
+    // A short line ends within a piece's worth of bytes of its start, and so
+    // do the lines after it up to the one holding the byte past that: none
+    // of them is long by its bytes.
+    const std::size_t past = bytes.lineStart(line) + bounds_.items + 1;
+    std::size_t next = past > bytes.size() ? end : bytes.lineOf(past);
+    // But a line may be long by its characters without a code: the next line
+    // holding one is looked at on the way.
+    const std::size_t after = bytes.lineStart(line + 1);
+    const auto holding = std::lower_bound(uncoded.begin(), uncoded.end(), after,
+                                          [](const UncodedCharacter& entry, std::size_t byte) { return entry.offset < byte; });
+    if (holding != uncoded.end()) next = std::min(next, bytes.lineOf(holding->offset));
+    line = std::max(line + 1, next);
+  }
+  return {std::min(line, end), false};
 }
 
 const std::vector<TextPoint>& LayoutCache::pieceStarts(std::size_t line) { return pieceStarts(line, SIZE_MAX - 1); }

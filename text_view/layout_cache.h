@@ -103,6 +103,20 @@ class LayoutCache {
   bool piecesAllFound(std::size_t line) const;
   // How many pieces of `line` are found so far, for those who measure.
   std::size_t piecesFound(std::size_t line) const;
+  // Cuts `line` one piece further than found so far; true when every piece
+  // of it is found. A long line is cut so a slice at a time in idle time.
+  bool cutFurther(std::size_t line);
+  // Looks among the lines [from, end) for one cut into pieces, taking at
+  // most `steps` steps (a step passes at least a piece's worth of bytes, or
+  // a line holding characters without a code): the line found, or the line
+  // the search got to, `end` when none is left.
+  struct LongLineSearch {
+    std::size_t line = 0;
+    bool found = false;
+  };
+  LongLineSearch findLongLine(std::size_t from, std::size_t end, std::size_t steps) const;
+  // Lines whose pieces are kept at most; cutting one more forgets them all.
+  static constexpr std::size_t kMostCutLines = 256;
   // The bytes and characters without a code between two places, at least
   // the items there: whether the stretch may be one piece, found without
   // reading it.

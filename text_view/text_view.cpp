@@ -46,6 +46,8 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
   prepareClipboardAndMouse();
   connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &TextView::scrollBarAction);
   document_.addWatcher(this);
+  cache_.setFont(font());
+  cache_.setLineWidth(std::max<qreal>(16, viewport()->width() - 2 * kMargin));
 }
 
 void TextView::aboutToChange(TextPoint from, TextPoint to) { emit aboutToReplace(from, to); }
@@ -66,6 +68,7 @@ void TextView::replaceWhole(EditedText text) {
   ++changes_;
   caret_ = anchor_ = top_ = {};
   cache_.forget();
+  cutter_.restart();
   updateScrollBar();
   viewport()->update();
   tellInputMethod();
@@ -169,6 +172,7 @@ void TextView::undoOrRedo(bool undo) {
   caret_ = anchor_ = apply();
   ++changes_;
   cache_.forget();
+  cutter_.restart(text_.bytes().lineOf(caret_.byte));
   top_ = std::min(top_, textEnd());
   goalX_ = -1;
   updateScrollBar();
@@ -194,12 +198,6 @@ int TextView::caretLineRows() {
     rows += laid == nullptr ? 1 : laid->layout.lineCount();
   }
   return rows;
-}
-
-LayoutCache& TextView::layouts() {
-  cache_.setFont(font());
-  cache_.setLineWidth(std::max<qreal>(16, viewport()->width() - 2 * kMargin));
-  return cache_;
 }
 
 TextPoint TextView::itemBefore(TextPoint pos) {
@@ -261,9 +259,16 @@ void TextView::paintEvent(QPaintEvent* event) {
 
 void TextView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  cache_.forgetLaidOut();
+  cache_.setLineWidth(std::max<qreal>(16, viewport()->width() - 2 * kMargin));
   updateScrollBar();
   tellInputMethod(Qt::ImCursorRectangle);
+}
+
+void TextView::changeEvent(QEvent* event) {
+  QAbstractScrollArea::changeEvent(event);
+  if (event->type() != QEvent::FontChange) return;
+  cache_.setFont(font());
+  viewport()->update();
 }
 
 TextPoint TextView::posAt(QPointF point) {
@@ -500,6 +505,8 @@ void TextView::changeText(TextPoint fromPoint, TextPoint toPoint, TextPoint inse
   ++changes_;
 
   const bool sameRows = layouts().afterEdit(edit, insertedEnd);
+  // Lines the edit left uncut are cut in idle time, from the edited one on.
+  if (!edit.oneLine || !cache_.piecesAllFound(edit.line)) cutter_.restart(edit.line);
   if (top_.byte > fromPoint.byte) top_ = {fromPoint.byte, 0};
   caret_ = anchor_ = caret;
   goalX_ = -1;
@@ -575,7 +582,6 @@ std::size_t TextView::bytesPerRow() const {
 }
 
 ScrollModel& TextView::scrolling() {
-  layouts();
   scroll_.setViewport(rowsVisible(), bytesPerRow());
   return scroll_;
 }

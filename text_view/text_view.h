@@ -25,6 +25,7 @@
 #include "text_model/text_document.h"
 #include "text_model/uncoded_characters.h"
 #include "text_view/composition.h"
+#include "text_view/idle_cutter.h"
 #include "text_view/layout_cache.h"
 #include "text_view/scroll_model.h"
 
@@ -83,6 +84,10 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
   void placeCaret(std::size_t pos);
   // The place shown at `point` of the viewport, for the mouse and drops.
   TextPoint pointAt(QPointF point) { return posAt(point); }
+  // The cutting of long lines in idle time and the cuts it makes, for those
+  // who wait for it to finish or measure it.
+  const IdleCutter& idleCutter() const { return cutter_; }
+  const LayoutCache& layoutCache() const { return cache_; }
 
   // What lies between `from` and `to` as text for other programs: a line
   // break as LF, a kept byte or a lone CR or LF as U+FFFD.
@@ -145,6 +150,7 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
   bool viewportEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -263,8 +269,9 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
  private:
   using Laid = LayoutCache::Laid;
   using Row = LayoutCache::Row;
-  // The layouts, made for the view's font and width as they are now.
-  LayoutCache& layouts();
+  // The layouts, made for the view's font and width: the cache is told them
+  // when they change (changeEvent, resizeEvent), not at every question.
+  LayoutCache& layouts() { return cache_; }
   // The layout cache's questions, as the paint and the input method ask them.
   const std::vector<TextPoint>& pieceStarts(std::size_t line) { return layouts().pieceStarts(line); }
   std::size_t weightBetween(TextPoint from, TextPoint to) const { return cache_.weightBetween(from, to); }
@@ -341,6 +348,8 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
   LayoutCache cache_{text_};
   // The scroll bar in rows, over the cache.
   ScrollModel scroll_{text_, cache_};
+  // Cuts the long lines in idle time after a load or an edit that left some uncut.
+  IdleCutter cutter_{text_, cache_};
   // What the document last told changed, for `replaced` once the layout follows.
   struct Told {
     TextPoint from;
