@@ -14,6 +14,7 @@
 #include "shared/char_code.h"
 #include "shared/unencodable_character.h"
 #include "text_model/item_reader.h"
+#include "text_view/composed_input.h"
 #include "text_view/shown_units.h"
 #include "text_view/text_painter.h"
 #include "text_view/text_view_accessible.h"
@@ -464,7 +465,7 @@ void encodeLine(std::u16string_view line, TextSpan& span) {
 
 TextSpan TextView::encodeInput(const QString& text) {
   TextSpan span;
-  const std::u16string units = text.toStdU16String();
+  const std::u16string units = composedInput(text).toStdU16String();
   std::size_t from = 0;
   for (;;) {
     std::size_t brk = from;

@@ -318,7 +318,8 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
   void typeText(const QString& text);
   // `text` (CR LF, CR, LF, U+2028 and U+2029 each a line break) as bytes
   // with CR LF line breaks, the characters code page 932 has no code for
-  // kept beside them (a byte's stand-in as U+FFFD).
+  // kept beside them (a byte's stand-in as U+FFFD). Every way text comes in
+  // passes here, so this is where it is composed (composedInput).
   static TextSpan encodeInput(const QString& text);
   void moveCaret(TextPoint pos, bool select);
   void ensureCaretVisible();
