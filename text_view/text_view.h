@@ -298,6 +298,11 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
   TextPoint itemAfter(TextPoint pos);
   // `pos` moved back to where its item starts.
   TextPoint itemStart(TextPoint pos);
+  // The grapheme boundaries either side of `pos` (text_view_caret.cpp): a
+  // character with the marks on it, or a flag, stepped over whole.
+  TextPoint graphemeBefore(TextPoint pos);
+  TextPoint graphemeAfter(TextPoint pos);
+  bool startsGrapheme(TextPoint pos);
   std::size_t rowsVisible() const;
 
   // Writes `inserted` over what lies between `from` and `to` as one edit the

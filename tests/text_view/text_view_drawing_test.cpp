@@ -260,7 +260,9 @@ INSTANTIATE_TEST_SUITE_P(, TextViewUncodedMarks,
                                          MarkCase{"WordJoiner", u"a\u2060b", {1, 0}}),
                          [](const testing::TestParamInfo<MarkCase>& info) { return std::string(info.param.name); });
 
-QColor shownAt(TextView& view, QPoint at) { return view.viewport()->grab(QRect(at, QSize(1, 1))).toImage().pixelColor(0, 0); }
+QString shownAt(TextView& view, QPoint at) {
+  return view.viewport()->grab(QRect(at, QSize(1, 1))).toImage().pixelColor(0, 0).name();
+}
 
 struct BreakCase {
   const char* name;
@@ -285,8 +287,8 @@ TEST_P(TextViewSelectedBreaks, AreDrawnAsACell) {
   view->viewport()->repaint();
   const QRect end = view->itemRect({c.lineEnd, 0});
   ASSERT_FALSE(end.isEmpty());
-  const QColor highlight = view->palette().color(QPalette::Active, QPalette::Highlight);
-  const QColor base = view->palette().color(QPalette::Active, QPalette::Base);
+  const QString highlight = view->palette().color(QPalette::Active, QPalette::Highlight).name();
+  const QString base = view->palette().color(QPalette::Active, QPalette::Base).name();
   ASSERT_NE(highlight, base);
   // Inside the cell, clear of the last character's edge.
   const QPoint inside(end.left() + 2, end.center().y());
