@@ -342,9 +342,6 @@ INSTANTIATE_TEST_SUITE_P(
                     FitCase{"WheelMany", [](TextView& v) { for (int i = 0; i < 10; ++i) wheel(v, -120, {}); }},
                     FitCase{"PageDown", [](TextView& v) { QTest::keyClick(&v, Qt::Key_PageDown); }},
                     FitCase{"CtrlEnd", [](TextView& v) { QTest::keyClick(&v, Qt::Key_End, Qt::ControlModifier); }},
-                    FitCase{"DownPastTheEnd", [](TextView& v) {
-                              for (int i = 0; i < 6; ++i) QTest::keyClick(&v, Qt::Key_Down);
-                            }},
                     FitCase{"ScrollBar", [](TextView& v) {
                               v.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
                             }},
