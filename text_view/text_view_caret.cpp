@@ -42,9 +42,12 @@ bool TextView::startsGrapheme(TextPoint pos) {
   // The layout of the piece holding `pos` knows the graphemes of its text.
   // A piece's start counts as a bound: pieces are cut where a row may end,
   // which no grapheme spans, or in a run too long to break at its bound.
+  // Its ends are bounds too, an empty line's one place among them, which the
+  // layout of an empty text does not count as a cursor position.
   const auto [line, piece] = pieceOf(pos);
   const Laid& laid = laidOut(line, piece);
-  return laid.layout.isValidCursorPosition(toShown(laid, unitOf(laid, pos)));
+  const int shown = toShown(laid, unitOf(laid, pos));
+  return shown <= 0 || shown >= laid.layout.text().size() || laid.layout.isValidCursorPosition(shown);
 }
 
 TextPoint TextView::graphemeBefore(TextPoint pos) {

@@ -203,7 +203,10 @@ INSTANTIATE_TEST_SUITE_P(
                  u"\u304B\u0301x"},
         // Across a line break, an item still.
         StepCase{"RightOverALineBreak", u"\u304B\u0301\nx", Qt::Key_Right, {2, 1}, {4, 0}, u"\u304B\u0301\nx"},
-        StepCase{"LeftOverALineBreak", u"\u304B\u0301\nx", Qt::Key_Left, {4, 0}, {2, 1}, u"\u304B\u0301\nx"}),
+        StepCase{"LeftOverALineBreak", u"\u304B\u0301\nx", Qt::Key_Left, {4, 0}, {2, 1}, u"\u304B\u0301\nx"},
+        // An empty line is a place of its own.
+        StepCase{"RightOntoAnEmptyLine", u"a\n\nb", Qt::Key_Right, {1, 0}, {3, 0}, u"a\n\nb"},
+        StepCase{"LeftOntoAnEmptyLine", u"a\n\nb", Qt::Key_Left, {5, 0}, {3, 0}, u"a\n\nb"}),
     [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
 // ---- What is drawn ------------------------------------------------------
