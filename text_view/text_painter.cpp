@@ -1,6 +1,7 @@
 #include "text_view/text_painter.h"
 
 #include <QColor>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
 #include <QTextLayout>
@@ -12,6 +13,10 @@ namespace {
 
 // The dotted line under a character without a code: a save cannot write it.
 const QColor kUncodedMark(0xC0, 0x40, 0x40);
+// The shortest mark, for one that takes no room (a combining mark, a
+// zero-width space): drawn solid, as a dotted line this short may show a
+// single dot or none.
+constexpr qreal kShortestMark = 4;
 // A kept byte's box and the hex or the control picture's letters in it.
 const QColor kKeptByteBox(0xFF, 0xD8, 0xA8);
 const QColor kKeptByteInk(0xA0, 0x30, 0x00);
@@ -19,7 +24,8 @@ const QColor kKeptByteInk(0xA0, 0x30, 0x00);
 }  // namespace
 
 TextPainter::TextPainter(QPainter& painter, const QPalette& palette, const QFont& font, QRectF asked)
-    : painter_(painter), palette_(palette), small_(font), asked_(asked) {
+    : painter_(painter), palette_(palette), small_(font), spaceWidth_(QFontMetricsF(font).horizontalAdvance(u' ')),
+      asked_(asked) {
   small_.setPointSizeF(font.pointSizeF() * 0.6);
 }
 
@@ -38,9 +44,20 @@ void TextPainter::piece(const PaintedPiece& piece) {
     selection.append({piece.selectedFrom, piece.selectedTo - piece.selectedFrom, format});
   }
   piece.layout->draw(&painter_, piece.origin, selection);
+  if (piece.breakSelected) selectedBreak(piece);
   uncodedMarks(piece);
   keptBytes(piece);
   if (piece.caret) piece.layout->drawCursor(&painter_, piece.origin, *piece.caret, 2);
+}
+
+void TextPainter::selectedBreak(const PaintedPiece& piece) {
+  // As Qt's and GTK's editors show it, so that a selection over empty lines
+  // or up to a line's end shows what it holds.
+  const QTextLine last = piece.layout->lineAt(piece.layout->lineCount() - 1);
+  if (!last.isValid()) return;
+  const qreal x = last.cursorToX(last.textStart() + last.textLength());
+  painter_.fillRect(QRectF(piece.origin.x() + x, piece.origin.y() + last.y(), spaceWidth_, last.height()),
+                    palette_.highlight());
 }
 
 void TextPainter::uncodedMarks(const PaintedPiece& piece) {
@@ -66,10 +83,22 @@ void TextPainter::uncodedMarks(const PaintedPiece& piece) {
       const QTextLine at = layout.lineAt(row);
       if (at.textStart() >= end) break;
       if (y + at.y() > asked_.bottom() || y + at.y() + at.height() < asked_.top()) continue;
-      const qreal left = piece.origin.x() + at.cursorToX(std::max(first, at.textStart()));
-      const qreal right = piece.origin.x() + at.cursorToX(std::min(end, at.textStart() + at.textLength()));
+      const qreal x1 = piece.origin.x() + at.cursorToX(std::max(first, at.textStart()));
+      const qreal x2 = piece.origin.x() + at.cursorToX(std::min(end, at.textStart() + at.textLength()));
+      qreal left = std::min(x1, x2);
+      qreal right = std::max(x1, x2);
       const qreal under = y + at.y() + at.ascent() + std::max<qreal>(2, at.descent() / 2);
-      painter_.drawLine(QPointF(std::min(left, right), under), QPointF(std::max(left, right), under));
+      if (right - left < kShortestMark) {
+        const qreal middle = (left + right) / 2;
+        left = middle - kShortestMark / 2;
+        right = middle + kShortestMark / 2;
+        painter_.save();
+        painter_.setPen(QPen(kUncodedMark, 1, Qt::SolidLine));
+        painter_.drawLine(QPointF(left, under), QPointF(right, under));
+        painter_.restore();
+        continue;
+      }
+      painter_.drawLine(QPointF(left, under), QPointF(right, under));
     }
   }
   painter_.restore();

@@ -1,5 +1,6 @@
-// Draws the view's text as laid out: the pieces on screen with the selection,
-// a dotted line under the characters without a code, the kept bytes as boxes
+// Draws the view's text as laid out: the pieces on screen with the selection
+// (a selected line break as a selected cell), a mark under the characters
+// without a code, the kept bytes as boxes
 // with their hex, the caret and the caret of a drop. It reads no text and
 // takes no events: the view says what stands where.
 #pragma once
@@ -37,6 +38,9 @@ struct PaintedPiece {
   int preeditLength = 0;
   // The layout position the caret is drawn at, when it is drawn here.
   std::optional<int> caret;
+  // The line break after the piece is selected: drawn as a selected cell
+  // after its last row's end, a space wide.
+  bool breakSelected = false;
 
   // The layout's position of a unit of the piece's text.
   int shown(int unit) const { return preeditAt >= 0 && unit > preeditAt ? unit + preeditLength : unit; }
@@ -58,12 +62,14 @@ class TextPainter {
   void dropCaret(QRect at);
 
  private:
+  void selectedBreak(const PaintedPiece& piece);
   void uncodedMarks(const PaintedPiece& piece);
   void keptBytes(const PaintedPiece& piece);
 
   QPainter& painter_;
   const QPalette& palette_;
   QFont small_;
+  qreal spaceWidth_;
   QRectF asked_;
 };
 

@@ -14,6 +14,7 @@
 #include "shared/char_code.h"
 #include "shared/unencodable_character.h"
 #include "text_model/item_reader.h"
+#include "text_view/composed_input.h"
 #include "text_view/shown_units.h"
 #include "text_view/text_painter.h"
 #include "text_view/text_view_accessible.h"
@@ -245,6 +246,8 @@ void TextView::paintEvent(QPaintEvent* event) {
       // A caret at a piece's end is drawn at the next one's start, but at
       // the end of a line's last piece.
       const bool lastPiece = isLastPiece(row.line, row.piece);
+      // The last piece of a line ends before its line break, if it has one.
+      piece.breakSelected = lastPiece && selFrom <= end && selTo > end;
       if (hasFocus() && caretShown_ && caret_ >= start && (caret_ < end || (caret_ == end && lastPiece))) {
         piece.caret = laid.preeditAt < 0 ? unitOf(laid, caret_) : composition_.caretIn(laid.preeditAt);
       }
@@ -321,10 +324,10 @@ void TextView::keyPressEvent(QKeyEvent* event) {
   };
   switch (event->key()) {
     case Qt::Key_Left:
-      moveCaret(from != to && !select ? from : itemBefore(caret_), select);
+      moveCaret(from != to && !select ? from : graphemeBefore(caret_), select);
       return;
     case Qt::Key_Right:
-      moveCaret(from != to && !select ? to : itemAfter(caret_), select);
+      moveCaret(from != to && !select ? to : graphemeAfter(caret_), select);
       return;
     case Qt::Key_Up:
       vertical(-1);
@@ -370,7 +373,9 @@ void TextView::keyPressEvent(QKeyEvent* event) {
       if (from != to) {
         replace(from, to, {});
       } else if (caret_ < textEnd()) {
-        replace(caret_, itemAfter(caret_), {}, EditHistory::Kind::Deleted);
+        // Delete takes a grapheme whole, Backspace one character of it, as in
+        // Qt's editors: a mark typed wrong comes off alone.
+        replace(caret_, graphemeAfter(caret_), {}, EditHistory::Kind::Deleted);
       }
       return;
     case Qt::Key_Return:
@@ -469,7 +474,7 @@ void encodeLine(std::u16string_view line, TextSpan& span) {
 
 TextSpan TextView::encodeInput(const QString& text) {
   TextSpan span;
-  const std::u16string units = text.toStdU16String();
+  const std::u16string units = composedInput(text).toStdU16String();
   std::size_t from = 0;
   for (;;) {
     std::size_t brk = from;

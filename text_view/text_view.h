@@ -305,6 +305,11 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
   TextPoint itemAfter(TextPoint pos);
   // `pos` moved back to where its item starts.
   TextPoint itemStart(TextPoint pos);
+  // The grapheme boundaries either side of `pos` (text_view_caret.cpp): a
+  // character with the marks on it, or a flag, stepped over whole.
+  TextPoint graphemeBefore(TextPoint pos);
+  TextPoint graphemeAfter(TextPoint pos);
+  bool startsGrapheme(TextPoint pos);
   std::size_t rowsVisible() const;
 
   // Writes `inserted` over what lies between `from` and `to` as one edit the
@@ -325,7 +330,8 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
   void typeText(const QString& text);
   // `text` (CR LF, CR, LF, U+2028 and U+2029 each a line break) as bytes
   // with CR LF line breaks, the characters code page 932 has no code for
-  // kept beside them (a byte's stand-in as U+FFFD).
+  // kept beside them (a byte's stand-in as U+FFFD). Every way text comes in
+  // passes here, so this is where it is composed (composedInput).
   static TextSpan encodeInput(const QString& text);
   void moveCaret(TextPoint pos, bool select);
   void ensureCaretVisible();

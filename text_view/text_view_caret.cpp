@@ -1,5 +1,5 @@
 // The caret's blinking: at the platform's rate, steady while keys come, and
-// not shown without the focus.
+// not shown without the focus; its steps by grapheme.
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QStyleHints>
@@ -36,6 +36,31 @@ void TextView::focusOutEvent(QFocusEvent* event) {
   blinkTimer_.stop();
   caretShown_ = true;
   viewport()->update(caretArea());
+}
+
+bool TextView::startsGrapheme(TextPoint pos) {
+  // The layout of the piece holding `pos` knows the graphemes of its text.
+  // A piece's start counts as a bound: pieces are cut where a row may end,
+  // which no grapheme spans, or in a run too long to break at its bound.
+  // Its ends are bounds too, an empty line's one place among them, which the
+  // layout of an empty text does not count as a cursor position.
+  const auto [line, piece] = pieceOf(pos);
+  const Laid& laid = laidOut(line, piece);
+  const int shown = toShown(laid, unitOf(laid, pos));
+  return shown <= 0 || shown >= laid.layout.text().size() || laid.layout.isValidCursorPosition(shown);
+}
+
+TextPoint TextView::graphemeBefore(TextPoint pos) {
+  TextPoint before = itemBefore(pos);
+  while (before > TextPoint{} && !startsGrapheme(before)) before = itemBefore(before);
+  return before;
+}
+
+TextPoint TextView::graphemeAfter(TextPoint pos) {
+  const TextPoint end = textEnd();
+  TextPoint after = itemAfter(pos);
+  while (after < end && !startsGrapheme(after)) after = itemAfter(after);
+  return after;
 }
 
 }  // namespace sorv
