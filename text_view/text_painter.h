@@ -37,6 +37,8 @@ struct PaintedPiece {
   int preeditLength = 0;
   // The layout position the caret is drawn at, when it is drawn here.
   std::optional<int> caret;
+  // Drawn as a block over the character after it, while typing overwrites.
+  bool blockCaret = false;
 
   // The layout's position of a unit of the piece's text.
   int shown(int unit) const { return preeditAt >= 0 && unit > preeditAt ? unit + preeditLength : unit; }
@@ -60,6 +62,7 @@ class TextPainter {
  private:
   void uncodedMarks(const PaintedPiece& piece);
   void keptBytes(const PaintedPiece& piece);
+  void blockCaret(const PaintedPiece& piece);
 
   QPainter& painter_;
   const QPalette& palette_;
