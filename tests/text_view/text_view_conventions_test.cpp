@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // The pixel delta is taken over the angle delta sent with it.
                     ScrollCase{"PixelsTakenOverAngle", {{{0, -120}, 5}}, 5},
                     ScrollCase{"PixelsShortOfARowWait", {{{0, -24}, 2, 3}}, 1},
-                    ScrollCase{"PixelsAddUp", {{{0, -24}, 1, 3}, {{0, -24}, 0, -3}}, 1}),
+                    ScrollCase{"PixelsAddUp", {{{0, -10}, 1, 3}, {{0, -10}, 0, -3}}, 1}),
     [](const testing::TestParamInfo<ScrollCase>& info) { return std::string(info.param.name); });
 
 // A key press typing `text`, or a commit of an input method.
