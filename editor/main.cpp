@@ -17,7 +17,7 @@ namespace {
 int runEditor(QApplication& app, const std::string& file) {
   using namespace sorv::editor;
 
-  sorv::prepareApplication(app, QStringLiteral("sorvane"));
+  const std::string notice = sorv::prepareApplication(app, QStringLiteral("sorvane"));
 
   EditorWindow form(kEditorForm, sorv::startupDefaultKey());
   form.keepJournal({"sorvane", std::string(kUntitled), std::string(sorv::kCaptionSuffix), sorv::recoveryQuestion,
@@ -25,6 +25,7 @@ int runEditor(QApplication& app, const std::string& file) {
   startEditorWindow(form);
 
   form.window().show();
+  form.warnOnceRunning(notice);
   if (file.empty()) {
     form.offerLeftWorkOnceRunning();
   } else {

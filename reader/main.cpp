@@ -18,7 +18,7 @@ namespace {
 int runReader(QApplication& app, const std::string& file) {
   using namespace sorv::reader;
 
-  sorv::prepareApplication(app, QStringLiteral("sorvread"));
+  const std::string notice = sorv::prepareApplication(app, QStringLiteral("sorvread"));
 
   ReaderWindow form(kReaderForm, sorv::startupDefaultKey());
   form.keepJournal({"sorvread", std::string(), std::string(sorv::kCaptionSuffix), sorv::recoveryQuestion,
@@ -26,6 +26,7 @@ int runReader(QApplication& app, const std::string& file) {
   startReaderWindow(form);
 
   form.window().show();
+  form.warnOnceRunning(notice);
   if (file.empty()) {
     form.offerLeftWorkOnceRunning();
   } else {

@@ -8,11 +8,15 @@
 
 namespace sorv {
 
-void prepareApplication(QApplication& app, const QString& desktopName) {
+std::string prepareApplication(QApplication& app, const QString& desktopName) {
   app.setDesktopFileName(desktopName);
+  std::string notice;
   if (installFormFontSubstitute().isEmpty()) {
     std::cerr << desktopName.toStdString()
               << ": 日本語のフォントが見つかりません。fonts-ipafont-gothic を入れてください。\n";
+    // Standard error is seldom seen from a desktop menu: the window says it too.
+    notice = "日本語のフォントが見つかりません。日本語の文字が正しく表示されないことがあります。\r"
+             "fonts-ipafont-gothic を入れてください。";
   }
   // The captions are Japanese whatever the user's locale, so Qt's own
   // buttons and dialog texts follow them rather than the locale.
@@ -23,6 +27,7 @@ void prepareApplication(QApplication& app, const QString& desktopName) {
   } else {
     delete translator;
   }
+  return notice;
 }
 
 }  // namespace sorv

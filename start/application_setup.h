@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <string>
 
 namespace sorv {
 
@@ -10,7 +11,8 @@ namespace sorv {
 // (dialog buttons such as "キャンセル") where they are installed, and names
 // the desktop entry `desktopName`. A missing Japanese font is reported on
 // standard error and the program runs on; without Qt's translations the
-// buttons stay in English.
-void prepareApplication(QApplication& app, const QString& desktopName);
+// buttons stay in English. Returns what the user is to be told once the
+// window is up (UTF-8; the missing font), empty when nothing.
+std::string prepareApplication(QApplication& app, const QString& desktopName);
 
 }  // namespace sorv

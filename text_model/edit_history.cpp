@@ -48,6 +48,16 @@ bool EditHistory::joinsErasing(const Edit& edit, Kind kind) const {
   return pointAfter(edit.at, edit.erased.bytes.size(), edit.erased.uncoded) == before.at;
 }
 
+bool EditHistory::joinsOverwriting(const Edit& edit) const {
+  if (done_ == 0 || clean_ == done_ || done_ < steps_.size()) return false;
+  const Step& last = steps_[done_ - 1];
+  if (last.run != Kind::Overwritten) return false;
+  // Each stays an edit of its own, with what it wrote over, so the run is
+  // undone exactly, last first.
+  const Edit& before = last.edits.back();
+  return edit.at == pointAfter(before.at, before.inserted.bytes.size(), before.inserted.uncoded);
+}
+
 void EditHistory::record(Edit edit, Kind kind, std::optional<TextPoint> caretBefore) {
   if (edit.erased.empty() && edit.inserted.empty()) return;
   if (groupDepth_ > 0) {
@@ -84,9 +94,14 @@ void EditHistory::record(Edit edit, Kind kind, std::optional<TextPoint> caretBef
     steps_[done_ - 1].edits.push_back(std::move(edit));
     return;
   }
+  const bool overwriting = kind == Kind::Overwritten && !holdsBreak(edit.inserted);
+  if (overwriting && joinsOverwriting(edit)) {
+    steps_[done_ - 1].edits.push_back(std::move(edit));
+    return;
+  }
   startStep(caretBefore);
   steps_.back().edits.push_back(std::move(edit));
-  steps_.back().run = typed ? Kind::Typed : erasing ? kind : Kind::Other;
+  steps_.back().run = typed ? Kind::Typed : erasing ? kind : overwriting ? Kind::Overwritten : Kind::Other;
 }
 
 void EditHistory::beginGroup() {

@@ -17,6 +17,9 @@ class EditHistory {
     Typed,       // characters typed at the caret: runs of them are one step
     Backspaced,  // the item before the caret erased: runs of them are one step
     Deleted,     // the item after the caret erased: runs of them are one step
+    // Typed over the items after the caret (or inserted at a line's end):
+    // a run of them, each where the one before it ended, is one step.
+    Overwritten,
     // Goes on with the step before it, if nothing came between: an input
     // method's commit after the erase of the selection it composed over.
     Continued,
@@ -66,6 +69,7 @@ class EditHistory {
 
   bool joinsTyping(const Edit& edit) const;
   bool joinsErasing(const Edit& edit, Kind kind) const;
+  bool joinsOverwriting(const Edit& edit) const;
   void startStep(std::optional<TextPoint> caretBefore);
 
   std::vector<Step> steps_;

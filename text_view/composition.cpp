@@ -55,8 +55,16 @@ void Composition::take(QInputMethodEvent& event) {
       to = std::max(from, unitAt(last));
     }
     const bool continues = erasedForComposing_ == view_.changes_;
-    view_.replace(from, to, TextView::encodeInput(event.commitString()),
-                  continues ? EditHistory::Kind::Continued : EditHistory::Kind::Other);
+    EditHistory::Kind kind = continues ? EditHistory::Kind::Continued : EditHistory::Kind::Other;
+    if (view_.overwriting() && from == to && !continues && event.replacementLength() == 0 &&
+        event.replacementStart() == 0) {
+      // As GTK's editors do it: a commit while overwriting writes over the
+      // one character after the caret, whatever its length, unless the
+      // caret is at a line's end.
+      to = view_.overwrittenEnd(from, 1);
+      kind = EditHistory::Kind::Overwritten;
+    }
+    view_.replace(from, to, TextView::encodeInput(event.commitString()), kind);
   }
   if (event.preeditString().isEmpty()) erasedForComposing_.reset();
   preedit_ = event.preeditString();

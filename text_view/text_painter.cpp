@@ -47,7 +47,32 @@ void TextPainter::piece(const PaintedPiece& piece) {
   if (piece.breakSelected) selectedBreak(piece);
   uncodedMarks(piece);
   keptBytes(piece);
-  if (piece.caret) piece.layout->drawCursor(&painter_, piece.origin, *piece.caret, 2);
+  if (piece.caret && piece.blockCaret) {
+    blockCaret(piece);
+  } else if (piece.caret) {
+    piece.layout->drawCursor(&painter_, piece.origin, *piece.caret, 2);
+  }
+}
+
+void TextPainter::blockCaret(const PaintedPiece& piece) {
+  const QTextLayout& layout = *piece.layout;
+  const int at = *piece.caret;
+  const QTextLine row = layout.lineForTextPosition(at);
+  if (!row.isValid()) return;
+  const qreal x = row.cursorToX(at);
+  // As wide as the character it stands on; at a row's end, as an average
+  // character, for there is none.
+  qreal width = QFontMetricsF(layout.font()).averageCharWidth();
+  const int next = layout.nextCursorPosition(at);
+  if (next > at && next <= row.textStart() + row.textLength()) {
+    const qreal nextX = row.cursorToX(next);
+    if (nextX > x) width = nextX - x;
+  }
+  // Inverted, so that the character under it stays readable.
+  painter_.save();
+  painter_.setCompositionMode(QPainter::RasterOp_NotDestination);
+  painter_.fillRect(QRectF(piece.origin.x() + x, piece.origin.y() + row.y(), width, row.height()), Qt::black);
+  painter_.restore();
 }
 
 void TextPainter::selectedBreak(const PaintedPiece& piece) {

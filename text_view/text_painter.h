@@ -41,6 +41,8 @@ struct PaintedPiece {
   // The line break after the piece is selected: drawn as a selected cell
   // after its last row's end, a space wide.
   bool breakSelected = false;
+  // Drawn as a block over the character after it, while typing overwrites.
+  bool blockCaret = false;
 
   // The layout's position of a unit of the piece's text.
   int shown(int unit) const { return preeditAt >= 0 && unit > preeditAt ? unit + preeditLength : unit; }
@@ -65,6 +67,7 @@ class TextPainter {
   void selectedBreak(const PaintedPiece& piece);
   void uncodedMarks(const PaintedPiece& piece);
   void keptBytes(const PaintedPiece& piece);
+  void blockCaret(const PaintedPiece& piece);
 
   QPainter& painter_;
   const QPalette& palette_;

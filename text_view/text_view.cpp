@@ -250,6 +250,7 @@ void TextView::paintEvent(QPaintEvent* event) {
       piece.breakSelected = lastPiece && selFrom <= end && selTo > end;
       if (hasFocus() && caretShown_ && caret_ >= start && (caret_ < end || (caret_ == end && lastPiece))) {
         piece.caret = laid.preeditAt < 0 ? unitOf(laid, caret_) : composition_.caretIn(laid.preeditAt);
+        piece.blockCaret = overwrite_ && laid.preeditAt < 0;
       }
       paint.piece(piece);
     }
@@ -300,6 +301,7 @@ void TextView::keyPressEvent(QKeyEvent* event) {
   }
   if (clipboardKey(event)) return;
   if (wordKey(event)) return;
+  if (conventionKey(event)) return;
   const bool select = event->modifiers() & Qt::ShiftModifier;
   const bool control = event->modifiers() & Qt::ControlModifier;
   const TextPoint from = std::min(caret_, anchor_);
@@ -398,15 +400,6 @@ void TextView::keyPressEvent(QKeyEvent* event) {
   QAbstractScrollArea::keyPressEvent(event);
 }
 
-void TextView::wheelEvent(QWheelEvent* event) {
-  const int rows = -event->angleDelta().y() / 40;
-  Row top = rowOf(top_);
-  for (int i = 0; i < std::abs(rows); ++i) {
-    if (!(rows < 0 ? previousRow(top) : nextRow(top))) break;
-  }
-  setTop(rowStart(top));
-}
-
 void TextView::scrollContentsBy(int, int) {
   if (settingScrollBar_) return;
   top_ = scrolling().placeAt(verticalScrollBar()->value());
@@ -488,6 +481,11 @@ TextSpan TextView::encodeInput(const QString& text) {
 }
 
 void TextView::typeText(const QString& typed) {
+  if (overwrite_ && caret_ == anchor_) {
+    const auto characters = static_cast<int>(QStringView(typed).toUcs4().size());
+    replace(caret_, overwrittenEnd(caret_, characters), encodeInput(typed), EditHistory::Kind::Overwritten);
+    return;
+  }
   replace(std::min(caret_, anchor_), std::max(caret_, anchor_), encodeInput(typed), EditHistory::Kind::Typed);
 }
 

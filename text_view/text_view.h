@@ -26,8 +26,10 @@
 #include "text_model/uncoded_characters.h"
 #include "text_view/composition.h"
 #include "text_view/idle_cutter.h"
+#include "text_view/font_zoom.h"
 #include "text_view/layout_cache.h"
 #include "text_view/scroll_model.h"
+#include "text_view/wheel_steps.h"
 
 class QDrag;
 class QMenu;
@@ -112,6 +114,9 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
   // Rows on screen of the line holding the caret, as far as they are laid
   // out (a long line's pieces not yet on screen count as estimated).
   int caretLineRows();
+  // Insert toggles it: typed text then writes over the characters after the
+  // caret, one for one, up to the line's end, and the caret is a block.
+  bool overwriting() const { return overwrite_; }
 
   // For assistive technology (text_view_places.cpp): the box on the viewport
   // of the item at `at`, empty when it is not on screen; and a scroll that
@@ -211,6 +216,14 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
  private:
   // Keys of the clipboard and the menu; true when `event` was one.
   bool clipboardKey(QKeyEvent* event);
+  // Insert, and Ctrl with plus, minus or 0, which size the text for this
+  // run; true when `event` was one (text_view_conventions.cpp).
+  bool conventionKey(QKeyEvent* event);
+  // The text `steps` points larger or smaller, or with 0 back at the size
+  // it was given.
+  void zoomText(int steps);
+  // Where writing `characters` characters over the text from `from` ends.
+  TextPoint overwrittenEnd(TextPoint from, int characters) const;
   // The word keys (Ctrl+Left, Ctrl+Right, Ctrl+Backspace, Ctrl+Delete, with
   // Shift to select); true when `event` was one. text_view_words.cpp.
   bool wordKey(QKeyEvent* event);
@@ -265,6 +278,12 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
   std::optional<TextPoint> dropAt_;
   QBasicTimer blinkTimer_;
   bool caretShown_ = true;
+  bool overwrite_ = false;
+  FontZoom zoom_;
+  // What the wheel and the touchpad moved short of a whole step.
+  WheelSteps angleWheel_;
+  WheelSteps pixelWheel_;
+  WheelSteps zoomWheel_;
 
  private:
   using Laid = LayoutCache::Laid;

@@ -11,7 +11,9 @@ namespace sorv {
 QRect TextView::caretArea() {
   // Where the input method is told the caret is: inside the preedit while
   // composing. Wide enough for the caret as drawn and its antialiasing.
-  return inputMethodQuery(Qt::ImCursorRectangle).toRect().translated(-viewport()->pos()).adjusted(-3, 0, 3, 0);
+  // While overwriting, as wide as the widest character the block covers.
+  const int block = overwrite_ ? fontMetrics().maxWidth() : 0;
+  return inputMethodQuery(Qt::ImCursorRectangle).toRect().translated(-viewport()->pos()).adjusted(-3, 0, 3 + block, 0);
 }
 
 void TextView::restartBlinking() {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "window/form_layout.h"
 #include "window/journal_keeper.h"
@@ -91,9 +92,15 @@ class Form {
   // window has been shown, so that a warning has the window behind it.
   void openOnceRunning(FileHandler handler, std::string fileName) {
     QTimer::singleShot(0, &window_, [this, handler, fileName = std::move(fileName)] {
+      tellStartNotice();
       run([&] { handler(state_, window_, fileName); });
     });
   }
+
+  // Shows `text` (UTF-8) in a warning box once the window is up, before the
+  // file named is opened or left work is offered, so that one box follows
+  // the other instead of opening inside it. Nothing for an empty text.
+  void warnOnceRunning(std::string text) { startNotice_ = std::move(text); }
 
   // Journals the window's unsaved edits under the user's state folder, and
   // offers back those of a file it loads when a journal of it was left
@@ -105,13 +112,22 @@ class Form {
   // Offers back, once the event loop runs, the newest work this program
   // left behind, if any.
   void offerLeftWorkOnceRunning() {
-    QTimer::singleShot(0, &window_, [this] { recover(nullptr); });
+    QTimer::singleShot(0, &window_, [this] {
+      tellStartNotice();
+      recover(nullptr);
+    });
   }
 
   QtWindow& window() { return window_; }
   const State& state() const { return state_; }
 
  private:
+  void tellStartNotice() {
+    if (startNotice_.empty()) return;
+    const std::string text = std::exchange(startNotice_, {});
+    window_.showMessage(text, MessageStyle::WarningOk);
+  }
+
   // Runs a handler between the journal's brackets.
   template <class Call>
   void run(Call&& call) {
@@ -142,6 +158,7 @@ class Form {
   State state_{};  // outlives the window, whose last events still reach it
   QtWindow window_;
   JournalTexts texts_;
+  std::string startNotice_;  // shown once the event loop runs
   // Declared last, so it goes before the window: its last flush reads the
   // text area.
   std::unique_ptr<JournalKeeper> keeper_;
