@@ -113,6 +113,13 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
   // brings `at` on screen, the caret staying where it is.
   QRect itemRect(TextPoint at);
   void showPoint(TextPoint at);
+  // The row on screen `step` rows from the one holding `at` (-1 the row
+  // before it, 1 the row after it), as the view lays it out at its width
+  // now, a row off screen laid out for the question: from where it starts
+  // to where the next row starts (a line's last row past its line break),
+  // the text's last row to textEnd(). None before the first row or past the
+  // last. A long line is cut only as far as the rows asked for.
+  std::optional<std::pair<TextPoint, TextPoint>> rowNear(TextPoint at, int step);
   // The text as the user sees it, for those who measure or drive the view
   // (text_view_measures.cpp): lines, and items as the caret steps over them
   // (a CR LF is one, a kept byte one, a character without a code one). Lines
