@@ -360,7 +360,7 @@ TEST_F(TextViewAccessibility, ARowAtTheStartOfATwentyMebibyteLineIsFoundWithoutR
   ASSERT_EQ(count, 10 * 1024 * 1024);
   QElapsedTimer clock;
   clock.start();
-  const Stretch first = ask(*text, Side::After, 3, QAccessible::LineBoundary);
+  const Stretch first = ask(*text, Side::At, 13, QAccessible::LineBoundary);
   const qint64 firstTook = clock.nsecsElapsed();
   EXPECT_EQ(first, (Stretch{QString::fromUtf16(u"あいうえおあいうえお"), 10, 20}));
   clock.restart();
