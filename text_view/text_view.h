@@ -222,6 +222,9 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
   TextPoint nextWordStart(TextPoint pos);
   // Where the word (or run of spaces) after `pos` ends, for Ctrl+Delete.
   TextPoint wordEnd(TextPoint pos);
+  // The starts of the pieces of the line holding `pos`, found as far as a
+  // word from `pos` may reach, not to a long line's end.
+  const std::vector<TextPoint>& wordPieceStarts(TextPoint pos);
   // Offers the selection as the X11 primary selection, read when asked.
   void claimPrimarySelection();
   // The caret shows at once and blinks anew, as after every key.

@@ -412,6 +412,29 @@ INSTANTIATE_TEST_SUITE_P(
                      u"Hello world. ", u"3.14 is pi! ", u"end"}}),
     [](const testing::TestParamInfo<StretchCase>& info) { return std::string(info.param.name); });
 
+// The word at the start of a line of 20 MiB is found without cutting the
+// line to its end, which a row at its end must.
+TEST_F(TextViewAccessibility, AWordAtTheStartOfATwentyMebibyteLineIsFoundWithoutReadingToItsEnd) {
+  TextView view;
+  view.setCp932Text("\x8A\xBF\x8E\x9A" + repeated("\x82\xA0\x82\xA2\x82\xA4\x82\xA6\x82\xA8", 2 * 1024 * 1024));  // 漢字, あいうえお...
+  showColumns(view, 10);
+  QAccessibleTextInterface* text = textOf(view);
+  ASSERT_NE(text, nullptr);
+  const int count = text->characterCount();  // counted once, before the clock starts
+  QElapsedTimer clock;
+  clock.start();
+  const Stretch word = ask(*text, Side::At, 1, QAccessible::WordBoundary);
+  const qint64 wordTook = clock.nsecsElapsed();
+  EXPECT_EQ(word, (Stretch{QString::fromUtf16(u"漢字"), 0, 2}));
+  clock.restart();
+  const Stretch last = ask(*text, Side::At, count - 1, QAccessible::LineBoundary);
+  const qint64 lastTook = clock.nsecsElapsed();
+  EXPECT_EQ(last.end, count);
+  std::printf("a word at the start %.3f ms, a row at the end %.1f ms\n", static_cast<double>(wordTook) / 1e6,
+              static_cast<double>(lastTook) / 1e6);
+  EXPECT_LT(wordTook * 10, lastTook) << "the line was cut to its end for a word at its start";
+}
+
 // Words in a line too long to read whole are found in a window around the
 // offset, at offsets of the whole text.
 TEST_F(TextViewAccessibility, WordsOfALongLine) {
