@@ -209,7 +209,9 @@ class TextViewAccessible : public QAccessibleWidget,
   }
 
   // The word, character or sentence holding the unit at `offset` (the last
-  // one for the text's end), as offsets; empty only in an empty text.
+  // one for the text's end), as offsets; empty only in an empty text. Words
+  // are never Qt's: its search for the word at an offset of a line of kanji
+  // and kana alone does not return (Qt 6.4).
   Span stretchAt(int offset, QAccessible::TextBoundaryType type) const {
     const int count = characterCount();
     if (count == 0) return {0, 0};

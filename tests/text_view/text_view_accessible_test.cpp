@@ -388,8 +388,8 @@ class TextViewAccessibleStretches : public TextViewAccessibility, public testing
 // script (kanji, hiragana, katakana with its long vowel mark and voiced sound
 // marks, Latin letters and digits), a run of spaces, any other character
 // alone; a line break stands alone. Sentences end after 。！？, with what
-// closes and the spaces after them, after a half-width stop a space follows,
-// and with a line break. Either reaches over a line break to the line before
+// closes and the spaces after them, after a half-width ! or ? a space
+// follows and a . a space and no small letter follow, and with a line break. Either reaches over a line break to the line before
 // or after.
 TEST_P(TextViewAccessibleStretches, StretchesAroundEveryOffset) {
   const StretchCase& c = GetParam();
@@ -409,7 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
                      u"\n", u"ｶﾞｲﾄﾞ", u"と", u"ＡＢＣ１２３", u"\n", u"\n", u"ひらがな"}},
         StretchCase{"SentencesOverLines", QAccessible::SentenceBoundary,
                     {u"今日は晴れ。", u"明日は？　", u"はい！\n", u"「そうですか。」", u"と聞いた\n", u"\n",
-                     u"Hello world. ", u"3.14 is pi! ", u"end"}}),
+                     u"Hello world. ", u"3.14 is pi! ", u"See e.g. this one. end"}}),
     [](const testing::TestParamInfo<StretchCase>& info) { return std::string(info.param.name); });
 
 // The word at the start of a line of 20 MiB is found without cutting the
