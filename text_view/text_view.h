@@ -123,6 +123,13 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
   // brings `at` on screen, the caret staying where it is.
   QRect itemRect(TextPoint at);
   void showPoint(TextPoint at);
+  // The row on screen `step` rows from the one holding `at` (-1 the row
+  // before it, 1 the row after it), as the view lays it out at its width
+  // now, a row off screen laid out for the question: from where it starts
+  // to where the next row starts (a line's last row past its line break),
+  // the text's last row to textEnd(). None before the first row or past the
+  // last. A long line is cut only as far as the rows asked for.
+  std::optional<std::pair<TextPoint, TextPoint>> rowNear(TextPoint at, int step);
   // The text as the user sees it, for those who measure or drive the view
   // (text_view_measures.cpp): lines, and items as the caret steps over them
   // (a CR LF is one, a kept byte one, a character without a code one). Lines
@@ -234,6 +241,9 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
   TextPoint nextWordStart(TextPoint pos);
   // Where the word (or run of spaces) after `pos` ends, for Ctrl+Delete.
   TextPoint wordEnd(TextPoint pos);
+  // The starts of the pieces of the line holding `pos`, found as far as a
+  // word from `pos` may reach, not to a long line's end.
+  const std::vector<TextPoint>& wordPieceStarts(TextPoint pos);
   // Offers the selection as the X11 primary selection, read when asked.
   void claimPrimarySelection();
   // The caret shows at once and blinks anew, as after every key.

@@ -150,9 +150,12 @@ class TextViewAccessible : public QAccessibleWidget,
     return {};
   }
 
-  // Lines and paragraphs are the text's lines, a long one whole; characters,
-  // words and sentences are found as Qt finds them, in the line or, in a
-  // long line, in a window around the offset.
+  // Lines are the rows on screen, paragraphs the text's lines (a long one
+  // whole), words the view's own (a run of one script), characters and
+  // sentences as Qt finds them in the line or, in a long line, in a window
+  // around the offset; a line break is a word and a character of its own and
+  // ends a sentence. What lies before or after an offset is the stretch next
+  // to the one holding it, in the line before or after at a line's ends.
   QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
                            int* endOffset) const override {
     return around(offset, type, Before, startOffset, endOffset);
@@ -195,34 +198,33 @@ class TextViewAccessible : public QAccessibleWidget,
     return {start, end};
   }
 
-  QString around(int offset, QAccessible::TextBoundaryType type, Where where, int* startOffset,
-                 int* endOffset) const {
-    *startOffset = *endOffset = -1;
+  using Span = std::pair<int, int>;
+
+  // The row on screen holding `offset`, or the one before or after it.
+  std::optional<Span> rowNear(int offset, Where where) const {
+    const std::optional<std::pair<TextPoint, TextPoint>> row =
+        view()->rowNear(pointAt(offset), where == Before ? -1 : where == After ? 1 : 0);
+    if (!row) return std::nullopt;
+    return Span{offsetOf(row->first), offsetOf(row->second)};
+  }
+
+  // The word, character or sentence holding the unit at `offset` (the last
+  // one for the text's end), as offsets; empty only in an empty text. Words
+  // are never Qt's: its search for the word at an offset of a line of kanji
+  // and kana alone does not return (Qt 6.4).
+  Span stretchAt(int offset, QAccessible::TextBoundaryType type) const {
     const int count = characterCount();
-    if (offset == -2) offset = cursorPosition();
-    if (offset == -1) offset = count;
-    if (offset < 0 || offset > count) return {};
-    if (type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary) {
-      std::pair<int, int> line = lineAround(std::min(offset, count));
-      if (where == Before) {
-        if (line.first == 0) return {};
-        line = lineAround(line.first - 1);
-      } else if (where == After) {
-        if (line.second >= count) return {};
-        line = lineAround(line.second);
-      }
-      *startOffset = line.first;
-      *endOffset = line.second;
-      return text(line.first, line.second);
+    if (count == 0) return {0, 0};
+    offset = std::min(offset, count - 1);
+    const TextPoint at = pointAt(offset);
+    if (type == QAccessible::WordBoundary) {
+      // The view's words end at a line's end; its line break stands alone.
+      const int next = offsetOf(pointAt(offset + 1));
+      if (view()->textBetween(at, pointAt(next)) == QLatin1String("\n")) return {offsetOf(at), next};
+      const auto [first, second] = view()->wordAround(at);
+      return {offsetOf(first), offsetOf(second)};
     }
-    if (type == QAccessible::NoBoundary) {
-      *startOffset = 0;
-      *endOffset = count;
-      return text(0, count);
-    }
-    // Characters, words and sentences do not cross a line break; a long line
-    // is searched in a window around the offset.
-    auto [from, to] = lineAround(std::min(offset, count));
+    auto [from, to] = lineAround(offset);
     if (to - from > kMostWindowUnits) {
       from = std::max(from, offset - kMostWindowUnits / 2);
       to = std::min(to, from + kMostWindowUnits);
@@ -232,24 +234,37 @@ class TextViewAccessible : public QAccessibleWidget,
     const WindowText window(text(from, to));
     int start = -1;
     int end = -1;
-    const int inside = offset - from;
-    QString found;
-    switch (where) {
-      case Before:
-        found = window.textBeforeOffset(inside, type, &start, &end);
-        break;
-      case At:
-        found = window.textAtOffset(inside, type, &start, &end);
-        break;
-      case After:
-        found = window.textAfterOffset(inside, type, &start, &end);
-        break;
+    window.textAtOffset(offset - from, type, &start, &end);
+    if (start < 0) return {offset, offsetOf(pointAt(offset + 1))};
+    return {from + start, from + end};
+  }
+
+  QString around(int offset, QAccessible::TextBoundaryType type, Where where, int* startOffset,
+                 int* endOffset) const {
+    *startOffset = *endOffset = -1;
+    const int count = characterCount();
+    if (offset == -2) offset = cursorPosition();
+    if (offset == -1) offset = count;
+    if (offset < 0 || offset > count) return {};
+    std::optional<Span> found;
+    if (type == QAccessible::NoBoundary) {
+      found = Span{0, count};
+    } else if (type == QAccessible::LineBoundary) {
+      found = rowNear(offset, where);
+    } else if (type == QAccessible::ParagraphBoundary) {
+      found = lineAround(offset);
+      if (where == Before) found = found->first == 0 ? std::nullopt : std::optional(lineAround(found->first - 1));
+      if (where == After) found = found->second >= count ? std::nullopt : std::optional(lineAround(found->second));
+    } else {
+      found = stretchAt(offset, type);
+      if (where == Before) found = found->first == 0 ? std::nullopt : std::optional(stretchAt(found->first - 1, type));
+      if (where == After) found = found->second >= count ? std::nullopt : std::optional(stretchAt(found->second, type));
     }
-    if (start >= 0) {
-      *startOffset = from + start;
-      *endOffset = from + end;
-    }
-    return found;
+    // Nothing after the last line, not even the empty one a line break ends the text with.
+    if (!found || (where == After && found->first >= count)) return {};
+    *startOffset = found->first;
+    *endOffset = found->second;
+    return text(found->first, found->second);
   }
 
   // Events, sent only while assistive technology is active; otherwise the

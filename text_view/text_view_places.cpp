@@ -1,5 +1,6 @@
 // Where the view shows a place, for assistive technology: answered from the
-// layouts of the pieces on screen only.
+// layouts of the pieces on screen only; and the rows on screen around a
+// place, laid out when asked.
 #include <QRectF>
 #include <QTextLine>
 #include <algorithm>
@@ -28,6 +29,19 @@ QRect TextView::itemRect(TextPoint at) {
   if (unit < row.textStart() + row.textLength()) right = std::max(right, row.cursorToX(unit + 1));
   const QRect box = QRectF(kTextMargin + left, *top + row.y(), right - left, row.height()).toAlignedRect();
   return box.intersects(viewport()->rect()) ? box : QRect();
+}
+
+std::optional<std::pair<TextPoint, TextPoint>> TextView::rowNear(TextPoint at, int step) {
+  Row row = rowOf(std::min(at, textEnd()));
+  for (; step < 0; ++step) {
+    if (!previousRow(row)) return std::nullopt;
+  }
+  for (; step > 0; --step) {
+    if (!nextRow(row)) return std::nullopt;
+  }
+  const TextPoint start = rowStart(row);
+  Row next = row;
+  return std::pair(start, nextRow(next) ? rowStart(next) : textEnd());
 }
 
 void TextView::showPoint(TextPoint at) {

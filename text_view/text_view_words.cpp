@@ -162,9 +162,15 @@ ItemWalk walkAt(const TextView& view, std::vector<TextPoint> starts, TextPoint p
 
 }  // namespace
 
+const std::vector<TextPoint>& TextView::wordPieceStarts(TextPoint pos) {
+  // A walk reads no further than kMostWordPieces pieces past the one it
+  // starts in; each of those needs its end.
+  return layouts().pieceStarts(text_.bytes().lineOf(pos.byte), pieceOf(pos).second + kMostWordPieces);
+}
+
 std::pair<TextPoint, TextPoint> TextView::wordAround(TextPoint pos) {
   pos = std::min(pos, textEnd());
-  ItemWalk last = walkAt(*this, pieceStarts(text_.bytes().lineOf(pos.byte)), pos);
+  ItemWalk last = walkAt(*this, wordPieceStarts(pos), pos);
   // At the line's end the word is the one before it.
   if (last.after() == nullptr) {
     if (last.before() == nullptr) return {pos, pos};
@@ -180,7 +186,7 @@ std::pair<TextPoint, TextPoint> TextView::wordAround(TextPoint pos) {
 TextPoint TextView::previousWordStart(TextPoint pos) {
   pos = std::min(pos, textEnd());
   if (pos.uncoded == 0 && pos.byte == text_.bytes().lineStart(text_.bytes().lineOf(pos.byte))) return itemBefore(pos);
-  ItemWalk walk = walkAt(*this, pieceStarts(text_.bytes().lineOf(pos.byte)), pos);
+  ItemWalk walk = walkAt(*this, wordPieceStarts(pos), pos);
   while (walk.before() != nullptr && walk.before()->kind == Kind::Space) walk.back();
   if (walk.before() != nullptr) walk.backOver(walk.before()->kind);
   return walk.place();
@@ -188,7 +194,7 @@ TextPoint TextView::previousWordStart(TextPoint pos) {
 
 TextPoint TextView::nextWordStart(TextPoint pos) {
   pos = std::min(pos, textEnd());
-  ItemWalk walk = walkAt(*this, pieceStarts(text_.bytes().lineOf(pos.byte)), pos);
+  ItemWalk walk = walkAt(*this, wordPieceStarts(pos), pos);
   if (walk.after() == nullptr) return itemAfter(pos);
   if (walk.after()->kind != Kind::Space) walk.forwardOver(walk.after()->kind);
   while (walk.after() != nullptr && walk.after()->kind == Kind::Space) walk.forward();
@@ -197,7 +203,7 @@ TextPoint TextView::nextWordStart(TextPoint pos) {
 
 TextPoint TextView::wordEnd(TextPoint pos) {
   pos = std::min(pos, textEnd());
-  ItemWalk walk = walkAt(*this, pieceStarts(text_.bytes().lineOf(pos.byte)), pos);
+  ItemWalk walk = walkAt(*this, wordPieceStarts(pos), pos);
   // A run of spaces is a word of its own here, as for a double click.
   if (walk.after() == nullptr) return itemAfter(pos);
   walk.forwardOver(walk.after()->kind);

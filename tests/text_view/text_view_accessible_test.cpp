@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QTest>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "text_view/text_view.h"
+#include "text_view/text_view_margin.h"
 #include "repeated_text.h"
 
 namespace sorv {
@@ -139,8 +141,8 @@ void PrintTo(const ReadCase& read, std::ostream* out) { *out << read.name; }
 
 class TextViewAccessibleReads : public TextViewAccessibility, public testing::WithParamInterface<ReadCase> {};
 
-// Every offset names a place and back; each unit, each line read alone is
-// what the whole text holds there; a long line is one line.
+// Every offset names a place and back; each unit, each line read alone as a
+// paragraph is what the whole text holds there; a long line is one paragraph.
 TEST_P(TextViewAccessibleReads, OffsetsUnitsAndLinesOfTheWholeText) {
   const ReadCase& read = GetParam();
   const QString whole = QString::fromStdU16String(read.text);
@@ -162,7 +164,7 @@ TEST_P(TextViewAccessibleReads, OffsetsUnitsAndLinesOfTheWholeText) {
     const QString expected = QString::fromStdU16String(read.lines[static_cast<std::size_t>(line)]);
     int start = -1;
     int end = -1;
-    EXPECT_EQ(text->textAtOffset(offset, QAccessible::LineBoundary, &start, &end), expected) << offset;
+    EXPECT_EQ(text->textAtOffset(offset, QAccessible::ParagraphBoundary, &start, &end), expected) << offset;
     EXPECT_EQ(start, lineStart) << offset;
     EXPECT_EQ(end, lineStart + expected.size()) << offset;
     if (offset + 1 == lineStart + expected.size() && whole[offset] == u'\n') {
@@ -188,6 +190,250 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"LineLongerThanAPiece", repeated("\x82\xA0", 3000) + "\r\nz",
                  std::u16string(3000, u'\u3042') + u"\nz", {std::u16string(3000, u'\u3042') + u"\n", u"z"}}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+// A stretch of the text as assistive technology is given it: its text and
+// offsets, or nothing ("" at -1, -1).
+struct Stretch {
+  QString text;
+  int start = -1;
+  int end = -1;
+  friend bool operator==(const Stretch&, const Stretch&) = default;
+};
+
+void PrintTo(const Stretch& stretch, std::ostream* out) {
+  *out << "\"" << stretch.text.toStdString() << "\" [" << stretch.start << ", " << stretch.end << ")";
+}
+
+enum class Side { Before, At, After };
+
+Stretch ask(QAccessibleTextInterface& text, Side side, int offset, QAccessible::TextBoundaryType type) {
+  Stretch got;
+  switch (side) {
+    case Side::Before:
+      got.text = text.textBeforeOffset(offset, type, &got.start, &got.end);
+      break;
+    case Side::At:
+      got.text = text.textAtOffset(offset, type, &got.start, &got.end);
+      break;
+    case Side::After:
+      got.text = text.textAfterOffset(offset, type, &got.start, &got.end);
+      break;
+  }
+  return got;
+}
+
+// The text `parts` make one after another.
+QString joined(const std::vector<std::u16string>& parts) {
+  QString whole;
+  for (const std::u16string& part : parts) whole += QString::fromStdU16String(part);
+  return whole;
+}
+
+// At every offset from the text's start to its end, the stretch of `type`
+// holding it is the part of `parts` holding it (at the end, the last part),
+// the one before it the part before that and the one after it the part after
+// that; nothing before the first part, nor after the last or at the text's end.
+void expectStretches(QAccessibleTextInterface& text, QAccessible::TextBoundaryType type,
+                     const std::vector<std::u16string>& parts) {
+  const QString whole = joined(parts);
+  ASSERT_EQ(text.characterCount(), whole.size());
+  std::vector<Stretch> stretches;
+  int start = 0;
+  for (const std::u16string& part : parts) {
+    const int end = start + static_cast<int>(part.size());
+    stretches.push_back({QString::fromStdU16String(part), start, end});
+    start = end;
+  }
+  std::size_t holding = 0;
+  for (int offset = 0; offset <= whole.size(); ++offset) {
+    while (holding + 1 < stretches.size() && stretches[holding].end <= offset) ++holding;
+    const bool after = holding + 1 < stretches.size() && stretches[holding + 1].start < whole.size();
+    EXPECT_EQ(ask(text, Side::At, offset, type), stretches[holding]) << "at " << offset;
+    EXPECT_EQ(ask(text, Side::Before, offset, type), holding > 0 ? stretches[holding - 1] : Stretch{})
+        << "before " << offset;
+    EXPECT_EQ(ask(text, Side::After, offset, type), after ? stretches[holding + 1] : Stretch{}) << "after " << offset;
+  }
+}
+
+// Shows `view` in a font whose kana and kanji are each as wide as the next,
+// so wide that `columns` of them fill a row with room for half one more.
+void showColumns(TextView& view, int columns) {
+  QFont font(QStringLiteral("IPAGothic"));
+  font.setPointSize(12);
+  view.setFont(font);
+  view.resize(400, 300);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  const qreal cell = QFontMetricsF(font).horizontalAdvance(QChar(u'\u3042'));
+  ASSERT_EQ(QFontMetricsF(font).horizontalAdvance(QChar(u'\u6F22')), cell);
+  const int wanted = static_cast<int>(2 * kMargin + (columns + 0.5) * cell);
+  view.resize(view.width() + wanted - view.viewport()->width(), 300);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(view.viewport()->width(), wanted);
+}
+
+struct RowCase {
+  const char* name;
+  int columns;
+  std::vector<std::u16string> rows;  // as the screen shows them, each line's last with its line break
+};
+
+void PrintTo(const RowCase& rows, std::ostream* out) { *out << rows.name; }
+
+class TextViewAccessibleRows : public TextViewAccessibility, public testing::WithParamInterface<RowCase> {};
+
+// A line is the row on screen, as wide as the view: a wrapped line gives each
+// of its rows, not itself whole, and the row after a line's last row is the
+// next line's first.
+TEST_P(TextViewAccessibleRows, LinesAreTheRowsOnScreen) {
+  const RowCase& c = GetParam();
+  TextView view;
+  view.writeText({}, {}, joined(c.rows));
+  showColumns(view, c.columns);
+  QAccessibleTextInterface* text = textOf(view);
+  ASSERT_NE(text, nullptr);
+  expectStretches(*text, QAccessible::LineBoundary, c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TextViewAccessibleRows,
+    testing::Values(
+        RowCase{"AWrappedLineAndTheNext", 6, {u"あいうえおか", u"きくけこさし", u"すせそ\n", u"たちつてと"}},
+        RowCase{"EmptyLinesAndAnEmptyLastLine", 4, {u"\n", u"漢字漢字", u"かな\n", u"\n", u"ー\n", u""}},
+        RowCase{"AFullRowKeepsItsLineBreak", 5, {u"一二三四五\n", u"六七八九十", u"百"}},
+        RowCase{"ASpaceWhereARowEnds", 4, {u"あいうえ ", u"かき\n", u"く"}}),
+    [](const testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
+
+// "あいうえお" again and again in one line: a piece of it ends after 2,048
+// characters, and a row where the piece ends.
+QString kanaLine(std::size_t characters) {
+  QString line;
+  line.reserve(static_cast<qsizetype>(characters));
+  for (std::size_t i = 0; i < characters; ++i) line += QChar(u"あいうえお"[i % 5]);
+  return line;
+}
+
+// Rows of a long line far below the screen are laid out when asked for, and
+// those where its pieces end end early.
+TEST_F(TextViewAccessibility, RowsOfALongLineOffScreen) {
+  const QString whole = kanaLine(5000) + QStringLiteral("\nz");
+  TextView view;
+  view.writeText({}, {}, whole);
+  showColumns(view, 10);
+  view.setSelection({}, {});
+  QAccessibleTextInterface* text = textOf(view);
+  ASSERT_NE(text, nullptr);
+  const auto row = [&whole](int start, int end) { return Stretch{whole.mid(start, end - start), start, end}; };
+  const struct {
+    Side side;
+    int offset;
+    Stretch expected;
+  } cases[] = {
+      {Side::At, 3000, row(2998, 3008)},     // the second piece starts at 2048: rows at 2048 + 10n
+      {Side::At, 2047, row(2040, 2048)},     // the first piece's last row
+      {Side::After, 2045, row(2048, 2058)},  // over to the second piece
+      {Side::Before, 2048, row(2040, 2048)},
+      {Side::At, 4999, row(4996, 5001)},     // the third piece starts at 4096; the line's last row
+      {Side::After, 4990, row(4996, 5001)},
+      {Side::After, 4998, row(5001, 5002)},  // the next line
+      {Side::Before, 5001, row(4996, 5001)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ask(*text, c.side, c.offset, QAccessible::LineBoundary), c.expected)
+        << static_cast<int>(c.side) << " " << c.offset;
+  }
+  // The caret and the screen stayed where they were.
+  EXPECT_EQ(text->cursorPosition(), 0);
+  EXPECT_FALSE(text->characterRect(0).isEmpty());
+}
+
+// A row at the start of a line of 20 MiB is found without cutting the line
+// to its end, which a row at its end must: asking for the first is much
+// quicker than asking for the last.
+TEST_F(TextViewAccessibility, ARowAtTheStartOfATwentyMebibyteLineIsFoundWithoutReadingToItsEnd) {
+  TextView view;
+  view.setCp932Text(repeated("\x82\xA0\x82\xA2\x82\xA4\x82\xA6\x82\xA8", 2 * 1024 * 1024));  // あいうえお
+  showColumns(view, 10);
+  QAccessibleTextInterface* text = textOf(view);
+  ASSERT_NE(text, nullptr);
+  const int count = text->characterCount();  // counted once, before the clock starts
+  ASSERT_EQ(count, 10 * 1024 * 1024);
+  QElapsedTimer clock;
+  clock.start();
+  const Stretch first = ask(*text, Side::At, 13, QAccessible::LineBoundary);
+  const qint64 firstTook = clock.nsecsElapsed();
+  EXPECT_EQ(first, (Stretch{QString::fromUtf16(u"あいうえおあいうえお"), 10, 20}));
+  clock.restart();
+  const Stretch last = ask(*text, Side::At, count - 1, QAccessible::LineBoundary);
+  const qint64 lastTook = clock.nsecsElapsed();
+  // 5,120 pieces of 2,048 characters: the last row holds what the last piece has over rows of 10.
+  EXPECT_EQ(last.end, count);
+  EXPECT_EQ(last.end - last.start, 2048 % 10);
+  std::printf("a row at the start %.3f ms, at the end %.1f ms\n", static_cast<double>(firstTook) / 1e6,
+              static_cast<double>(lastTook) / 1e6);
+  EXPECT_LT(firstTook * 10, lastTook) << "the line was cut to its end for a row at its start";
+}
+
+struct StretchCase {
+  const char* name;
+  QAccessible::TextBoundaryType type;
+  std::vector<std::u16string> parts;  // the words or sentences, one after another
+};
+
+void PrintTo(const StretchCase& stretches, std::ostream* out) { *out << stretches.name; }
+
+class TextViewAccessibleStretches : public TextViewAccessibility, public testing::WithParamInterface<StretchCase> {};
+
+// Words are the view's own, as a double click selects them: a run of one
+// script (kanji, hiragana, katakana with its long vowel mark and voiced sound
+// marks, Latin letters and digits), a run of spaces, any other character
+// alone; a line break stands alone. Sentences end after 。！？, with what
+// closes and the spaces after them, after a half-width ! or ? a space
+// follows and a . a space and no small letter follow, and with a line break. Either reaches over a line break to the line before
+// or after.
+TEST_P(TextViewAccessibleStretches, StretchesAroundEveryOffset) {
+  const StretchCase& c = GetParam();
+  TextView view;
+  view.resize(400, 300);
+  view.writeText({}, {}, joined(c.parts));
+  QAccessibleTextInterface* text = textOf(view);
+  ASSERT_NE(text, nullptr);
+  expectStretches(*text, c.type, c.parts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TextViewAccessibleStretches,
+    testing::Values(
+        StretchCase{"WordsOfMixedScripts", QAccessible::WordBoundary,
+                    {u"東京", u"タワー", u"へ", u"行", u"きました", u"。", u"Qt6", u"  ", u"は", u"速", u"い", u"！",
+                     u"\n", u"ｶﾞｲﾄﾞ", u"と", u"ＡＢＣ１２３", u"\n", u"\n", u"ひらがな"}},
+        StretchCase{"SentencesOverLines", QAccessible::SentenceBoundary,
+                    {u"今日は晴れ。", u"明日は？　", u"はい！\n", u"「そうですか。」", u"と聞いた\n", u"\n",
+                     u"Hello world. ", u"3.14 is pi! ", u"See e.g. this one. end"}}),
+    [](const testing::TestParamInfo<StretchCase>& info) { return std::string(info.param.name); });
+
+// The word at the start of a line of 20 MiB is found without cutting the
+// line to its end, which a row at its end must.
+TEST_F(TextViewAccessibility, AWordAtTheStartOfATwentyMebibyteLineIsFoundWithoutReadingToItsEnd) {
+  TextView view;
+  view.setCp932Text("\x8A\xBF\x8E\x9A" + repeated("\x82\xA0\x82\xA2\x82\xA4\x82\xA6\x82\xA8", 2 * 1024 * 1024));  // 漢字, あいうえお...
+  showColumns(view, 10);
+  QAccessibleTextInterface* text = textOf(view);
+  ASSERT_NE(text, nullptr);
+  const int count = text->characterCount();  // counted once, before the clock starts
+  QElapsedTimer clock;
+  clock.start();
+  const Stretch word = ask(*text, Side::At, 1, QAccessible::WordBoundary);
+  const qint64 wordTook = clock.nsecsElapsed();
+  EXPECT_EQ(word, (Stretch{QString::fromUtf16(u"漢字"), 0, 2}));
+  clock.restart();
+  const Stretch last = ask(*text, Side::At, count - 1, QAccessible::LineBoundary);
+  const qint64 lastTook = clock.nsecsElapsed();
+  EXPECT_EQ(last.end, count);
+  std::printf("a word at the start %.3f ms, a row at the end %.1f ms\n", static_cast<double>(wordTook) / 1e6,
+              static_cast<double>(lastTook) / 1e6);
+  EXPECT_LT(wordTook * 10, lastTook) << "the line was cut to its end for a word at its start";
+}
 
 // Words in a line too long to read whole are found in a window around the
 // offset, at offsets of the whole text.
