@@ -13,7 +13,7 @@ build=${1:-"$sources/build-bench"}
 cmake -S "$sources" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DSORV_BUILD_BENCHMARKS=ON -DSORV_BUILD_PROGRAMS=OFF -DSORV_BUILD_TESTS=OFF
 # The machine is shared: two jobs at most.
-ninja -C "$build" -j2 core_benchmarks cipher_memory cipher_throughput
+ninja -C "$build" -j2 core_benchmarks cipher_memory cipher_throughput scan_benchmarks
 
 "$build/bench/core_benchmarks" \
   --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
@@ -23,6 +23,10 @@ echo
 "$build/bench/cipher_memory" | tee "$build/cipher_memory.txt"
 echo
 "$build/bench/cipher_throughput" | tee "$build/cipher_throughput.txt"
+echo
+"$build/bench/scan_benchmarks" \
+  --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+  | tee "$build/scan_benchmarks.txt"
 
 echo
-echo "Results: $build/core_benchmarks.txt, core_benchmarks.json, cipher_memory.txt, cipher_throughput.txt"
+echo "Results: $build/core_benchmarks.txt, core_benchmarks.json, cipher_memory.txt, cipher_throughput.txt, scan_benchmarks.txt"

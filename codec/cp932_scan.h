@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "shared/scan_path.h"
 #include "shared/undecodable_bytes.h"
 
 namespace sorv {
@@ -23,6 +24,12 @@ struct Cp932Scan {
 // other lead byte with its trail byte (as characterLength takes it) is one
 // undecodable place. The table of characters behind it is read from iconv
 // once per process. Throws std::system_error if iconv cannot be opened.
+// Runs on the fastest path this processor has; every path reports the same.
 Cp932Scan scanCp932(std::string_view bytes);
+
+// The same scan on the path named, which must run here (scanPathRuns), or
+// std::invalid_argument is thrown: for tests and benchmarks that set the
+// paths side by side.
+Cp932Scan scanCp932(std::string_view bytes, ScanPath path);
 
 }  // namespace sorv

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "codec/cp932_codec.h"
+#include "codec/cp932_scan.h"
+#include "shared/line_end_scan.h"
 #include "cp932_reference.h"
 #include "fuzz_check.h"
 
@@ -221,6 +223,54 @@ void checkTypedRefusesStandIns(std::string_view bytes, const ReferenceDecoding& 
   expectBytes("without stand-ins typed text encodes as kept text", reference().normalise(bytes), encoded);
 }
 
+// The scans a load makes, on every path this processor runs, find what the
+// decoding finds: its line ends, its CR LFs and its undecodable places; and
+// the CRs that a LF follows, as a walk over the bytes finds them.
+void checkScans(std::string_view bytes, const ReferenceDecoding& expected) {
+  std::uint64_t lineEnds = 0;
+  std::uint64_t crLfs = 0;
+  for (std::size_t i = 0; i < expected.text.size(); ++i) {
+    if (expected.text[i] == u'\r') {
+      ++lineEnds;
+      if (i + 1 < expected.text.size() && expected.text[i + 1] == u'\n') {
+        ++crLfs;
+        ++i;
+      }
+    } else if (expected.text[i] == u'\n') {
+      ++lineEnds;
+    }
+  }
+  bool everyCrBeforeLfExpected = true;
+  std::vector<std::uint16_t> offsetsExpected;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\r') continue;
+    if (i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      offsetsExpected.push_back(static_cast<std::uint16_t>(i));
+    } else {
+      everyCrBeforeLfExpected = false;
+    }
+  }
+  for (const ScanPath path : {ScanPath::Scalar, ScanPath::Sse2, ScanPath::Avx2}) {
+    if (!scanPathRuns(path)) continue;
+    const std::string on = std::string(" on ") + scanPathName(path);
+    const Cp932Scan scan = scanCp932(bytes, path);
+    expectReport("scanCp932 reports undecodable bytes as the decoding" + on, expected, scan.undecodable);
+    expectTrue("scanCp932 counts line ends and CR LFs as the decoding" + on,
+               scan.lineEnds == lineEnds && scan.crLfs == crLfs, [&] {
+                 return std::to_string(scan.lineEnds) + " line ends, " + std::to_string(scan.crLfs) +
+                        " CR LFs, not " + std::to_string(lineEnds) + " and " + std::to_string(crLfs);
+               });
+    expectTrue("everyCrBeforeLf" + on, everyCrBeforeLf(bytes, path) == everyCrBeforeLfExpected,
+               [&] { return hexBytes(bytes); });
+    if (bytes.size() <= 65536) {
+      std::vector<std::uint16_t> offsets;
+      appendCrLfOffsets(bytes, offsets, path);
+      expectTrue("appendCrLfOffsets finds every CR LF" + on, offsets == offsetsExpected,
+                 [&] { return hexBytes(bytes); });
+    }
+  }
+}
+
 void checkBytes(std::string_view bytes) {
   const ReferenceDecoding expected = reference().decode(bytes);
 
@@ -229,6 +279,7 @@ void checkBytes(std::string_view bytes) {
   expectReport("decodeCp932 reports undecodable bytes", expected, decoded.undecodable);
   checkEncodesBack("encodeCp932(decodeCp932(bytes))", bytes, decoded.text, kCodecEncoder);
   checkTypedRefusesStandIns(bytes, expected, decoded.text);
+  checkScans(bytes, expected);
 }
 
 bool isSurrogate(std::uint32_t value) { return value >= 0xD800 && value <= 0xDFFF; }

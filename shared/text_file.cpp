@@ -1,6 +1,7 @@
 #include "shared/text_file.h"
 
 #include "shared/atomic_file_writer.h"
+#include "shared/line_end_scan.h"
 #include "shared/text_lines.h"
 #include "shared/whole_file.h"
 
@@ -12,19 +13,6 @@ std::vector<std::string> TextFileReader::readLines(const std::string& path, std:
   forEachFileLine(bytes, [&](std::string_view line) { lines.emplace_back(line); });
   return lines;
 }
-
-namespace {
-
-// True when every CR of `bytes` is followed by LF: then every line of the
-// file already ends as the text ends it, but perhaps the last.
-bool everyCrBeforeLf(std::string_view bytes) {
-  for (std::size_t cr = bytes.find('\r'); cr != std::string_view::npos; cr = bytes.find('\r', cr + 1)) {
-    if (cr + 1 == bytes.size() || bytes[cr + 1] != '\n') return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::string TextFileReader::read(const std::string& path, std::uint64_t largest) {
   return load(path, largest).text;

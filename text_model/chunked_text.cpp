@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "shared/line_end_scan.h"
 #include "text_model/load_block.h"
 
 namespace sorv {
@@ -257,18 +258,7 @@ void ChunkedText::mendBoundary(std::size_t at) {
 
 void ChunkedText::index(Chunk& chunk) {
   chunk.breaks.clear();
-  const char* const begin = chunk.bytes.data();
-  const char* const end = begin + chunk.bytes.size();
-  for (const char* cr = begin; end - cr >= 2;) {
-    cr = static_cast<const char*>(std::memchr(cr, '\r', static_cast<std::size_t>(end - cr - 1)));
-    if (cr == nullptr) break;
-    if (cr[1] == '\n') {
-      chunk.breaks.push_back(static_cast<std::uint16_t>(cr - begin));
-      cr += 2;
-    } else {
-      ++cr;
-    }
-  }
+  appendCrLfOffsets(chunk.bytes, chunk.breaks);
   chunk.breaks.shrink_to_fit();
 }
 

@@ -1,0 +1,22 @@
+// Which instructions a byte scan of a whole file runs on. The load picks the
+// fastest this processor has; tests and benchmarks name one to set each
+// against the plain loop, which stays the reference for all of them.
+#pragma once
+
+namespace sorv {
+
+enum class ScanPath {
+  Scalar,  // one byte at a time: the reference
+  Sse2,    // 16 bytes at a time, on every x86-64 processor
+  Avx2,    // 32 bytes at a time, where the processor has AVX2
+};
+
+// Whether this build on this processor can run `path`.
+bool scanPathRuns(ScanPath path) noexcept;
+
+// The fastest path that runs here, found once.
+ScanPath fastestScanPath() noexcept;
+
+const char* scanPathName(ScanPath path) noexcept;
+
+}  // namespace sorv
