@@ -74,8 +74,9 @@ done
 ls -l "$folder"
 # gvim's start-up files are left out (-u), so that a user's settings change
 # nothing; it is told the code set, as l3afpad is, rather than reading the
-# bytes as Latin-1 when they are no UTF-8. Its title names the file.
-printf 'set nocompatible\nset fileencodings=cp932\n' >"$folder/gvimrc"
+# bytes as Latin-1 when they are no UTF-8, and keeps no swap file (the one a
+# run left behind would hold up the next with a question). Its title names the file.
+printf 'set nocompatible\nset fileencodings=cp932\nset noswapfile\n' >"$folder/gvimrc"
 
 # The command line of PROGRAM opening FILE (a name of the folder).
 command_of() {
@@ -190,13 +191,14 @@ for name in "${file_names[@]}"; do
     end_keys=$(figures "keystroke place=end" median_ms p99_ms max_ms)
     ctrl_end=$(field "ctrl_end " seconds "$full")
     shown=$(field "mapped " seconds "$full")
-    rows+=("| $name | $program | ${shown:--} | $loaded (${loads[*]}) | $memory | $resize | $start | ${ctrl_end:--} | $end_keys |")
+    titled=$(field "title " seconds "$full")
+    rows+=("| $name | $program | ${shown:--} | ${titled:--} | $loaded (${loads[*]}) | $memory | $resize | $start | ${ctrl_end:--} | $end_keys |")
   done
 done
 
 echo
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-echo "| file | program | shown s | loaded s, median (runs) | peak RSS | resize ms median / max (count) | keys at start ms median / p99 / max (count) | Ctrl+End s | keys at end ms median / p99 / max (count) |"
-echo "|---|---|---|---|---|---|---|---|---|"
+echo "| file | program | shown s | titled s | loaded s, median (runs) | peak RSS | resize ms median / max (count) | keys at start ms median / p99 / max (count) | Ctrl+End s | keys at end ms median / p99 / max (count) |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"
