@@ -212,9 +212,101 @@ class Decipherer {
 // five bytes in the file and two in the text.
 std::size_t textSizeHint(std::uint64_t fileSize) { return static_cast<std::size_t>(fileSize / 2) + 16; }
 
+// Walks a text fed in pieces as forEachCodeOfLines walks the whole text:
+// code(c) for every character of every line, lineEnd() after each line. A
+// two-byte character, or a CR and the character it passes over, may be split
+// between two pieces; the lead byte that ends a piece waits for the next.
+template <typename OnCode, typename OnLineEnd>
+class CodeWalker {
+ public:
+  CodeWalker(OnCode& code, OnLineEnd& lineEnd) noexcept : code_(code), lineEnd_(lineEnd) {}
+
+  void feed(std::string_view piece) {
+    const std::size_t size = piece.size();
+    if (size == 0) return;
+    std::size_t pos = 0;
+    if (pendingLead_ != 0) {
+      const auto second = static_cast<unsigned char>(piece[0]);
+      if (isTrailByte(second)) {
+        code_(static_cast<CharCode>(static_cast<std::int32_t>(pendingLead_ * 256u + second) - 65536));
+        pos = 1;
+      } else {
+        code_(static_cast<CharCode>(pendingLead_));
+      }
+      pendingLead_ = 0;
+    } else if (skipping_ == Skip::TrailAfterLead) {
+      skipping_ = Skip::Nothing;
+      if (isTrailByte(static_cast<unsigned char>(piece[0]))) pos = 1;
+    } else if (skipping_ == Skip::Character && !passOver(piece, pos)) {
+      return;
+    }
+    while (pos < size) {
+      const auto first = static_cast<unsigned char>(piece[pos]);
+      if (first == '\r') {
+        lineEnd_();
+        lineOpen_ = false;
+        pos += 1;
+        skipping_ = Skip::Character;
+        if (!passOver(piece, pos)) return;
+        continue;
+      }
+      lineOpen_ = true;
+      if (pos + 1 == size && isLeadByte(first)) {
+        pendingLead_ = first;
+        return;
+      }
+      // As forEachCodeOfLines: the length is computed, not branched on.
+      const auto second = static_cast<unsigned char>(pos + 1 < size ? piece[pos + 1] : '\0');
+      const unsigned pair = unsigned{isLeadByte(first)} & unsigned{isTrailByte(second)};
+      const std::int32_t pairPart = static_cast<std::int32_t>(first * 255u + second) - 65536;
+      code_(static_cast<CharCode>(static_cast<std::int32_t>(first) + (-static_cast<std::int32_t>(pair) & pairPart)));
+      pos += 1 + pair;
+    }
+  }
+
+  // A lead byte at the very end stands alone; an unfinished last line ends.
+  void finish() {
+    if (pendingLead_ != 0) code_(static_cast<CharCode>(pendingLead_));
+    pendingLead_ = 0;
+    if (lineOpen_) lineEnd_();
+    lineOpen_ = false;
+  }
+
+ private:
+  enum class Skip {
+    Nothing,
+    Character,       // the character after a CR, still to come
+    TrailAfterLead,  // a lead byte after a CR ended its piece: its trail byte, if one comes
+  };
+
+  // Passes over the character at `pos` that a CR leaves unread; false when
+  // the piece ends before it is known where that character ends.
+  bool passOver(std::string_view piece, std::size_t& pos) {
+    if (pos == piece.size()) return false;
+    skipping_ = Skip::Nothing;
+    if (isLeadByte(static_cast<unsigned char>(piece[pos])) && pos + 1 == piece.size()) {
+      skipping_ = Skip::TrailAfterLead;
+      pos = piece.size();
+      return false;
+    }
+    pos += characterLength(piece, pos);
+    return true;
+  }
+
+  OnCode& code_;
+  OnLineEnd& lineEnd_;
+  unsigned pendingLead_ = 0;  // a lead byte that ended a piece, or 0 (never a lead byte)
+  Skip skipping_ = Skip::Nothing;
+  bool lineOpen_ = false;
+};
+
 }  // namespace
 
 FileIdentity CipherFileWriter::write(const std::string& path, std::string_view text, const CipherKey& key) {
+  return write(path, ViewedText(text), key);
+}
+
+FileIdentity CipherFileWriter::write(const std::string& path, const TextSource& text, const CipherKey& key) {
   AtomicFileWriter file(path);
   // Tokens are written straight into a chunk that is handed on once it is
   // full; the slack holds the token or line break that crosses the mark.
@@ -228,17 +320,18 @@ FileIdentity CipherFileWriter::write(const std::string& path, std::string_view t
     }
   };
   std::size_t position = 0;
-  forEachCodeOfLines(
-      text,
-      [&](CharCode code) {
-        out = putToken(std::int32_t{code} + key.keyCode(position), out);
-        position = key.nextPosition(position);
-        handOnWhenFull();
-      },
-      [&] {
-        out = std::copy(kLineBreak.begin(), kLineBreak.end(), out);
-        handOnWhenFull();
-      });
+  auto onCode = [&](CharCode code) {
+    out = putToken(std::int32_t{code} + key.keyCode(position), out);
+    position = key.nextPosition(position);
+    handOnWhenFull();
+  };
+  auto onLineEnd = [&] {
+    out = std::copy(kLineBreak.begin(), kLineBreak.end(), out);
+    handOnWhenFull();
+  };
+  CodeWalker walker(onCode, onLineEnd);
+  text.forEachPiece([&](std::string_view piece) { walker.feed(piece); });
+  walker.finish();
   file.write({begin, static_cast<std::size_t>(out - begin)});
   return file.commit();
 }

@@ -54,12 +54,82 @@ TextFileReader::Loaded TextFileReader::load(const std::string& path, std::uint64
   return {std::move(text), identity};
 }
 
+namespace {
+
+// Writes the lines of a text fed in pieces as forEachLineOf cuts the whole
+// text, each followed by CR LF. A CR is found byte by byte (no trail byte is
+// a CR); only the character a CR passes over unread is cut by characterLength,
+// and that character may be split between two pieces.
+class LineWriter {
+ public:
+  explicit LineWriter(AtomicFileWriter& file) noexcept : file_(file) {}
+
+  void feed(std::string_view piece) {
+    std::size_t pos = 0;
+    if (skipping_ == Skip::TrailAfterLead) {
+      if (piece.empty()) return;
+      skipping_ = Skip::Nothing;
+      if (isTrailByte(static_cast<unsigned char>(piece[0]))) pos = 1;
+    }
+    if (skipping_ == Skip::Character && !passOver(piece, pos)) return;
+    while (pos < piece.size()) {
+      const std::size_t cr = piece.find('\r', pos);
+      if (cr == std::string_view::npos) {
+        file_.write(piece.substr(pos));
+        lineOpen_ = true;
+        return;
+      }
+      file_.write(piece.substr(pos, cr - pos));
+      file_.write(kLineBreak);
+      lineOpen_ = false;
+      pos = cr + 1;
+      skipping_ = Skip::Character;
+      if (!passOver(piece, pos)) return;
+    }
+  }
+
+  // Ends an unfinished last line; an empty one is no line.
+  void finish() {
+    if (lineOpen_) file_.write(kLineBreak);
+  }
+
+ private:
+  enum class Skip {
+    Nothing,
+    Character,       // the character after a CR, still to come
+    TrailAfterLead,  // a lead byte after a CR ended its piece: its trail byte, if one comes
+  };
+
+  // Passes over the character at `pos` that a CR leaves unread; false when
+  // the piece ends before it is known where that character ends.
+  bool passOver(std::string_view piece, std::size_t& pos) {
+    if (pos == piece.size()) return false;
+    skipping_ = Skip::Nothing;
+    if (isLeadByte(static_cast<unsigned char>(piece[pos])) && pos + 1 == piece.size()) {
+      skipping_ = Skip::TrailAfterLead;
+      pos = piece.size();
+      return false;
+    }
+    pos += characterLength(piece, pos);
+    return true;
+  }
+
+  AtomicFileWriter& file_;
+  Skip skipping_ = Skip::Nothing;
+  bool lineOpen_ = false;
+};
+
+}  // namespace
+
 FileIdentity TextFileWriter::write(const std::string& path, std::string_view text) {
+  return write(path, ViewedText(text));
+}
+
+FileIdentity TextFileWriter::write(const std::string& path, const TextSource& text) {
   AtomicFileWriter file(path);
-  forEachLineOf(text, [&](std::string_view line) {
-    file.write(line);
-    file.write(kLineBreak);
-  });
+  LineWriter lines(file);
+  text.forEachPiece([&](std::string_view piece) { lines.feed(piece); });
+  lines.finish();
   return file.commit();
 }
 

@@ -60,6 +60,11 @@ class ChunkedText {
   std::string line(std::size_t line) const { return bytes(lineStart(line), lineEnd(line)); }
   // All of it, as a save writes it.
   std::string all() const { return bytes(0, size()); }
+  // Calls f(bytes) with each chunk's bytes in order: all of it, never joined.
+  template <typename F>
+  void forEachChunk(F&& f) const {
+    for (const Chunk& chunk : chunks_) f(std::string_view(chunk.bytes));
+  }
 
   // Edits. `pos`, `from` and `to` are at most size(), from <= to.
   void insert(std::size_t pos, std::string_view bytes);

@@ -98,8 +98,29 @@ std::string QtWindow::text() const { return text1_->cp932Text(); }
 
 UndecodableBytes QtWindow::setText(std::string_view text) { return text1_->setCp932Text(text); }
 
-// A save of the largest text takes well under a second, so it shows no progress.
-std::string QtWindow::textToSave(std::string_view) { return text1_->cp932Text(); }
+namespace {
+
+// The text area's bytes, chunk by chunk, as they stand while they are read.
+class ChunksOf final : public TextSource {
+ public:
+  explicit ChunksOf(const ChunkedText& text) noexcept : text_(text) {}
+  void forEachPiece(const std::function<void(std::string_view)>& onPiece) const override {
+    text_.forEachChunk(onPiece);
+  }
+
+ private:
+  const ChunkedText& text_;
+};
+
+}  // namespace
+
+// A save of the largest text takes well under a second, so it shows no
+// progress; it runs in this handler, so nothing edits the text meanwhile.
+std::unique_ptr<TextSource> QtWindow::textToSave(std::string_view) {
+  // What cp932Text() refuses, refused before a byte is written.
+  if (std::optional<UnencodableCharacter> refused = text1_->document().text().firstRefusal()) throw *refused;
+  return std::make_unique<ChunksOf>(text1_->text());
+}
 
 UndecodableBytes QtWindow::setLoadedText(std::string_view text, std::string_view fileName) {
   // The load ran in this handler and the window did not answer meanwhile:

@@ -43,7 +43,7 @@ class QtWindow : public QMainWindow, public WindowOps {
   int clientHeight() const override;
   std::string text() const override;
   UndecodableBytes setText(std::string_view text) override;
-  std::string textToSave(std::string_view fileName) override;
+  std::unique_ptr<TextSource> textToSave(std::string_view fileName) override;
   UndecodableBytes setLoadedText(std::string_view text, std::string_view fileName) override;
   void setTextSize(int width, int height) override;
   void setPanelEnabled(bool enabled) override;
