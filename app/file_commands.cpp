@@ -60,8 +60,8 @@ FileIdentity runCoreOn(FileCommand command, WindowOps& window, const std::string
     case FileCommand::MSAVE:
       return CipherFileWriter::write(chosen, *window.textToSave(chosen), key);
     case FileCommand::TLOAD: {
-      TextFileReader::Loaded loaded = TextFileReader::load(chosen);
-      const UndecodableBytes undecodable = window.setLoadedText(loaded.text, chosen);
+      TextFileReader::LoadedBuffer loaded = TextFileReader::loadBuffer(chosen);
+      const UndecodableBytes undecodable = window.setLoadedText(std::move(loaded.text), chosen);
       if (undecodable.count > 0) {
         window.showMessage(undecodableMessage(undecodable), MessageStyle::WarningOk);
       }

@@ -1,5 +1,7 @@
 #include "shared/text_file.h"
 
+#include <algorithm>
+
 #include "shared/atomic_file_writer.h"
 #include "shared/text_lines.h"
 #include "shared/whole_file.h"
@@ -120,6 +122,37 @@ class LineWriter {
 };
 
 }  // namespace
+
+TextFileReader::LoadedBuffer TextFileReader::loadBuffer(const std::string& path, std::uint64_t largest) {
+  RegularFileReader file(path, largest);
+  const FileIdentity identity = file.identity();
+  // The file's size, one byte to see that it ended, and a line break.
+  const std::size_t capacity = static_cast<std::size_t>(
+      std::min<std::uint64_t>(std::max<std::uint64_t>(file.reportedSize(), 4095) + 1, largest + 1) + kLineBreak.size());
+  LoadBuffer bytes(loadHeadroomFor(capacity), capacity);
+  file.readInto(bytes, kLineBreak.size());
+  // As load(): a file written with CR LF is its own text, but perhaps a last
+  // line break, for which room was left.
+  if (everyCrBeforeLf(bytes.bytes())) {
+    if (bytes.size() > 0 && !bytes.bytes().ends_with(kLineBreak)) {
+      std::copy(kLineBreak.begin(), kLineBreak.end(), bytes.data() + bytes.size());
+      bytes.setSize(bytes.size() + kLineBreak.size());
+    }
+    return {std::move(bytes), identity};
+  }
+  // A lone CR grows by its LF, and the last line by a line break at most.
+  const std::string_view read = bytes.bytes();
+  const std::size_t size = read.size() + static_cast<std::size_t>(std::count(read.begin(), read.end(), '\r')) +
+                           kLineBreak.size();
+  LoadBuffer text(loadHeadroomFor(size), size);
+  char* out = text.data();
+  forEachFileLine(read, [&](std::string_view line) {
+    out = std::copy(line.begin(), line.end(), out);
+    out = std::copy(kLineBreak.begin(), kLineBreak.end(), out);
+  });
+  text.setSize(static_cast<std::size_t>(out - text.data()));
+  return {std::move(text), identity};
+}
 
 FileIdentity TextFileWriter::write(const std::string& path, std::string_view text) {
   return write(path, ViewedText(text));

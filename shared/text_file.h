@@ -30,6 +30,14 @@ class TextFileReader {
     FileIdentity identity;
   };
   static Loaded load(const std::string& path, std::uint64_t largest = kLargestLoad);
+
+  // What load() gives, in a LoadBuffer with loadHeadroomFor its capacity
+  // before the bytes, for a text area that keeps the buffer as its own.
+  struct LoadedBuffer {
+    LoadBuffer text;
+    FileIdentity identity;
+  };
+  static LoadedBuffer loadBuffer(const std::string& path, std::uint64_t largest = kLargestLoad);
 };
 
 class TextFileWriter {

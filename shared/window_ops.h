@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "shared/load_buffer.h"
 #include "shared/load_exceeds_memory.h"
 #include "shared/text_source.h"
 #include "shared/undecodable_bytes.h"
@@ -55,6 +56,9 @@ class WindowOps {
   // has not the memory to hold.
   virtual std::unique_ptr<TextSource> textToSave(std::string_view fileName) = 0;
   virtual UndecodableBytes setLoadedText(std::string_view text, std::string_view fileName) = 0;
+  // The same with the text in a LoadBuffer, whose memory the text area may
+  // keep rather than copy the text; a refused load leaves it to be freed.
+  virtual UndecodableBytes setLoadedText(LoadBuffer&& text, std::string_view fileName) = 0;
 
   // Key panel (Frame1) and its key box (Text2). keyBoxText() throws
   // UnencodableCharacter.

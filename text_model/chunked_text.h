@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/load_buffer.h"
+
 namespace sorv {
 
 // A line break is CR LF and nothing else: a lone CR or LF, and bytes that are
@@ -43,6 +45,12 @@ class ChunkedText {
   // first bytes of a text, when many, go into one block of memory (see
   // LoadBlock) made for them.
   void append(std::string_view bytes);
+  // append(buffer.bytes()) to an empty text, the chunks made in the buffer's
+  // own memory, in front of the bytes still to be cut: the pages the load
+  // read are the pages the text keeps, and no second copy of it is made.
+  // Where the buffer's headroom is too small for that, or the text is not
+  // empty, the bytes are copied as append() copies them.
+  void adoptLoaded(LoadBuffer&& buffer);
 
   std::size_t size() const { return starts_.back().bytes; }
   std::size_t lineCount() const { return starts_.back().breaks + 1; }

@@ -123,6 +123,16 @@ std::unique_ptr<TextSource> QtWindow::textToSave(std::string_view) {
 }
 
 UndecodableBytes QtWindow::setLoadedText(std::string_view text, std::string_view fileName) {
+  return takeLoadedText(text, fileName, [&](const Cp932Scan& scan) { return text1_->setCp932Text(text, scan); });
+}
+
+UndecodableBytes QtWindow::setLoadedText(LoadBuffer&& text, std::string_view fileName) {
+  return takeLoadedText(text.bytes(), fileName,
+                        [&](const Cp932Scan& scan) { return text1_->setCp932Text(std::move(text), scan); });
+}
+
+UndecodableBytes QtWindow::takeLoadedText(std::string_view text, std::string_view fileName,
+                                          const std::function<UndecodableBytes(const Cp932Scan&)>& take) {
   // The load ran in this handler and the window did not answer meanwhile:
   // what the user typed or clicked then waits in the queue, and would land
   // in the loaded text (at its start) the moment the handler returns.
@@ -132,7 +142,7 @@ UndecodableBytes QtWindow::setLoadedText(std::string_view text, std::string_view
     // one reading that counts also finds what forms no character.
     const Cp932Scan scan = scanCp932(text);
     refuseLoadBeyond(textViewCountsOf(text, scan), fileName, loadBudget(currentMemoryLimits()));
-    const UndecodableBytes undecodable = text1_->setCp932Text(text, scan);
+    const UndecodableBytes undecodable = take(scan);
     dropInputQueuedFor(*this);
     return undecodable;
   } catch (...) {

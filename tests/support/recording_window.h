@@ -75,6 +75,9 @@ class RecordingWindow : public WindowOps {
     if (cancelsFileWork) throw WorkCancelled();
     return setText(text);
   }
+  UndecodableBytes setLoadedText(LoadBuffer&& text, std::string_view fileName) override {
+    return setLoadedText(text.bytes(), fileName);
+  }
   void setTextSize(int w, int h) override {
     textWidth = w;
     textHeight = h;
