@@ -43,13 +43,16 @@ std::string randomText(std::size_t size, unsigned seed) {
 
 TEST(AdoptedLoad, HoldsTheTextWhateverTheRoomBeforeIt) {
   const std::string texts[] = {"", "ab", "abcd\r\nefgh\r\n", "abc\r\ndefg\r\n\r\n\r\nh", randomText(3000, 7)};
+  // Chunks of 32 bytes: shorter ones would stand inside their strings and
+  // take no memory from the buffer at all.
+  constexpr std::size_t kChunk = 32;
   for (const std::string& text : texts) {
-    for (std::size_t headroom = 0; headroom < 3000 / 4 * 2 + 40; headroom += 1 + headroom / 16) {
-      ChunkedText model(4);
+    for (std::size_t headroom = 0; headroom < 3000 / kChunk * 3 + 2 * kChunk; headroom += 1 + headroom / 32) {
+      ChunkedText model(kChunk);
       model.adoptLoaded(bufferOf(text, headroom));
       EXPECT_EQ(model.all(), text) << "headroom " << headroom << ", text of " << text.size() << " bytes";
       EXPECT_NO_THROW(model.checkInvariants()) << "headroom " << headroom;
-      ChunkedText appended(4);
+      ChunkedText appended(kChunk);
       appended.append(text);
       EXPECT_EQ(model.lineCount(), appended.lineCount()) << "headroom " << headroom;
     }
