@@ -57,9 +57,11 @@ for name in japanese_64m japanese_256m; do
     rm -f "$folder/saved.txt" "$folder/gvim.time"
     # Timed inside gvim, from before the write to after it; the peak is the
     # whole process's, the load's included.
-    peak=$( { /usr/bin/time -f '%M' sh "$sources/tests/support/with_xvfb.sh" gvim -f -u "$folder/gvimrc" -i NONE \
-      "$folder/$name.txt" -c "let s = reltime() | write! $folder/saved.txt | call writefile([reltimestr(reltime(s))], '$folder/gvim.time') | qall!" \
-      >/dev/null 2>/dev/null; } 2>&1 | tail -1)
+    /usr/bin/time -o "$folder/gvim.peak" -f '%M' sh "$sources/tests/support/with_xvfb.sh" gvim -f -u "$folder/gvimrc" \
+      -i NONE "$folder/$name.txt" \
+      -c "let s = reltime() | write! $folder/saved.txt | call writefile([reltimestr(reltime(s))], '$folder/gvim.time') | qall!" \
+      >/dev/null 2>&1
+    peak=$(tail -1 "$folder/gvim.peak")
     taken=$(tr -d ' ' <"$folder/gvim.time")
     cmp -s "$folder/saved.txt" "$folder/$name.txt" && same=same || same=different
     echo "   run $run: gvim_save seconds=$taken peak_of_process_mib=$((peak / 1024)) bytes=$(stat -c %s "$folder/saved.txt") $same"
