@@ -8,13 +8,16 @@ namespace sorv {
 
 // Mapped rather than taken from the heap: the pages come from the system
 // when first written, and an owner that keeps the text gives them back as
-// one. No large pages are asked for: a read() fills ordinary pages about
-// twice as fast here, where the kernel's zeroing of large pages dominates.
+// one. A large buffer asks for large pages (a hint only): where each page's
+// first touch costs microseconds, as in a virtual machine, a program that
+// loaded 256 MiB into ordinary pages took half as long again on screen.
 LoadBuffer::LoadBuffer(std::size_t headroom, std::size_t capacity) : headroom_(headroom), capacity_(capacity) {
   if (headroom + capacity == 0) return;
   void* const mapped = ::mmap(nullptr, headroom + capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
   start_ = static_cast<char*>(mapped);
+  constexpr std::size_t kLargePagesFrom = std::size_t{8} << 20;
+  if (headroom + capacity >= kLargePagesFrom) ::madvise(mapped, headroom + capacity, MADV_HUGEPAGE);
 }
 
 LoadBuffer::~LoadBuffer() { unmap(); }
