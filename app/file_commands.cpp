@@ -56,12 +56,12 @@ FileIdentity runCoreOn(FileCommand command, WindowOps& window, const std::string
   if (isSave(command) && !confirmSave(window, chosen, known)) throw WorkCancelled();
   switch (command) {
     case FileCommand::TSAVE:
-      return TextFileWriter::write(chosen, window.textToSave(chosen));
+      return TextFileWriter::write(chosen, *window.textToSave(chosen));
     case FileCommand::MSAVE:
-      return CipherFileWriter::write(chosen, window.textToSave(chosen), key);
+      return CipherFileWriter::write(chosen, *window.textToSave(chosen), key);
     case FileCommand::TLOAD: {
-      TextFileReader::Loaded loaded = TextFileReader::load(chosen);
-      const UndecodableBytes undecodable = window.setLoadedText(loaded.text, chosen);
+      TextFileReader::LoadedBuffer loaded = TextFileReader::loadBuffer(chosen);
+      const UndecodableBytes undecodable = window.setLoadedText(std::move(loaded.text), chosen);
       if (undecodable.count > 0) {
         window.showMessage(undecodableMessage(undecodable), MessageStyle::WarningOk);
       }

@@ -6,7 +6,7 @@
 #   bench/run_peers.sh [OPTIONS]
 #     --build=DIR           build folder (default build-bench)
 #     --files=A,B           of japanese_64m, japanese_256m, empty_lines_20m, ascii_line_20m (default all)
-#     --programs=A,B        of sorvane, l3afpad, featherpad (default all three)
+#     --programs=A,B        of sorvane, gvim, l3afpad, featherpad (default all four)
 #     --also NAME=COMMAND   one more program, started as COMMAND FILE (repeatable); its
 #                           window's title must name the file, as the others' do
 #     --also-untitled NAME=COMMAND   the same for a program whose title does not name
@@ -20,7 +20,7 @@ set -euo pipefail
 sources=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$sources/build-bench"
 files=japanese_64m,japanese_256m,empty_lines_20m,ascii_line_20m
-programs=sorvane,l3afpad,featherpad
+programs=sorvane,gvim,l3afpad,featherpad
 also=()
 untitled=()
 runs=3
@@ -72,12 +72,18 @@ for name in "${file_names[@]}"; do
   if [[ "$name" == japanese_* ]]; then iconv -f CP932 -t UTF-8 "$folder/$name.txt" >"$folder/$name.utf8.txt"; fi
 done
 ls -l "$folder"
+# gvim's start-up files are left out (-u), so that a user's settings change
+# nothing; it is told the code set, as l3afpad is, rather than reading the
+# bytes as Latin-1 when they are no UTF-8, and keeps no swap file (the one a
+# run left behind would hold up the next with a question). Its title names the file.
+printf 'set nocompatible\nset fileencodings=cp932\nset noswapfile\n' >"$folder/gvimrc"
 
 # The command line of PROGRAM opening FILE (a name of the folder).
 command_of() {
   local program=$1 name=$2 entry
   case "$program" in
     sorvane) echo "$build/editor/sorvane" "$folder/$name.txt" ;;
+    gvim) echo gvim -f -u "$folder/gvimrc" -i NONE "$folder/$name.txt" ;;
     # l3afpad guesses from the locale's list of code sets; the only locale
     # here is C.UTF-8, so it is told.
     l3afpad) echo l3afpad --codeset=CP932 "$folder/$name.txt" ;;
@@ -185,13 +191,14 @@ for name in "${file_names[@]}"; do
     end_keys=$(figures "keystroke place=end" median_ms p99_ms max_ms)
     ctrl_end=$(field "ctrl_end " seconds "$full")
     shown=$(field "mapped " seconds "$full")
-    rows+=("| $name | $program | ${shown:--} | $loaded (${loads[*]}) | $memory | $resize | $start | ${ctrl_end:--} | $end_keys |")
+    titled=$(field "title " seconds "$full")
+    rows+=("| $name | $program | ${shown:--} | ${titled:--} | $loaded (${loads[*]}) | $memory | $resize | $start | ${ctrl_end:--} | $end_keys |")
   done
 done
 
 echo
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-echo "| file | program | shown s | loaded s, median (runs) | peak RSS | resize ms median / max (count) | keys at start ms median / p99 / max (count) | Ctrl+End s | keys at end ms median / p99 / max (count) |"
-echo "|---|---|---|---|---|---|---|---|---|"
+echo "| file | program | shown s | titled s | loaded s, median (runs) | peak RSS | resize ms median / max (count) | keys at start ms median / p99 / max (count) | Ctrl+End s | keys at end ms median / p99 / max (count) |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"

@@ -452,6 +452,8 @@ class Probe {
   bool waitUntilLoaded() {
     constexpr int kPromptKeys = 3;
     constexpr double kSettle = 0.5;
+    constexpr double kRetypeAfterTitle = 0.25;
+    constexpr double kRetypeBeforeTitle = 2.0;
     const auto deadline = started_ + after(options_.timeout);
     std::optional<Clock::time_point> since;
     std::optional<Clock::time_point> lastAnswer;
@@ -467,14 +469,21 @@ class Probe {
       // have taken the focus and, closing, left it to the root.
       focus();
       const auto pressed = Clock::now();
-      // Always a letter, which draws whatever the text: a key that came
-      // while the program was loading may have been dropped (Sorvane drops
-      // what is typed during a load), and a BackSpace after it would find
-      // nothing to erase and draw nothing, so that the wait would end only
-      // at the cap. The few letters left in the text change no figure.
-      pressKey(XK_a);
-      const auto drawn = waitDrawn(deadline);
-      if (!drawn) break;
+      pressKey(typedKey());
+      // A program may drop the keys typed while it loaded, and a dropped key
+      // is never drawn: after a while without a drawing a letter is typed
+      // (a letter is always drawn, where a Backspace may find nothing to
+      // erase). Soon once the title names the file, as the load has then
+      // ended; later before, so that a busy program is not flooded.
+      const double retype = titleAt_ ? kRetypeAfterTitle : kRetypeBeforeTitle;
+      const auto drawn = waitDrawn(std::min(deadline, pressed + after(retype)));
+      if (!drawn) {
+        if (Clock::now() >= deadline) break;
+        keysTyped_ = (keysTyped_ + 1) / 2 * 2;
+        since.reset();
+        prompt = 0;
+        continue;
+      }
       const double waited = seconds(*drawn - pressed);
       if (waited > allowed) {
         since = drawn;

@@ -69,6 +69,94 @@ class Chunk {
   char* const begin_ = bytes_.data();
 };
 
+// Walks a text fed in pieces as forEachCodeOfLines walks the whole text:
+// code(c) for every character of every line, lineEnd() after each line. A
+// two-byte character, or a CR and the character it passes over, may be split
+// between two pieces; the lead byte that ends a piece waits for the next.
+template <typename OnCode, typename OnLineEnd>
+class CodeWalker {
+ public:
+  CodeWalker(OnCode& code, OnLineEnd& lineEnd) noexcept : code_(code), lineEnd_(lineEnd) {}
+
+  void feed(std::string_view piece) {
+    const std::size_t size = piece.size();
+    if (size == 0) return;
+    std::size_t pos = 0;
+    if (pendingLead_ != 0) {
+      const auto second = static_cast<unsigned char>(piece[0]);
+      if (isTrailByte(second)) {
+        code_(static_cast<CharCode>(static_cast<std::int32_t>(pendingLead_ * 256u + second) - 65536));
+        pos = 1;
+      } else {
+        code_(static_cast<CharCode>(pendingLead_));
+      }
+      pendingLead_ = 0;
+    } else if (skipping_ == Skip::TrailAfterLead) {
+      skipping_ = Skip::Nothing;
+      if (isTrailByte(static_cast<unsigned char>(piece[0]))) pos = 1;
+    } else if (skipping_ == Skip::Character && !passOver(piece, pos)) {
+      return;
+    }
+    while (pos < size) {
+      const auto first = static_cast<unsigned char>(piece[pos]);
+      if (first == '\r') {
+        lineEnd_();
+        lineOpen_ = false;
+        pos += 1;
+        skipping_ = Skip::Character;
+        if (!passOver(piece, pos)) return;
+        continue;
+      }
+      lineOpen_ = true;
+      if (pos + 1 == size && isLeadByte(first)) {
+        pendingLead_ = first;
+        return;
+      }
+      // As forEachCodeOfLines: the length is computed, not branched on.
+      const auto second = static_cast<unsigned char>(pos + 1 < size ? piece[pos + 1] : '\0');
+      const unsigned pair = unsigned{isLeadByte(first)} & unsigned{isTrailByte(second)};
+      const std::int32_t pairPart = static_cast<std::int32_t>(first * 255u + second) - 65536;
+      code_(static_cast<CharCode>(static_cast<std::int32_t>(first) + (-static_cast<std::int32_t>(pair) & pairPart)));
+      pos += 1 + pair;
+    }
+  }
+
+  // A lead byte at the very end stands alone; an unfinished last line ends.
+  void finish() {
+    if (pendingLead_ != 0) code_(static_cast<CharCode>(pendingLead_));
+    pendingLead_ = 0;
+    if (lineOpen_) lineEnd_();
+    lineOpen_ = false;
+  }
+
+ private:
+  enum class Skip {
+    Nothing,
+    Character,       // the character after a CR, still to come
+    TrailAfterLead,  // a lead byte after a CR ended its piece: its trail byte, if one comes
+  };
+
+  // Passes over the character at `pos` that a CR leaves unread; false when
+  // the piece ends before it is known where that character ends.
+  bool passOver(std::string_view piece, std::size_t& pos) {
+    if (pos == piece.size()) return false;
+    skipping_ = Skip::Nothing;
+    if (isLeadByte(static_cast<unsigned char>(piece[pos])) && pos + 1 == piece.size()) {
+      skipping_ = Skip::TrailAfterLead;
+      pos = piece.size();
+      return false;
+    }
+    pos += characterLength(piece, pos);
+    return true;
+  }
+
+  OnCode& code_;
+  OnLineEnd& lineEnd_;
+  unsigned pendingLead_ = 0;  // a lead byte that ended a piece, or 0 (never a lead byte)
+  Skip skipping_ = Skip::Nothing;
+  bool lineOpen_ = false;
+};
+
 char* encipherByDigits(std::string_view text, const CipherKey& key, Chunk& chunk) {
   char* out = chunk.begin();
   std::size_t position = 0;
@@ -202,6 +290,22 @@ void encipherText(std::string_view text, const CipherKey& key,
   Chunk chunk(handOn);
   chunk.handOn(kernel == CipherKernel::Scalar ? encipherByDigits(text, key, chunk)
                                               : encipherByBlocks(text, key, chunk, kernel));
+}
+
+void encipherPieces(const TextSource& text, const CipherKey& key,
+                    const std::function<void(std::string_view)>& handOn) {
+  Chunk chunk(handOn);
+  char* out = chunk.begin();
+  std::size_t position = 0;
+  auto onCode = [&](CharCode code) {
+    out = chunk.handOnWhenFull(putToken(std::int32_t{code} + key.keyCode(position), out));
+    position = key.nextPosition(position);
+  };
+  auto onLineEnd = [&] { out = chunk.handOnWhenFull(std::copy(kLineBreak.begin(), kLineBreak.end(), out)); };
+  CodeWalker walker(onCode, onLineEnd);
+  text.forEachPiece([&](std::string_view piece) { walker.feed(piece); });
+  walker.finish();
+  chunk.handOn(out);
 }
 
 }  // namespace sorv

@@ -6,6 +6,7 @@
 
 #include "shared/cipher_key.h"
 #include "shared/cipher_kernel.h"
+#include "shared/text_source.h"
 
 namespace sorv {
 
@@ -20,5 +21,11 @@ namespace sorv {
 void encipherText(std::string_view text, const CipherKey& key,
                   const std::function<void(std::string_view)>& handOn,
                   CipherKernel kernel = fastestCipherKernel());
+
+// The same bytes for a text handed over in pieces, which may end inside a
+// two-byte character or between a CR and the character it passes over; the
+// tokens are written digit by digit, as the scalar kernel writes them.
+void encipherPieces(const TextSource& text, const CipherKey& key,
+                    const std::function<void(std::string_view)>& handOn);
 
 }  // namespace sorv

@@ -26,6 +26,12 @@ FileIdentity CipherFileWriter::write(const std::string& path, std::string_view t
   return file.commit();
 }
 
+FileIdentity CipherFileWriter::write(const std::string& path, const TextSource& text, const CipherKey& key) {
+  AtomicFileWriter file(path);
+  encipherPieces(text, key, [&](std::string_view chunk) { file.write(chunk); });
+  return file.commit();
+}
+
 std::string CipherFileReader::read(const std::string& path, const CipherKey& key,
                                    std::uint64_t largest) {
   return load(path, key, largest).text;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "shared/cipher_key.h"
+#include "shared/text_source.h"
 #include "shared/whole_file.h"
 #include "shared/file_identity.h"
 
@@ -20,6 +21,9 @@ class CipherFileWriter {
   // upper-case tokens followed by CR LF. The old file stays whole if anything
   // fails. Returns the identity of the file written. Throws FileError.
   static FileIdentity write(const std::string& path, std::string_view text, const CipherKey& key);
+  // The same with the text read from `text` a piece at a time, never joined:
+  // the file is the same however the pieces cut the text.
+  static FileIdentity write(const std::string& path, const TextSource& text, const CipherKey& key);
 };
 
 class CipherFileReader {

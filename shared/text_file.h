@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/text_source.h"
 #include "shared/whole_file.h"
 #include "shared/file_identity.h"
 
@@ -29,6 +30,14 @@ class TextFileReader {
     FileIdentity identity;
   };
   static Loaded load(const std::string& path, std::uint64_t largest = kLargestLoad);
+
+  // What load() gives, in a LoadBuffer with loadHeadroomFor its capacity
+  // before the bytes, for a text area that keeps the buffer as its own.
+  struct LoadedBuffer {
+    LoadBuffer text;
+    FileIdentity identity;
+  };
+  static LoadedBuffer loadBuffer(const std::string& path, std::uint64_t largest = kLargestLoad);
 };
 
 class TextFileWriter {
@@ -38,6 +47,9 @@ class TextFileWriter {
   // whole if anything fails. Returns the identity of the file written.
   // Throws FileError.
   static FileIdentity write(const std::string& path, std::string_view text);
+  // The same with the text read from `text` a piece at a time, never joined:
+  // the file is the same however the pieces cut the text.
+  static FileIdentity write(const std::string& path, const TextSource& text);
 };
 
 }  // namespace sorv

@@ -85,6 +85,22 @@ std::string RegularFileReader::readAll() {
   return bytes;
 }
 
+void RegularFileReader::readInto(LoadBuffer& buffer, std::size_t spare) {
+  for (;;) {
+    if (buffer.capacity() - buffer.size() <= spare) {
+      // The file grew since it was opened: twice the room, up to the limit.
+      const std::uint64_t largest = std::uint64_t{buffer.size()} + roomToLimit() + spare;
+      buffer.grow(static_cast<std::size_t>(
+          std::min<std::uint64_t>(std::max<std::uint64_t>(std::uint64_t{buffer.capacity()} * 2, 4096), largest)));
+    }
+    const std::size_t room = buffer.capacity() - buffer.size() - spare;
+    const std::size_t got = readSome(buffer.data() + buffer.size(),
+                                     static_cast<std::size_t>(std::min<std::uint64_t>(room, roomToLimit())));
+    if (got == 0) return;
+    buffer.setSize(buffer.size() + got);
+  }
+}
+
 void RegularFileReader::readPieces(std::size_t pieceSize,
                                    const std::function<void(std::string_view)>& onPiece) {
   const auto piece = std::make_unique_for_overwrite<char[]>(pieceSize);

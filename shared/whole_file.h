@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "shared/load_buffer.h"
 #include "shared/unique_fd.h"
 #include "shared/file_identity.h"
 
@@ -39,6 +40,11 @@ class RegularFileReader {
   // soon as more than `largest` bytes were read, whatever the size said, so
   // a file that grows while it is read never takes more than the limit.
   std::string readAll();
+
+  // Adds the rest of the file's bytes after the bytes `buffer` holds, growing
+  // it as needed, and leaves at least `spare` bytes of room after them.
+  // Throws as readAll() does.
+  void readInto(LoadBuffer& buffer, std::size_t spare);
 
   // Calls onPiece(bytes) with the rest of the file's bytes in order, at most
   // `pieceSize` at a time, so that a long file is never held whole. Throws as

@@ -1,10 +1,13 @@
 // The operations of the window toolkit that the programs' logic relies on.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "shared/load_buffer.h"
 #include "shared/load_exceeds_memory.h"
+#include "shared/text_source.h"
 #include "shared/undecodable_bytes.h"
 #include "shared/unencodable_character.h"
 #include "shared/work_cancelled.h"
@@ -44,13 +47,18 @@ class WindowOps {
   virtual UndecodableBytes setText(std::string_view text) = 0;
   virtual void setTextSize(int width, int height) = 0;
 
-  // text() for a save to `fileName` and setText() for a load from it. A
+  // text() for a save to `fileName`, handed on a piece at a time so that a
+  // save holds no copy of the whole text; the source reads the text area,
+  // which must not change while it is read. setText() for a load from it. A
   // window may let the user cancel work that runs long; then they throw
   // WorkCancelled, and the text area is as it was. setLoadedText throws
   // LoadExceedsMemory, before it changes anything, for a text the text area
   // has not the memory to hold.
-  virtual std::string textToSave(std::string_view fileName) = 0;
+  virtual std::unique_ptr<TextSource> textToSave(std::string_view fileName) = 0;
   virtual UndecodableBytes setLoadedText(std::string_view text, std::string_view fileName) = 0;
+  // The same with the text in a LoadBuffer, whose memory the text area may
+  // keep rather than copy the text; a refused load leaves it to be freed.
+  virtual UndecodableBytes setLoadedText(LoadBuffer&& text, std::string_view fileName) = 0;
 
   // Key panel (Frame1) and its key box (Text2). keyBoxText() throws
   // UnencodableCharacter.

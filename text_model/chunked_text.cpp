@@ -81,6 +81,23 @@ void ChunkedText::append(std::string_view bytes) {
   recount();
 }
 
+void ChunkedText::adoptLoaded(LoadBuffer&& buffer) {
+  // A chunk's memory is its bytes, the one byte that keeps a CR LF whole and
+  // its terminating null: chunk k starts at most 2k bytes further into the
+  // block than its bytes stood after the headroom. With that much headroom,
+  // and a chunk's worth more, no chunk overlaps the bytes it is cut from or
+  // any not yet cut.
+  const std::size_t chunks = buffer.size() / loadChunk_ + 2;
+  const std::size_t needed = 2 * chunks + loadChunk_ + 2;
+  if (!chunks_.empty() || loaded_ || buffer.headroom() < needed) {
+    append(buffer.bytes());
+    return;
+  }
+  const std::string_view bytes = buffer.bytes();
+  loaded_ = std::make_shared<LoadBlock>(std::move(buffer));
+  append(bytes);
+}
+
 std::size_t ChunkedText::lineStart(std::size_t line) const {
   return line == 0 ? 0 : breakPosition(line - 1) + 2;
 }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/load_buffer.h"
+
 namespace sorv {
 
 // A line break is CR LF and nothing else: a lone CR or LF, and bytes that are
@@ -43,6 +45,12 @@ class ChunkedText {
   // first bytes of a text, when many, go into one block of memory (see
   // LoadBlock) made for them.
   void append(std::string_view bytes);
+  // append(buffer.bytes()) to an empty text, the chunks made in the buffer's
+  // own memory, in front of the bytes still to be cut: the pages the load
+  // read are the pages the text keeps, and no second copy of it is made.
+  // Where the buffer's headroom is too small for that, or the text is not
+  // empty, the bytes are copied as append() copies them.
+  void adoptLoaded(LoadBuffer&& buffer);
 
   std::size_t size() const { return starts_.back().bytes; }
   std::size_t lineCount() const { return starts_.back().breaks + 1; }
@@ -60,6 +68,11 @@ class ChunkedText {
   std::string line(std::size_t line) const { return bytes(lineStart(line), lineEnd(line)); }
   // All of it, as a save writes it.
   std::string all() const { return bytes(0, size()); }
+  // Calls f(bytes) with each chunk's bytes in order: all of it, never joined.
+  template <typename F>
+  void forEachChunk(F&& f) const {
+    for (const Chunk& chunk : chunks_) f(std::string_view(chunk.bytes));
+  }
 
   // Edits. `pos`, `from` and `to` are at most size(), from <= to.
   void insert(std::size_t pos, std::string_view bytes);

@@ -15,6 +15,12 @@ LoadBlock::LoadBlock(std::size_t size) {
   ::madvise(mapped, size, MADV_HUGEPAGE);
 }
 
+LoadBlock::LoadBlock(LoadBuffer&& buffer) noexcept {
+  const auto [start, size] = buffer.release();
+  block_ = start;
+  size_ = size;
+}
+
 LoadBlock::~LoadBlock() {
   if (block_ != nullptr) ::munmap(block_, size_);
 }

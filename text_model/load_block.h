@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <memory_resource>
 
+#include "shared/load_buffer.h"
+
 namespace sorv {
 
 // Hands out its block front to back and takes nothing back: a chunk that an
@@ -20,6 +22,9 @@ class LoadBlock final : public std::pmr::memory_resource {
   // A block of `size` bytes; when the system gives none, every allocation
   // goes to new and delete.
   explicit LoadBlock(std::size_t size);
+  // The whole memory of `buffer`, headroom and all, which the block now owns;
+  // the bytes in it stay where they are until an allocation reaches them.
+  explicit LoadBlock(LoadBuffer&& buffer) noexcept;
   ~LoadBlock() override;
   LoadBlock(const LoadBlock&) = delete;
   LoadBlock& operator=(const LoadBlock&) = delete;

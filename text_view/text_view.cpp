@@ -94,6 +94,16 @@ UndecodableBytes TextView::setCp932Text(std::string_view text, const Cp932Scan& 
   return scan.undecodable;
 }
 
+UndecodableBytes TextView::setCp932Text(LoadBuffer&& text, const Cp932Scan& scan) {
+  const bool same = text_.uncoded().count() == 0 && text_.seams().empty() && text_.keptBytes().empty() &&
+                    sameBytes(text_.bytes(), text.bytes());
+  ChunkedText chunked;
+  chunked.adoptLoaded(std::move(text));
+  setText(std::move(chunked));
+  if (!same) emit contentsChanged();
+  return scan.undecodable;
+}
+
 void TextView::setSelection(TextPoint anchor, TextPoint caret) {
   anchor = itemStart(anchor);
   moveCaret(itemStart(caret), false);

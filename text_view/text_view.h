@@ -72,6 +72,8 @@ class TextView : public QAbstractScrollArea, private TextWatcher {
   // The same with `scan`, scanCp932(text) made by a load already, so that
   // the text is read once for both.
   UndecodableBytes setCp932Text(std::string_view text, const Cp932Scan& scan);
+  // The same, the view keeping the buffer's memory for its text.
+  UndecodableBytes setCp932Text(LoadBuffer&& text, const Cp932Scan& scan);
 
   // Places in the text are TextPoints: a byte, and how many of the
   // characters without a code standing at that byte come before the place.

@@ -98,10 +98,41 @@ std::string QtWindow::text() const { return text1_->cp932Text(); }
 
 UndecodableBytes QtWindow::setText(std::string_view text) { return text1_->setCp932Text(text); }
 
-// A save of the largest text takes well under a second, so it shows no progress.
-std::string QtWindow::textToSave(std::string_view) { return text1_->cp932Text(); }
+namespace {
+
+// The text area's bytes, chunk by chunk, as they stand while they are read.
+class ChunksOf final : public TextSource {
+ public:
+  explicit ChunksOf(const ChunkedText& text) noexcept : text_(text) {}
+  void forEachPiece(const std::function<void(std::string_view)>& onPiece) const override {
+    text_.forEachChunk(onPiece);
+  }
+
+ private:
+  const ChunkedText& text_;
+};
+
+}  // namespace
+
+// A save of the largest text takes well under a second, so it shows no
+// progress; it runs in this handler, so nothing edits the text meanwhile.
+std::unique_ptr<TextSource> QtWindow::textToSave(std::string_view) {
+  // What cp932Text() refuses, refused before a byte is written.
+  if (std::optional<UnencodableCharacter> refused = text1_->document().text().firstRefusal()) throw *refused;
+  return std::make_unique<ChunksOf>(text1_->text());
+}
 
 UndecodableBytes QtWindow::setLoadedText(std::string_view text, std::string_view fileName) {
+  return takeLoadedText(text, fileName, [&](const Cp932Scan& scan) { return text1_->setCp932Text(text, scan); });
+}
+
+UndecodableBytes QtWindow::setLoadedText(LoadBuffer&& text, std::string_view fileName) {
+  return takeLoadedText(text.bytes(), fileName,
+                        [&](const Cp932Scan& scan) { return text1_->setCp932Text(std::move(text), scan); });
+}
+
+UndecodableBytes QtWindow::takeLoadedText(std::string_view text, std::string_view fileName,
+                                          const std::function<UndecodableBytes(const Cp932Scan&)>& take) {
   // The load ran in this handler and the window did not answer meanwhile:
   // what the user typed or clicked then waits in the queue, and would land
   // in the loaded text (at its start) the moment the handler returns.
@@ -111,7 +142,7 @@ UndecodableBytes QtWindow::setLoadedText(std::string_view text, std::string_view
     // one reading that counts also finds what forms no character.
     const Cp932Scan scan = scanCp932(text);
     refuseLoadBeyond(textViewCountsOf(text, scan), fileName, loadBudget(currentMemoryLimits()));
-    const UndecodableBytes undecodable = text1_->setCp932Text(text, scan);
+    const UndecodableBytes undecodable = take(scan);
     dropInputQueuedFor(*this);
     return undecodable;
   } catch (...) {

@@ -43,8 +43,9 @@ class QtWindow : public QMainWindow, public WindowOps {
   int clientHeight() const override;
   std::string text() const override;
   UndecodableBytes setText(std::string_view text) override;
-  std::string textToSave(std::string_view fileName) override;
+  std::unique_ptr<TextSource> textToSave(std::string_view fileName) override;
   UndecodableBytes setLoadedText(std::string_view text, std::string_view fileName) override;
+  UndecodableBytes setLoadedText(LoadBuffer&& text, std::string_view fileName) override;
   void setTextSize(int width, int height) override;
   void setPanelEnabled(bool enabled) override;
   void setPanelVisible(bool visible) override;
@@ -72,6 +73,9 @@ class QtWindow : public QMainWindow, public WindowOps {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // setLoadedText's checks before `take` gives the view the text.
+  UndecodableBytes takeLoadedText(std::string_view text, std::string_view fileName,
+                                  const std::function<UndecodableBytes(const Cp932Scan&)>& take);
   // Gives the keyboard back to `had` after a dialog or message box, or to the
   // text area when `had` is gone or hidden.
   void restoreFocus(QWidget* had);

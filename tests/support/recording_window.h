@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,17 +63,20 @@ class RecordingWindow : public WindowOps {
     if (changed && onTextChange) onTextChange();
     return decodeCp932(text).undecodable;
   }
-  std::string textToSave(std::string_view fileName) override {
+  std::unique_ptr<TextSource> textToSave(std::string_view fileName) override {
     fileWork.emplace_back(fileName);
     std::string contents = text();
     if (cancelsFileWork) throw WorkCancelled();
-    return contents;
+    return std::make_unique<OwnedText>(std::move(contents));
   }
   UndecodableBytes setLoadedText(std::string_view text, std::string_view fileName) override {
     fileWork.emplace_back(fileName);
     if (exceedsMemory) throw *exceedsMemory;
     if (cancelsFileWork) throw WorkCancelled();
     return setText(text);
+  }
+  UndecodableBytes setLoadedText(LoadBuffer&& text, std::string_view fileName) override {
+    return setLoadedText(text.bytes(), fileName);
   }
   void setTextSize(int w, int h) override {
     textWidth = w;
