@@ -25,7 +25,7 @@
 #include "shared/cipher_key.h"
 #include "shared/cipher_decipherer.h"
 #include "shared/cipher_encipher.h"
-#include "shared/cipher_kernel.h"
+#include "shared/scan_path.h"
 #include "testkit/file_bytes.h"
 #include "testkit/scratch_folder.h"
 
@@ -94,9 +94,9 @@ int main(int argc, char** argv) {
            }),
            cipher.size());
 
-    for (const sorv::CipherKernel kernel : sorv::kCipherKernels) {
-      const std::string name(sorv::cipherKernelName(kernel));
-      if (!sorv::cipherKernelRuns(kernel) || (argc > 2 && name != argv[2])) continue;
+    for (const sorv::ScanPath kernel : sorv::kScanPaths) {
+      const std::string name(sorv::scanPathName(kernel));
+      if (!sorv::scanPathRuns(kernel) || (argc > 2 && name != argv[2])) continue;
       // Timed with chunks only counted, as the kernel hands them on; checked once.
       std::size_t handedOn = 0;
       const Timing encipher = medianSeconds(rounds, [&] {

@@ -17,7 +17,7 @@
 #include "shared/cipher_decipherer.h"
 #include "shared/cipher_encipher.h"
 #include "shared/cipher_file.h"
-#include "shared/cipher_kernel.h"
+#include "shared/scan_path.h"
 #include "shared/cipher_key.h"
 #include "cipher_reference.h"
 #include "fuzz_check.h"
@@ -190,7 +190,7 @@ void checkAcrossPieces(std::string_view bytes, std::size_t cut, const CipherKey&
               referenceDecipher(file, key), CipherFileReader::read(path, key));
 }
 
-std::string decipherWith(CipherKernel kernel, std::string_view bytes, std::size_t cut, const CipherKey& key) {
+std::string decipherWith(ScanPath kernel, std::string_view bytes, std::size_t cut, const CipherKey& key) {
   std::string text;
   CipherDecipherer decipherer(key, text, kernel);
   decipherer.feed(bytes.substr(0, cut));
@@ -203,9 +203,9 @@ std::string decipherWith(CipherKernel kernel, std::string_view bytes, std::size_
 // one, gives the reference's text, whole and in two pieces cut at `cut`.
 void checkEveryKernel(std::string_view bytes, std::size_t cut, const CipherKey& key) {
   const std::string expected = referenceDecipher(bytes, key);
-  for (const CipherKernel kernel : kCipherKernels) {
-    if (!cipherKernelRuns(kernel)) continue;
-    const auto named = [&] { return std::string(cipherKernelName(kernel)) + ": " + hexBytes(bytes); };
+  for (const ScanPath kernel : kScanPaths) {
+    if (!scanPathRuns(kernel)) continue;
+    const auto named = [&] { return std::string(scanPathName(kernel)) + ": " + hexBytes(bytes); };
     expectTrue("every kernel deciphers as the reference", decipherWith(kernel, bytes, 0, key) == expected, named);
     expectTrue("every kernel deciphers two pieces as the reference",
                decipherWith(kernel, bytes, std::min(cut, bytes.size()), key) == expected, named);
@@ -285,7 +285,7 @@ void checkWrittenFormat(std::string_view written, std::string_view text) {
   expectTrue("every line of the text is written", lineIndex == lines.size(), [&] { return hexBytes(written); });
 }
 
-std::string encipherWith(CipherKernel kernel, std::string_view text, const CipherKey& key) {
+std::string encipherWith(ScanPath kernel, std::string_view text, const CipherKey& key) {
   std::string file;
   encipherText(text, key, [&](std::string_view chunk) { file += chunk; }, kernel);
   return file;
@@ -295,8 +295,8 @@ void checkRoundTrip(std::string_view text, const CipherKey& key, const testkit::
   const std::string path = folder.file("written.mqd");
   CipherFileWriter::write(path, text, key);
   const std::string written = testkit::readBytes(path);
-  for (const CipherKernel kernel : kCipherKernels) {
-    if (!cipherKernelRuns(kernel)) continue;
+  for (const ScanPath kernel : kScanPaths) {
+    if (!scanPathRuns(kernel)) continue;
     expectBytes("every kernel writes the file the writer writes", written, encipherWith(kernel, text, key));
   }
   checkWrittenFormat(written, text);

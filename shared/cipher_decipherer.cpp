@@ -117,13 +117,13 @@ std::int32_t CipherDecipherer::TokenValue::value() const noexcept {
   return static_cast<std::int32_t>(value_);
 }
 
-CipherDecipherer::CipherDecipherer(const CipherKey& key, std::string& text, CipherKernel kernel) noexcept
+CipherDecipherer::CipherDecipherer(const CipherKey& key, std::string& text, ScanPath kernel) noexcept
     : key_(key), text_(text), kernel_(kernel) {}
 
 void CipherDecipherer::feed(std::string_view bytes) {
   const char* next = bytes.data();
   const char* const end = next + bytes.size();
-  if (kernel_ == CipherKernel::Scalar) {
+  if (kernel_ == ScanPath::Scalar) {
     feedByByte(next, end, end);
     return;
   }

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "shared/cipher_key.h"
-#include "shared/cipher_kernel.h"
+#include "shared/scan_path.h"
 
 namespace sorv {
 
@@ -19,9 +19,9 @@ namespace sorv {
 // Scalar is the one that reads them as they are written.
 class CipherDecipherer {
  public:
-  // `kernel` must run here (cipherKernelRuns).
+  // `kernel` must run here (scanPathRuns).
   CipherDecipherer(const CipherKey& key, std::string& text,
-                   CipherKernel kernel = fastestCipherKernel()) noexcept;
+                   ScanPath kernel = fastestScanPath()) noexcept;
 
   void feed(std::string_view bytes);
 
@@ -56,7 +56,7 @@ class CipherDecipherer {
 
   const CipherKey& key_;
   std::string& text_;
-  CipherKernel kernel_;
+  ScanPath kernel_;
   TokenValue token_;
   std::size_t position_ = 0;
   std::uint64_t tokens_ = 0;

@@ -207,7 +207,7 @@ inline TokenWord tokenWord(std::uint32_t bits) noexcept {
 // not a load of the byte and a test of it; the last 64 bytes or less go
 // character by character, each line's end found by memchr. Little-endian
 // only, as the kernels that call it are x86-64 only.
-char* encipherByBlocks(std::string_view text, const CipherKey& givenKey, Chunk& chunk, CipherKernel kernel) {
+char* encipherByBlocks(std::string_view text, const CipherKey& givenKey, Chunk& chunk, ScanPath kernel) {
   // Copies and locals, which the stores of the tokens cannot be taken to change.
   const CipherKey key = givenKey;
   char* out = chunk.begin();
@@ -286,9 +286,9 @@ char* encipherByBlocks(std::string_view text, const CipherKey& givenKey, Chunk& 
 }  // namespace
 
 void encipherText(std::string_view text, const CipherKey& key,
-                  const std::function<void(std::string_view)>& handOn, CipherKernel kernel) {
+                  const std::function<void(std::string_view)>& handOn, ScanPath kernel) {
   Chunk chunk(handOn);
-  chunk.handOn(kernel == CipherKernel::Scalar ? encipherByDigits(text, key, chunk)
+  chunk.handOn(kernel == ScanPath::Scalar ? encipherByDigits(text, key, chunk)
                                               : encipherByBlocks(text, key, chunk, kernel));
 }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "shared/cipher_key.h"
-#include "shared/cipher_kernel.h"
+#include "shared/scan_path.h"
 #include "shared/text_source.h"
 
 namespace sorv {
@@ -20,7 +20,7 @@ namespace sorv {
 // kernels take it from a table and give the same bytes. `kernel` must run here.
 void encipherText(std::string_view text, const CipherKey& key,
                   const std::function<void(std::string_view)>& handOn,
-                  CipherKernel kernel = fastestCipherKernel());
+                  ScanPath kernel = fastestScanPath());
 
 // The same bytes for a text handed over in pieces, which may end inside a
 // two-byte character or between a CR and the character it passes over; the

@@ -162,12 +162,12 @@ TextBlockMasks scanTextScalar(const char* at) noexcept {
 
 }  // namespace
 
-TextBlockMasks scanTextBlock(const char* at, CipherKernel kernel) noexcept {
+TextBlockMasks scanTextBlock(const char* at, ScanPath kernel) noexcept {
   switch (kernel) {
 #if defined(__x86_64__)
-    case CipherKernel::Sse2:
+    case ScanPath::Sse2:
       return scanTextSse2(at);
-    case CipherKernel::Avx2:
+    case ScanPath::Avx2:
       return scanTextAvx2(at);
 #endif
     default:
@@ -176,12 +176,12 @@ TextBlockMasks scanTextBlock(const char* at, CipherKernel kernel) noexcept {
 }
 
 std::size_t scanTokenBlocks(const char* at, std::size_t blocks, std::uint64_t* events,
-                            CipherKernel kernel) noexcept {
+                            ScanPath kernel) noexcept {
   switch (kernel) {
 #if defined(__x86_64__)
-    case CipherKernel::Sse2:
+    case ScanPath::Sse2:
       return scanSse2(at, blocks, events);
-    case CipherKernel::Avx2:
+    case ScanPath::Avx2:
       return scanAvx2(at, blocks, events);
 #endif
     default:

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shared/cipher_kernel.h"
+#include "shared/scan_path.h"
 
 namespace sorv {
 
@@ -20,9 +20,9 @@ inline constexpr std::size_t kScanBlock = 64;
 // for byte j) and goes on; returns how many blocks were such, stopping at the
 // first that is not (a byte of a two-byte character, a space, any other
 // character). Scalar looks at each byte; Sse2 and Avx2 must run here
-// (cipherKernelRuns) and give the same.
+// (scanPathRuns) and give the same.
 std::size_t scanTokenBlocks(const char* at, std::size_t blocks, std::uint64_t* events,
-                            CipherKernel kernel) noexcept;
+                            ScanPath kernel) noexcept;
 
 // What the writer needs to know of kScanBlock bytes of text: bit j of each
 // mask stands for byte j.
@@ -33,7 +33,7 @@ struct TextBlockMasks {
 };
 
 // The masks of the kScanBlock bytes of text at `at`. Scalar looks at each
-// byte; Sse2 and Avx2 must run here (cipherKernelRuns) and give the same.
-TextBlockMasks scanTextBlock(const char* at, CipherKernel kernel) noexcept;
+// byte; Sse2 and Avx2 must run here (scanPathRuns) and give the same.
+TextBlockMasks scanTextBlock(const char* at, ScanPath kernel) noexcept;
 
 }  // namespace sorv

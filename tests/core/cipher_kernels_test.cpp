@@ -12,13 +12,13 @@
 
 #include "shared/cipher_decipherer.h"
 #include "shared/cipher_encipher.h"
-#include "shared/cipher_kernel.h"
+#include "shared/scan_path.h"
 #include "shared/cipher_token_scan.h"
 
 namespace sorv {
 namespace {
 
-constexpr CipherKernel kBlockKernels[] = {CipherKernel::Sse2, CipherKernel::Avx2};
+constexpr ScanPath kBlockKernels[] = {ScanPath::Sse2, ScanPath::Avx2};
 
 // The key of `codes`, which may be any CharCodes, two-byte ones too.
 CipherKey keyOf(std::initializer_list<CharCode> codes) {
@@ -37,7 +37,7 @@ struct Deciphered {
 };
 
 // The bytes fed in pieces cut at `cuts` (ascending offsets).
-Deciphered decipher(std::string_view bytes, const CipherKey& key, CipherKernel kernel,
+Deciphered decipher(std::string_view bytes, const CipherKey& key, ScanPath kernel,
                     const std::vector<std::size_t>& cuts = {}) {
   Deciphered out{{}, 0};
   CipherDecipherer decipherer(key, out.text, kernel);
@@ -128,33 +128,33 @@ const std::string kTail = [] {
 }();
 
 TEST(CipherDecipherer, BlockKernelsFollowEveryRuleAtEveryOffset) {
-  for (const CipherKernel kernel : kBlockKernels) {
-    if (!cipherKernelRuns(kernel)) continue;
+  for (const ScanPath kernel : kBlockKernels) {
+    if (!scanPathRuns(kernel)) continue;
     for (const Fixture& fixture : kFixtures) {
       for (std::size_t offset = 0; offset <= 2 * kScanBlock + 4; ++offset) {
         const std::string bytes = tokensOfLength(offset) + fixture.bytes + kTail;
-        const Deciphered expected = decipher(bytes, kKey, CipherKernel::Scalar);
+        const Deciphered expected = decipher(bytes, kKey, ScanPath::Scalar);
         const Deciphered whole = decipher(bytes, kKey, kernel);
         ASSERT_EQ(hex(whole.text), hex(expected.text))
-            << cipherKernelName(kernel) << ", " << fixture.rule << ", offset " << offset;
-        ASSERT_EQ(whole.tokens, expected.tokens) << cipherKernelName(kernel) << ", " << fixture.rule;
+            << scanPathName(kernel) << ", " << fixture.rule << ", offset " << offset;
+        ASSERT_EQ(whole.tokens, expected.tokens) << scanPathName(kernel) << ", " << fixture.rule;
       }
     }
   }
 }
 
 TEST(CipherDecipherer, BlockKernelsReadPiecesCutAnywhereAsTheWhole) {
-  for (const CipherKernel kernel : kBlockKernels) {
-    if (!cipherKernelRuns(kernel)) continue;
+  for (const ScanPath kernel : kBlockKernels) {
+    if (!scanPathRuns(kernel)) continue;
     for (const Fixture& fixture : kFixtures) {
       // The fixture starts where a 64-byte block ends and a piece may end.
       const std::string bytes = tokensOfLength(kScanBlock - 2) + fixture.bytes + kTail;
-      const Deciphered expected = decipher(bytes, kKey, CipherKernel::Scalar);
+      const Deciphered expected = decipher(bytes, kKey, ScanPath::Scalar);
       for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
         const Deciphered pieces = decipher(bytes, kKey, kernel, {cut});
         ASSERT_EQ(hex(pieces.text), hex(expected.text))
-            << cipherKernelName(kernel) << ", " << fixture.rule << ", cut at " << cut;
-        ASSERT_EQ(pieces.tokens, expected.tokens) << cipherKernelName(kernel) << ", " << fixture.rule;
+            << scanPathName(kernel) << ", " << fixture.rule << ", cut at " << cut;
+        ASSERT_EQ(pieces.tokens, expected.tokens) << scanPathName(kernel) << ", " << fixture.rule;
       }
     }
   }
@@ -178,8 +178,8 @@ TEST(CipherDecipherer, BlockKernelsGiveTheTextOfTheRules) {
       {"what is left after the last q is dropped", "51q77", "A"},
   };
   const CipherKey key = keyOf({0x10});
-  for (const CipherKernel kernel : kCipherKernels) {
-    if (!cipherKernelRuns(kernel)) continue;
+  for (const ScanPath kernel : kScanPaths) {
+    if (!scanPathRuns(kernel)) continue;
     for (const Case& c : cases) {
       for (std::size_t offset = kScanBlock - 6; offset <= kScanBlock + 6; ++offset) {
         // `offset` bytes: LFs, each an empty line, then tokens "11q", each
@@ -189,7 +189,7 @@ TEST(CipherDecipherer, BlockKernelsGiveTheTextOfTheRules) {
         const std::string bytes = lead + c.bytes + "\r\n" + kTail;
         const std::string text = decipher(bytes, key, kernel).text;
         ASSERT_EQ(hex(text.substr(0, leadText.size() + c.text.size() + 2)), hex(leadText + c.text + "\r\n"))
-            << cipherKernelName(kernel) << ", " << c.rule << ", offset " << offset;
+            << scanPathName(kernel) << ", " << c.rule << ", offset " << offset;
       }
     }
   }
@@ -226,14 +226,14 @@ TEST(CipherDecipherer, BlockKernelsReadRandomFilesInRandomPiecesAsTheScalarOne) 
     const CipherKey key = keyOf({static_cast<CharCode>(random() % 256), static_cast<CharCode>(-32000 + round)});
     std::vector<std::size_t> cuts;
     for (std::size_t at = 1 + random() % 200; at < bytes.size(); at += 1 + random() % 200) cuts.push_back(at);
-    const Deciphered expected = decipher(bytes, key, CipherKernel::Scalar);
-    for (const CipherKernel kernel : kBlockKernels) {
-      if (!cipherKernelRuns(kernel)) continue;
+    const Deciphered expected = decipher(bytes, key, ScanPath::Scalar);
+    for (const ScanPath kernel : kBlockKernels) {
+      if (!scanPathRuns(kernel)) continue;
       for (const auto& pieces : {std::vector<std::size_t>{}, cuts}) {
         const Deciphered got = decipher(bytes, key, kernel, pieces);
-        ASSERT_EQ(hex(got.text), hex(expected.text)) << cipherKernelName(kernel) << ", round " << round
+        ASSERT_EQ(hex(got.text), hex(expected.text)) << scanPathName(kernel) << ", round " << round
                                                      << ", " << pieces.size() << " cuts: " << hex(bytes);
-        ASSERT_EQ(got.tokens, expected.tokens) << cipherKernelName(kernel) << ", round " << round;
+        ASSERT_EQ(got.tokens, expected.tokens) << scanPathName(kernel) << ", round " << round;
       }
     }
   }
@@ -256,8 +256,8 @@ bool eventsByHand(std::string_view block, std::uint64_t& events) {
 TEST(ScanTokenBlocks, EveryKernelFindsTheEventsAndTheFirstUnusualBlock) {
   // Each byte value once at each place of a block of digits: the ranges'
   // edges ('/', ':', '@', 'G', '`', 'g') and the bytes from 0x80 up most of all.
-  for (const CipherKernel kernel : kCipherKernels) {
-    if (!cipherKernelRuns(kernel)) continue;
+  for (const ScanPath kernel : kScanPaths) {
+    if (!scanPathRuns(kernel)) continue;
     for (int value = 0; value < 256; ++value) {
       for (std::size_t place = 0; place < kScanBlock; place += 7) {
         std::string bytes(3 * kScanBlock, '7');
@@ -267,10 +267,10 @@ TEST(ScanTokenBlocks, EveryKernelFindsTheEventsAndTheFirstUnusualBlock) {
         const bool usual = eventsByHand(std::string_view(bytes).substr(kScanBlock, kScanBlock), expected);
         std::uint64_t events[3] = {~0ull, ~0ull, ~0ull};
         const std::size_t blocks = scanTokenBlocks(bytes.data(), 3, events, kernel);
-        ASSERT_EQ(blocks, usual ? 3u : 1u) << cipherKernelName(kernel) << ", byte " << value << " at " << place;
+        ASSERT_EQ(blocks, usual ? 3u : 1u) << scanPathName(kernel) << ", byte " << value << " at " << place;
         EXPECT_EQ(events[0], 0u);
         if (usual) {
-          ASSERT_EQ(events[1], expected) << cipherKernelName(kernel) << ", byte " << value << " at " << place;
+          ASSERT_EQ(events[1], expected) << scanPathName(kernel) << ", byte " << value << " at " << place;
         }
       }
     }
@@ -278,8 +278,8 @@ TEST(ScanTokenBlocks, EveryKernelFindsTheEventsAndTheFirstUnusualBlock) {
 }
 
 TEST(ScanTextBlock, EveryKernelFindsLeadTrailAndCrBytes) {
-  for (const CipherKernel kernel : kCipherKernels) {
-    if (!cipherKernelRuns(kernel)) continue;
+  for (const ScanPath kernel : kScanPaths) {
+    if (!scanPathRuns(kernel)) continue;
     for (int value = 0; value < 256; ++value) {
       for (std::size_t place = 0; place < kScanBlock; place += 9) {
         std::string bytes(kScanBlock, 'A');
@@ -289,7 +289,7 @@ TEST(ScanTextBlock, EveryKernelFindsLeadTrailAndCrBytes) {
         // The ranges by hand: lead 0x81-0x9F, 0xE0-0xFC; trail 0x40-0x7E, 0x80-0xFC ('A' is one).
         const bool lead = (value >= 0x81 && value <= 0x9F) || (value >= 0xE0 && value <= 0xFC);
         const bool trail = (value >= 0x40 && value <= 0x7E) || (value >= 0x80 && value <= 0xFC);
-        const std::string where = std::string(cipherKernelName(kernel)) + ", byte " + std::to_string(value);
+        const std::string where = std::string(scanPathName(kernel)) + ", byte " + std::to_string(value);
         ASSERT_EQ(masks.leads, lead ? bit : 0u) << where;
         ASSERT_EQ(masks.trails, trail ? ~std::uint64_t{0} : ~bit) << where;
         ASSERT_EQ(masks.crs, value == '\r' ? bit : 0u) << where;
@@ -313,18 +313,18 @@ TEST(ScanTokenBlocks, EveryKernelGivesTheEventsOfRandomBlocks) {
                         expected[expectedBlocks])) {
       ++expectedBlocks;
     }
-    for (const CipherKernel kernel : kCipherKernels) {
-      if (!cipherKernelRuns(kernel)) continue;
+    for (const ScanPath kernel : kScanPaths) {
+      if (!scanPathRuns(kernel)) continue;
       std::uint64_t events[4] = {};
-      ASSERT_EQ(scanTokenBlocks(bytes.data(), 4, events, kernel), expectedBlocks) << cipherKernelName(kernel);
+      ASSERT_EQ(scanTokenBlocks(bytes.data(), 4, events, kernel), expectedBlocks) << scanPathName(kernel);
       for (std::size_t i = 0; i < expectedBlocks; ++i) {
-        ASSERT_EQ(events[i], expected[i]) << cipherKernelName(kernel) << ", round " << round << ", block " << i;
+        ASSERT_EQ(events[i], expected[i]) << scanPathName(kernel) << ", round " << round << ", block " << i;
       }
     }
   }
 }
 
-std::string encipher(std::string_view text, const CipherKey& key, CipherKernel kernel,
+std::string encipher(std::string_view text, const CipherKey& key, ScanPath kernel,
                      std::vector<std::size_t>* chunkSizes = nullptr) {
   std::string out;
   encipherText(
@@ -362,10 +362,10 @@ TEST(EncipherText, EveryKernelWritesTheFormatToTheByte) {
       {"key positions run across lines", "AA\r\nAAAA", keyOf({1, 2, 3}), "42q43q\r\n44q42q43q44q\r\n"},
       {"nothing", "", keyOf({0}), ""},
   };
-  for (const CipherKernel kernel : kCipherKernels) {
-    if (!cipherKernelRuns(kernel)) continue;
+  for (const ScanPath kernel : kScanPaths) {
+    if (!scanPathRuns(kernel)) continue;
     for (const Case& c : cases) {
-      EXPECT_EQ(hex(encipher(c.text, c.key, kernel)), hex(c.file)) << cipherKernelName(kernel) << ", " << c.rule;
+      EXPECT_EQ(hex(encipher(c.text, c.key, kernel)), hex(c.file)) << scanPathName(kernel) << ", " << c.rule;
     }
   }
 }
@@ -391,11 +391,11 @@ TEST(EncipherText, EveryKernelFollowsTheRulesAtEveryOffset) {
         while (text.size() < offset) text += "\x88\x9F";  // 亜
         text += rule;
         text += after;
-        const std::string expected = encipher(text, key, CipherKernel::Scalar);
-        for (const CipherKernel kernel : kBlockKernels) {
-          if (!cipherKernelRuns(kernel)) continue;
+        const std::string expected = encipher(text, key, ScanPath::Scalar);
+        for (const ScanPath kernel : kBlockKernels) {
+          if (!scanPathRuns(kernel)) continue;
           ASSERT_EQ(hex(encipher(text, key, kernel)), hex(expected))
-              << cipherKernelName(kernel) << ", offset " << offset << ": " << hex(text);
+              << scanPathName(kernel) << ", offset " << offset << ": " << hex(text);
         }
       }
     }
@@ -419,11 +419,11 @@ TEST(EncipherText, EveryKernelWritesRandomTextsAsTheScalarOne) {
     const std::string text = randomText(random, random() % 200);
     const CipherKey key = keyOf({static_cast<CharCode>(random()), static_cast<CharCode>(random()),
                                  static_cast<CharCode>(random() % 256)});
-    const std::string expected = encipher(text, key, CipherKernel::Scalar);
-    for (const CipherKernel kernel : kBlockKernels) {
-      if (!cipherKernelRuns(kernel)) continue;
+    const std::string expected = encipher(text, key, ScanPath::Scalar);
+    for (const ScanPath kernel : kBlockKernels) {
+      if (!scanPathRuns(kernel)) continue;
       ASSERT_EQ(hex(encipher(text, key, kernel)), hex(expected))
-          << cipherKernelName(kernel) << ", round " << round << ": " << hex(text);
+          << scanPathName(kernel) << ", round " << round << ": " << hex(text);
     }
   }
 }
@@ -435,16 +435,16 @@ TEST(EncipherText, EveryKernelHandsOnALongTextInChunks) {
   while (text.size() < 3'000'000) text += "\x82\xA0" "A\x88\x9F" "zz\r\n";
   const CipherKey key = keyOf({'q', 'u', 'i'});
   std::vector<std::size_t> scalarChunks;
-  const std::string expected = encipher(text, key, CipherKernel::Scalar, &scalarChunks);
+  const std::string expected = encipher(text, key, ScanPath::Scalar, &scalarChunks);
   ASSERT_GE(scalarChunks.size(), 3u);
-  for (const CipherKernel kernel : kCipherKernels) {
-    if (!cipherKernelRuns(kernel)) continue;
+  for (const ScanPath kernel : kScanPaths) {
+    if (!scanPathRuns(kernel)) continue;
     std::vector<std::size_t> chunks;
     const std::string file = encipher(text, key, kernel, &chunks);
-    EXPECT_TRUE(file == expected) << cipherKernelName(kernel);
+    EXPECT_TRUE(file == expected) << scanPathName(kernel);
     for (std::size_t i = 0; i + 1 < chunks.size(); ++i) {
-      EXPECT_GE(chunks[i], std::size_t{1} << 20) << cipherKernelName(kernel) << ", chunk " << i;
-      EXPECT_LE(chunks[i], (std::size_t{1} << 20) + 5) << cipherKernelName(kernel) << ", chunk " << i;
+      EXPECT_GE(chunks[i], std::size_t{1} << 20) << scanPathName(kernel) << ", chunk " << i;
+      EXPECT_LE(chunks[i], (std::size_t{1} << 20) + 5) << scanPathName(kernel) << ", chunk " << i;
     }
   }
 }
